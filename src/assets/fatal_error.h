@@ -17,22 +17,19 @@ class FatalError : public std::runtime_error {
   enum class Show { MessageBox, StandardOutput };
 
   FatalError(int code, Show show, std::string caption, std::string text)
-      : std::runtime_error(text), code_(code), show_(show), caption_(std::move(caption)) {}
+      : std::runtime_error(text), code_(code), show_(show), caption_(std::move(caption)),
+        text_(std::move(text)) {}
 
   int code() const { return code_; }
   Show show() const { return show_; }
   const std::string& caption() const { return caption_; }
-  const std::string& text() const { return *this_text(); }
+  const std::string& text() const { return text_; }
 
  private:
-  const std::string* this_text() const {
-    text_ = what();
-    return &text_;
-  }
   int code_;
   Show show_;
   std::string caption_;
-  mutable std::string text_;
+  std::string text_;
 };
 
 }  // namespace kv
