@@ -1,0 +1,29 @@
+// The OpenGL device: the hardware back end of the device interface.
+//
+// Draws with OpenGL's fixed-function pipeline (compatibility profile) into an
+// offscreen framebuffer at the back-buffer size and shows it in the window,
+// scaled with its aspect kept and the device's gamma lookup applied. The
+// window belongs to the caller (created with SDL_WINDOW_OPENGL); the device
+// creates and owns the GL context. Depends on SDL2 and OpenGL.
+#pragma once
+
+#include <memory>
+
+#include "platform/d3d_types.h"
+#include "platform/device.h"
+
+struct SDL_Window;
+
+namespace kv {
+
+// Creates the device drawing into `window`. Fails (negative result, *out left
+// empty) when no suitable GL context can be had for the window.
+Result CreateGlDevice(SDL_Window* window, const D3DPRESENT_PARAMETERS& params,
+                      std::unique_ptr<Device>* out);
+
+// Whether an OpenGL context with the fixed-function pipeline can be created
+// here at all. The first call probes with a hidden window; later calls reuse
+// the answer.
+bool OpenGlAvailable();
+
+}  // namespace kv
