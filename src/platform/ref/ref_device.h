@@ -1,0 +1,57 @@
+// The reference device (REF): a software rasterizer for the fixed-function pipeline.
+//
+// It renders into memory behind the same Device interface as the OpenGL device,
+// so the system runs without any OpenGL and every frame can be rendered
+// deterministically for tests and screenshots. Showing a finished frame is left
+// to the FrameSink (the window layer); with no sink the device runs headless.
+// Depends on platform/device.h only (no SDL, no OpenGL).
+//
+// What it implements (in the platform's semantics):
+//  - vertex formats with XYZ or XYZRHW, NORMAL, DIFFUSE and TEX1 in any combination
+//    (0x142, 0x144 and the 0x112 mesh vertex among them); lists, strips and fans;
+//    indexed draws with 16- or 32-bit indices.
+//  - world/view/projection, row vectors, clip z from 0 to w; homogeneous clipping
+//    against the near and far planes before the divide (x/y are scissored by the
+//    viewport instead, with a guard band); viewport with minZ/maxZ.
+//  - cull none/CW/CCW; the default CCW removes triangles counter-clockwise on screen.
+//  - fixed-function lighting: directional, point and spot lights (range is a hard
+//    cut-off, attenuation 1/(a0 + a1 d + a2 d^2), spot falloff between theta and phi),
+//    global ambient (D3DRS_AMBIENT), material sources MATERIAL/COLOR1 per state with the
+//    vertex colour used only when the format has it, a missing normal reads as zero,
+//    LOCALVIEWER, SPECULARENABLE (specular added after the texture stage).
+//  - Gouraud and flat shading (flat takes the first vertex of each triangle).
+//  - perspective-correct colour and texture coordinates.
+//  - textures: point/linear magnification and minification per stage, mip selection
+//    none/point/linear, wrap/mirror/clamp addressing per stage.
+//  - stage 0 colour and alpha operations: disable, selectarg1/2, modulate,
+//    modulate2x/4x (clamped), add (clamped); arguments texture, diffuse, current,
+//    tfactor; a stage with no texture reads as opaque white. Later stages are not
+//    applied (the system never enables them).
+//  - alpha test with every compare function; depth test with ZFUNC and depth write
+//    (a float depth buffer stands in for every depth format); alpha blending with
+//    every blend factor.
+//  - clear of target and depth; present through the gamma lookup to the sink;
+//    ReadFrame returns the last presented frame (gamma applied).
+//
+// Rasterization rule: transformed geometry has its pixel centres at (x + 0.5, y + 0.5)
+// in viewport pixels; pre-transformed (XYZRHW) vertices are given in the platform's
+// pixel coordinates, where a pixel's centre is at integer coordinates, so they are
+// shifted by +0.5 first. Coverage uses a top-left fill rule on 8-bit subpixel fixed
+// point edge functions, so triangles sharing an edge neither overlap nor leave gaps.
+//
+// Determinism: no fast-math or contraction; the frame is split into screen tiles,
+// triangles are binned to tiles in submission order and each tile is rendered by one
+// worker at a time, so the pixels never depend on the number of threads or on timing.
+#pragma once
+
+#include <memory>
+
+#include "platform/device.h"
+#include "platform/frame_sink.h"
+
+namespace kv {
+
+// sink is borrowed and may be null (headless). The back buffer is params' size.
+std::unique_ptr<Device> CreateRefDevice(const D3DPRESENT_PARAMETERS& params, FrameSink* sink);
+
+}  // namespace kv

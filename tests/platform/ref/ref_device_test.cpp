@@ -1,0 +1,84 @@
+// Reference device basics: clear, present through the sink, read-back, gamma.
+#include "platform/ref/ref_device.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace kv {
+namespace {
+
+D3DPRESENT_PARAMETERS SmallParams(std::uint32_t w = 8, std::uint32_t h = 6) {
+  D3DPRESENT_PARAMETERS p;
+  p.backBufferWidth = w;
+  p.backBufferHeight = h;
+  p.backBufferFormat = D3DFMT_X8R8G8B8;
+  p.windowed = true;
+  p.enableAutoDepthStencil = true;
+  p.autoDepthStencilFormat = D3DFMT_D16;
+  return p;
+}
+
+struct CapturingSink : FrameSink {
+  void ShowFrame(const std::uint32_t* argb, std::uint32_t w, std::uint32_t h) override {
+    frame.assign(argb, argb + w * h);
+    width = w;
+    height = h;
+    ++shown;
+  }
+  std::vector<std::uint32_t> frame;
+  std::uint32_t width = 0, height = 0;
+  int shown = 0;
+};
+
+TEST(RefDevice, ClearAndPresentReachTheSinkAndReadFrame) {
+  CapturingSink sink;
+  auto dev = CreateRefDevice(SmallParams(), &sink);
+  EXPECT_EQ(dev->Type(), D3DDEVTYPE_REF);
+  std::vector<std::uint32_t> px;
+  std::uint32_t w = 0, h = 0;
+  EXPECT_FALSE(dev->ReadFrame(&px, &w, &h));  // nothing presented yet
+  dev->Clear(D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF336699u, 1.0f, 0);
+  EXPECT_EQ(dev->Present(), S_OK);
+  ASSERT_EQ(sink.shown, 1);
+  EXPECT_EQ(sink.width, 8u);
+  EXPECT_EQ(sink.height, 6u);
+  EXPECT_EQ(sink.frame[0], 0xFF336699u);
+  ASSERT_TRUE(dev->ReadFrame(&px, &w, &h));
+  EXPECT_EQ(w, 8u);
+  EXPECT_EQ(h, 6u);
+  EXPECT_EQ(px[47], 0xFF336699u);
+}
+
+TEST(RefDevice, HeadlessPresentAndGammaLookup) {
+  auto dev = CreateRefDevice(SmallParams(4, 4), nullptr);
+  D3DGAMMARAMP ramp;
+  for (int i = 0; i < 256; ++i) {
+    ramp.red[i] = static_cast<std::uint16_t>((i / 2) << 8);
+    ramp.green[i] = static_cast<std::uint16_t>(i << 8);
+    ramp.blue[i] = static_cast<std::uint16_t>(255 << 8);
+  }
+  dev->SetGammaRamp(ramp);
+  dev->Clear(D3DCLEAR_TARGET, 0xFF804020u, 1.0f, 0);
+  EXPECT_EQ(dev->Present(), S_OK);
+  std::vector<std::uint32_t> px;
+  std::uint32_t w = 0, h = 0;
+  ASSERT_TRUE(dev->ReadFrame(&px, &w, &h));
+  EXPECT_EQ(px[5], 0xFF4040FFu);
+}
+
+TEST(RefDevice, ResetResizesTheBackBuffer) {
+  auto dev = CreateRefDevice(SmallParams(), nullptr);
+  EXPECT_EQ(dev->Reset(SmallParams(5, 3)), S_OK);
+  dev->Clear(D3DCLEAR_TARGET, 0xFF010203u, 1.0f, 0);
+  dev->Present();
+  std::vector<std::uint32_t> px;
+  std::uint32_t w = 0, h = 0;
+  ASSERT_TRUE(dev->ReadFrame(&px, &w, &h));
+  EXPECT_EQ(w, 5u);
+  EXPECT_EQ(h, 3u);
+  EXPECT_EQ(px.size(), 15u);
+}
+
+}  // namespace
+}  // namespace kv
