@@ -1,0 +1,41 @@
+// The program's Linux options, read before the screensaver switch.
+//
+// `--help`, `--version`, `--device hal|ref`, `--seed N`, `--fixed-step SECONDS`,
+// `--frames N`, `--screenshot FILE.png` and `--window`. Options come first; the
+// first argument that is not one of them starts the screensaver switch, which
+// is rebuilt into a command line (command_line.h). None of the options changes
+// what a switch does. The scene reads the seed and the fixed step.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace kv {
+
+enum class DeviceChoice { Any, Hal, Ref };
+
+struct ProgramOptions {
+  bool help = false;
+  bool version = false;
+  DeviceChoice device = DeviceChoice::Any;
+  std::optional<std::uint32_t> seed;     // random seed instead of the time
+  std::optional<double> fixedStep;       // seconds per frame instead of the clock
+  std::optional<std::uint64_t> frames;   // end after this many rendered frames
+  std::string screenshot;                // PNG of the last presented frame; empty: none
+  bool window = false;                   // run in a normal window instead of fullscreen
+  std::vector<std::string> switchArgs;   // what follows the options
+};
+
+struct OptionsParse {
+  ProgramOptions options;
+  std::string error;  // non-empty: what is wrong, for the usage message
+};
+
+// argv[0] is the program; the rest are looked at in order.
+OptionsParse ParseProgramOptions(int argc, const char* const* argv);
+std::string UsageText(const std::string& program);
+std::string VersionText();
+
+}  // namespace kv

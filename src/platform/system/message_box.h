@@ -1,0 +1,31 @@
+// Message boxes: SDL boxes when a display exists, and always a copy on stderr.
+//
+// With KELVARA_MESSAGES=stderr (set by the tests) or without a display the
+// text, caption and severity go to standard error only and nothing blocks.
+// The framework holds the boxes as an interface so that tests can record them.
+#pragma once
+
+#include <memory>
+#include <string>
+
+namespace kv {
+
+enum class MessageIcon { Information, Warning, Error };
+
+// Answers of a box: the OK button, or the box closed without it.
+constexpr int kMessageOk = 1;
+constexpr int kMessageClosed = 2;
+
+class MessageBoxes {
+ public:
+  virtual ~MessageBoxes() = default;
+  // Shows a modal box with one OK button; returns kMessageOk or kMessageClosed.
+  virtual int Show(const std::string& caption, const std::string& text, MessageIcon icon) = 0;
+};
+
+// stderrOnly: never open a box (the tests, or no display).
+std::unique_ptr<MessageBoxes> CreateSystemMessageBoxes();
+// What the system boxes write to stderr for one box (one header line, then the text).
+std::string MessageBoxLog(const std::string& caption, const std::string& text, MessageIcon icon);
+
+}  // namespace kv

@@ -1,0 +1,37 @@
+// The registry: a small store of named text values in plain files.
+//
+// Two files of `name=value` lines: the user file
+// ($XDG_CONFIG_HOME/kelvara/registry, else ~/.config/kelvara/registry) and the
+// defaults file `kelvara.registry` next to the program, written by the build
+// and by the install. A name in the user file wins. Blank lines and lines
+// starting with '#' are ignored; whitespace around names is not part of them;
+// a value runs to the end of its line. Unknown names read as missing. The
+// program only reads the store.
+#pragma once
+
+#include <map>
+#include <string>
+
+namespace kv {
+
+class Registry {
+ public:
+  Registry() = default;
+  // Reads both files; a missing or unreadable file contributes nothing.
+  static Registry Load(const std::string& userFile, const std::string& defaultsFile);
+  // The standard locations for this process (environment and program folder).
+  static Registry LoadStandard();
+
+  bool Read(const std::string& name, std::string* value) const;
+
+ private:
+  void Merge(const std::string& file);
+  std::map<std::string, std::string> values_;
+};
+
+// $XDG_CONFIG_HOME/kelvara/registry, or $HOME/.config/kelvara/registry; empty if neither is set.
+std::string UserRegistryPath();
+// `kelvara.registry` in the folder of the running program.
+std::string DefaultsRegistryPath();
+
+}  // namespace kv
