@@ -8,6 +8,7 @@
 #pragma once
 
 #include <memory>
+#include <string>
 
 #include "platform/d3d_types.h"
 #include "platform/device.h"
@@ -20,6 +21,12 @@ namespace kv {
 // empty) when no suitable GL context can be had for the window.
 Result CreateGlDevice(SDL_Window* window, const D3DPRESENT_PARAMETERS& params,
                       std::unique_ptr<Device>* out);
+
+// The same device drawing into a hidden window of its own, for tests and
+// headless rendering; starts SDL's video subsystem if nobody has. `why`, when
+// given, receives the reason of a failure.
+Result CreateOffscreenGlDevice(const D3DPRESENT_PARAMETERS& params, std::unique_ptr<Device>* out,
+                               std::string* why = nullptr);
 
 // Whether an OpenGL context with the fixed-function pipeline can be created
 // here at all. The first call probes with a hidden window; later calls reuse

@@ -1,0 +1,233 @@
+// Back buffer and presentation of the OpenGL device: see gl_back_buffer.h.
+#include "platform/gl/gl_back_buffer.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace kv {
+
+namespace {
+
+const char* kVertexShader =
+    "#version 120\n"
+    "void main() {\n"
+    "  gl_Position = gl_Vertex;\n"
+    "  gl_TexCoord[0] = gl_MultiTexCoord0;\n"
+    "}\n";
+
+// The lookup is a 256 x 1 texture read at texel centres, one channel each.
+const char* kFragmentShader =
+    "#version 120\n"
+    "uniform sampler2D frame;\n"
+    "uniform sampler2D lut;\n"
+    "float Look(float v, int channel) {\n"
+    "  vec4 t = texture2D(lut, vec2((floor(v * 255.0 + 0.5) + 0.5) / 256.0, 0.5));\n"
+    "  return channel == 0 ? t.r : (channel == 1 ? t.g : t.b);\n"
+    "}\n"
+    "void main() {\n"
+    "  vec3 c = texture2D(frame, gl_TexCoord[0].st).rgb;\n"
+    "  gl_FragColor = vec4(Look(c.r, 0), Look(c.g, 1), Look(c.b, 2), 1.0);\n"
+    "}\n";
+
+GLuint Compile(GLenum kind, const char* source) {
+  GLuint s = glCreateShader(kind);
+  glShaderSource(s, 1, &source, nullptr);
+  glCompileShader(s);
+  GLint ok = 0;
+  glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
+  if (!ok) {
+    glDeleteShader(s);
+    return 0;
+  }
+  return s;
+}
+
+}  // namespace
+
+GlBackBuffer::~GlBackBuffer() { Destroy(); }
+
+void GlBackBuffer::Destroy() {
+  if (framebuffers_[0]) glDeleteFramebuffers(2, framebuffers_);
+  if (colours_[0]) glDeleteTextures(2, colours_);
+  if (depth_) glDeleteRenderbuffers(1, &depth_);
+  if (program_) glDeleteProgram(program_);
+  if (lutTexture_) glDeleteTextures(1, &lutTexture_);
+  framebuffers_[0] = framebuffers_[1] = colours_[0] = colours_[1] = 0;
+  depth_ = program_ = lutTexture_ = 0;
+  lutValid_ = false;
+  presented_ = -1;
+}
+
+bool GlBackBuffer::BuildProgram(const char** why) {
+  const GLuint vs = Compile(GL_VERTEX_SHADER, kVertexShader);
+  const GLuint fs = Compile(GL_FRAGMENT_SHADER, kFragmentShader);
+  if (!vs || !fs) {
+    if (vs) glDeleteShader(vs);
+    if (fs) glDeleteShader(fs);
+    *why = "the presentation shader does not compile";
+    return false;
+  }
+  program_ = glCreateProgram();
+  glAttachShader(program_, vs);
+  glAttachShader(program_, fs);
+  glLinkProgram(program_);
+  glDeleteShader(vs);
+  glDeleteShader(fs);
+  GLint ok = 0;
+  glGetProgramiv(program_, GL_LINK_STATUS, &ok);
+  if (!ok) {
+    *why = "the presentation shader does not link";
+    return false;
+  }
+  frameUniform_ = glGetUniformLocation(program_, "frame");
+  lutUniform_ = glGetUniformLocation(program_, "lut");
+  glUseProgram(program_);
+  glUniform1i(frameUniform_, 0);
+  glUniform1i(lutUniform_, 1);
+  glUseProgram(0);
+
+  glGenTextures(1, &lutTexture_);
+  glBindTexture(GL_TEXTURE_2D, lutTexture_);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGB8, 256, 1, 0, GL_RGB, GL_UNSIGNED_BYTE, nullptr);
+  return true;
+}
+
+bool GlBackBuffer::Create(std::uint32_t width, std::uint32_t height, bool depth,
+                          const char** why) {
+  Destroy();
+  width_ = std::max(1u, width);
+  height_ = std::max(1u, height);
+  if (!BuildProgram(why)) return false;
+  glGenTextures(2, colours_);
+  glGenFramebuffers(2, framebuffers_);
+  if (depth) {
+    glGenRenderbuffers(1, &depth_);
+    glBindRenderbuffer(GL_RENDERBUFFER, depth_);
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, static_cast<GLsizei>(width_),
+                          static_cast<GLsizei>(height_));
+  }
+  for (int i = 0; i < 2; ++i) {
+    glBindTexture(GL_TEXTURE_2D, colours_[i]);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, static_cast<GLsizei>(width_),
+                 static_cast<GLsizei>(height_), 0, GL_BGRA, GL_UNSIGNED_BYTE, nullptr);
+    glBindFramebuffer(GL_FRAMEBUFFER, framebuffers_[i]);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, colours_[i], 0);
+    if (depth_)
+      glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, depth_);
+    if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
+      *why = "the offscreen back buffer is incomplete";
+      return false;
+    }
+    // A fresh back buffer is black, as the platform's is after a reset.
+    glDisable(GL_SCISSOR_TEST);
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    glDepthMask(GL_TRUE);
+    glClearColor(0, 0, 0, 1);
+    glClearDepth(1.0);
+    glClear(GL_COLOR_BUFFER_BIT | (depth_ ? GL_DEPTH_BUFFER_BIT : 0));
+  }
+  current_ = 0;
+  presented_ = -1;
+  drawn_ = false;
+  BindForDrawing();
+  return true;
+}
+
+void GlBackBuffer::BindForDrawing() { glBindFramebuffer(GL_FRAMEBUFFER, framebuffers_[current_]); }
+
+void GlBackBuffer::UploadLut(const std::uint8_t lut[3][256]) {
+  if (lutValid_ && std::memcmp(lut, lutShown_, sizeof lutShown_) == 0) return;
+  std::memcpy(lutShown_, lut, sizeof lutShown_);
+  std::uint8_t rgb[256][3];
+  for (int i = 0; i < 256; ++i)
+    for (int c = 0; c < 3; ++c) rgb[i][c] = lut[c][i];
+  glActiveTexture(GL_TEXTURE1);
+  glBindTexture(GL_TEXTURE_2D, lutTexture_);
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+  glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 256, 1, GL_RGB, GL_UNSIGNED_BYTE, rgb);
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+  lutValid_ = true;
+}
+
+void GlBackBuffer::Present(int drawableWidth, int drawableHeight, const std::uint8_t lut[3][256]) {
+  const int shown = (drawn_ || presented_ < 0) ? current_ : presented_;
+
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  glDisable(GL_DEPTH_TEST);
+  glDisable(GL_BLEND);
+  glDisable(GL_ALPHA_TEST);
+  glDisable(GL_CULL_FACE);
+  glDisable(GL_SCISSOR_TEST);
+  glDisable(GL_COLOR_SUM);
+  glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
+  glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+  glViewport(0, 0, drawableWidth, drawableHeight);
+  glClearColor(0, 0, 0, 1);
+  glClear(GL_COLOR_BUFFER_BIT);
+
+  // Largest rectangle of the frame's aspect that fits; the rest stays black.
+  const double scale = std::min(double(drawableWidth) / width_, double(drawableHeight) / height_);
+  const int w = std::max(1, int(std::lround(width_ * scale)));
+  const int h = std::max(1, int(std::lround(height_ * scale)));
+  glViewport((drawableWidth - w) / 2, (drawableHeight - h) / 2, w, h);
+
+  UploadLut(lut);
+  glActiveTexture(GL_TEXTURE1);
+  glBindSampler(1, 0);
+  glBindTexture(GL_TEXTURE_2D, lutTexture_);
+  glActiveTexture(GL_TEXTURE0);
+  glBindSampler(0, 0);
+  glBindTexture(GL_TEXTURE_2D, colours_[shown]);
+  const GLint filter = (w == int(width_) && h == int(height_)) ? GL_NEAREST : GL_LINEAR;
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
+
+  glUseProgram(program_);
+  // Row 0 of the frame is its top row.
+  glBegin(GL_TRIANGLE_STRIP);
+  glMultiTexCoord2f(GL_TEXTURE0, 0, 1);
+  glVertex2f(-1, -1);
+  glMultiTexCoord2f(GL_TEXTURE0, 1, 1);
+  glVertex2f(1, -1);
+  glMultiTexCoord2f(GL_TEXTURE0, 0, 0);
+  glVertex2f(-1, 1);
+  glMultiTexCoord2f(GL_TEXTURE0, 1, 0);
+  glVertex2f(1, 1);
+  glEnd();
+  glUseProgram(0);
+
+  presented_ = shown;
+  if (shown == current_) {
+    current_ ^= 1;
+    drawn_ = false;
+  }
+  BindForDrawing();
+}
+
+bool GlBackBuffer::ReadPresented(const std::uint8_t lut[3][256],
+                                 std::vector<std::uint32_t>* argb) const {
+  if (presented_ < 0 || !argb) return false;
+  argb->resize(std::size_t(width_) * height_);
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, framebuffers_[presented_]);
+  glPixelStorei(GL_PACK_ALIGNMENT, 4);
+  glPixelStorei(GL_PACK_ROW_LENGTH, 0);
+  glReadPixels(0, 0, static_cast<GLsizei>(width_), static_cast<GLsizei>(height_), GL_BGRA,
+               GL_UNSIGNED_INT_8_8_8_8_REV, argb->data());
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, framebuffers_[current_]);
+  for (std::uint32_t& p : *argb) {
+    p = 0xFF000000u | (std::uint32_t(lut[0][(p >> 16) & 0xFF]) << 16) |
+        (std::uint32_t(lut[1][(p >> 8) & 0xFF]) << 8) | lut[2][p & 0xFF];
+  }
+  return true;
+}
+
+}  // namespace kv

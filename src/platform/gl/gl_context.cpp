@@ -1,0 +1,115 @@
+// OpenGL context creation and the availability probe: see gl_context.h.
+#include "platform/gl/gl_context.h"
+
+#include <cstdio>
+
+#include "platform/gl/gl_api.h"
+#include "platform/gl/gl_device.h"
+
+namespace kv {
+
+namespace {
+
+// Sets SDL's context attributes for one creation and puts the caller's back.
+class ScopedContextAttributes {
+ public:
+  ScopedContextAttributes() {
+    for (int i = 0; i < kCount; ++i) SDL_GL_GetAttribute(kAttrs[i], &saved_[i]);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_COMPATIBILITY);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 2);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 1);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_FLAGS, 0);
+  }
+  ~ScopedContextAttributes() {
+    for (int i = 0; i < kCount; ++i) SDL_GL_SetAttribute(kAttrs[i], saved_[i]);
+  }
+
+ private:
+  static constexpr int kCount = 4;
+  static constexpr SDL_GLattr kAttrs[kCount] = {
+      SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_MAJOR_VERSION, SDL_GL_CONTEXT_MINOR_VERSION,
+      SDL_GL_CONTEXT_FLAGS};
+  int saved_[kCount] = {};
+};
+
+bool Suitable(std::string* why) {
+  const char* version = reinterpret_cast<const char*>(glGetString(GL_VERSION));
+  int major = 0, minor = 0;
+  if (!version || std::sscanf(version, "%d.%d", &major, &minor) != 2) {
+    *why = "the OpenGL context reports no version";
+    return false;
+  }
+  if (major < 3 || (major == 3 && minor < 3)) {
+    *why = std::string("OpenGL 3.3 or later is needed, the context has ") + version;
+    return false;
+  }
+  GLint profile = 0;
+  glGetIntegerv(GL_CONTEXT_PROFILE_MASK, &profile);
+  if (!(profile & GL_CONTEXT_COMPATIBILITY_PROFILE_BIT)) {
+    *why = "the OpenGL context has no fixed-function pipeline (core profile only)";
+    return false;
+  }
+  GLint units = 0;
+  glGetIntegerv(GL_MAX_TEXTURE_UNITS, &units);
+  if (units < 2) {
+    *why = "the OpenGL context has fewer than two fixed-function texture units";
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+SDL_GLContext CreateFixedFunctionContext(SDL_Window* window, std::string* why) {
+  if (!window) {
+    *why = "no window";
+    return nullptr;
+  }
+  SDL_GLContext context;
+  {
+    ScopedContextAttributes attributes;
+    context = SDL_GL_CreateContext(window);
+  }
+  if (!context) {
+    *why = std::string("no OpenGL context: ") + SDL_GetError();
+    return nullptr;
+  }
+  if (SDL_GL_MakeCurrent(window, context) != 0) {
+    *why = std::string("the OpenGL context cannot be made current: ") + SDL_GetError();
+    SDL_GL_DeleteContext(context);
+    return nullptr;
+  }
+  if (!Suitable(why)) {
+    SDL_GL_MakeCurrent(window, nullptr);
+    SDL_GL_DeleteContext(context);
+    return nullptr;
+  }
+  return context;
+}
+
+bool OpenGlAvailable() {
+  static const bool available = [] {
+    const bool hadVideo = SDL_WasInit(SDL_INIT_VIDEO) != 0;
+    if (!hadVideo && SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
+    SDL_Window* previousWindow = SDL_GL_GetCurrentWindow();
+    SDL_GLContext previousContext = SDL_GL_GetCurrentContext();
+    bool ok = false;
+    SDL_Window* probe = SDL_CreateWindow("", 0, 0, 16, 16, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+    if (probe) {
+      std::string why;
+      SDL_GLContext context = CreateFixedFunctionContext(probe, &why);
+      ok = context != nullptr;
+      if (context) {
+        SDL_GL_MakeCurrent(probe, nullptr);
+        SDL_GL_DeleteContext(context);
+      }
+      SDL_DestroyWindow(probe);
+    }
+    if (previousContext) SDL_GL_MakeCurrent(previousWindow, previousContext);
+    if (!hadVideo) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    return ok;
+  }();
+  return available;
+}
+
+}  // namespace kv

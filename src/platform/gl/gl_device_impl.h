@@ -1,0 +1,84 @@
+// The OpenGL device class behind CreateGlDevice (private to platform/gl).
+//
+// Lifecycle, clear and present live in gl_device.cpp; the translation of one
+// draw's state and vertices into OpenGL lives in gl_draw.cpp. The shared front
+// (platform/device.h) keeps all state; this back end reads it at every draw and
+// applies it, skipping only GL calls whose values it knows are already set.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <SDL.h>
+
+#include "platform/device.h"
+#include "platform/gl/gl_api.h"
+#include "platform/gl/gl_back_buffer.h"
+#include "platform/gl/gl_textures.h"
+#include "platform/gl/vertex_lighting.h"
+
+namespace kv {
+
+class GlDevice : public Device {
+ public:
+  // Takes a context already made current for `window`. `ownsWindow`: the device
+  // destroys the window (and ends SDL video if `ownsVideo`) when it goes.
+  GlDevice(SDL_Window* window, SDL_GLContext context, const D3DPRESENT_PARAMETERS& params,
+           bool ownsWindow, bool ownsVideo);
+  ~GlDevice() override;
+
+  // Builds the GL objects; false with the reason when the context cannot.
+  bool Initialise(std::string* why);
+
+  Result TestCooperativeLevel() override;
+  bool ReadFrame(std::vector<std::uint32_t>* argb, std::uint32_t* width,
+                 std::uint32_t* height) override;
+  Result CreateTexture(std::uint32_t width, std::uint32_t height, std::uint32_t levels,
+                       std::uint32_t usage, D3DFORMAT format, D3DPOOL pool,
+                       std::unique_ptr<Texture>* out) override;
+
+ protected:
+  Result Draw(const DrawCall& call) override;
+  Result PresentFrame() override;
+  Result ClearTargets(std::uint32_t flags, ArgbColour colour, float z,
+                      std::uint32_t stencil) override;
+  Result ResetBackBuffer(const D3DPRESENT_PARAMETERS& params) override;
+
+ private:
+  // What the last draw left in the fixed-function texture units.
+  struct UnitCache {
+    bool valid = false;
+    std::uint32_t colourOp, colourArg1, colourArg2, alphaOp, alphaArg1, alphaArg2, factor;
+    std::uint32_t minFilter, magFilter, mipFilter, addressU, addressV;
+    bool coordsEnabled = false;
+  };
+
+  void MakeCurrent();
+  void ApplySwapInterval();
+  void ApplyRasterState(bool pretransformed);
+  void ApplyTransforms(bool pretransformed);
+  int ApplyStages();  // the number of texture units in use
+  void ApplyCombine(int unit);
+  void ApplySampler(int unit);
+  void LoadMatrix(GLenum mode, const float m[16], float cache[16]);
+
+  SDL_Window* window_;
+  SDL_GLContext context_;
+  bool ownsWindow_, ownsVideo_;
+  bool lost_ = false;
+  int maxUnits_ = 2;
+  int enabledUnits_ = 0;  // units with GL_TEXTURE_2D enabled
+  std::vector<UnitCache> units_;
+  std::vector<GLuint> samplers_;
+  float modelviewLoaded_[16] = {}, projectionLoaded_[16] = {};
+  std::shared_ptr<GlTextureTable> textures_;
+  GlBackBuffer backBuffer_;
+  VertexLighting lighting_;
+  // Per-draw scratch storage, kept to avoid allocating at every draw.
+  std::vector<float> positions_;
+  std::vector<Rgba> diffuse_, specular_;
+};
+
+}  // namespace kv

@@ -1,0 +1,59 @@
+// Per-vertex lighting in the platform's own equations.
+//
+// OpenGL's fixed-function lighting cannot express the platform's lights: a
+// range that cuts a light off, the spot cone with inner and outer angles and a
+// falloff power, material colours taken from the vertex's specular colour, or
+// the rule that a vertex without a normal is lit with a zero normal. So the
+// OpenGL device lights vertices here, on the processor, and hands OpenGL the lit
+// colours (as the platform's software vertex processing would). Positions and
+// normals go through world x view (camera space, where the lights are taken).
+// Depends only on the device state; no GL.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "platform/device.h"
+#include "platform/gl/vertex_layout.h"
+
+namespace kv {
+
+struct Rgba {
+  float r = 0, g = 0, b = 0, a = 0;
+};
+
+class VertexLighting {
+ public:
+  // Takes the enabled lights, material, matrices and render states of one draw.
+  void Prepare(const DeviceState& state, const VertexLayout& layout);
+
+  // Lights one vertex (in the layout given to Prepare): the diffuse colour
+  // (ambient, emissive and diffuse terms, clamped; alpha from the diffuse
+  // source) and the specular colour (zero unless specular lighting is on).
+  void Light(const std::uint8_t* vertex, Rgba* diffuse, Rgba* specular) const;
+
+ private:
+  struct CameraLight {
+    D3DLIGHTTYPE type;
+    Rgba diffuse, specular, ambient;
+    float position[3];   // camera space (point, spot)
+    float toLight[3];    // camera space, unit, toward the light (directional)
+    float direction[3];  // camera space, unit, the way a spot shines
+    float range, att0, att1, att2;
+    float cosHalfTheta, cosHalfPhi, falloff;
+  };
+
+  VertexLayout layout_;
+  float worldView_[4][4];
+  float normalMatrix_[3][3];  // inverse transpose of the 3x3 part of world x view
+  std::vector<CameraLight> lights_;
+  Rgba material_[4];          // diffuse, ambient, specular, emissive
+  std::uint32_t source_[4];   // where each of them comes from
+  Rgba globalAmbient_;
+  bool specularOn_ = false;
+  bool localViewer_ = true;
+  bool normalize_ = false;
+  float power_ = 0;
+};
+
+}  // namespace kv
