@@ -80,8 +80,11 @@ void VertexLighting::Prepare(const DeviceState& state, const VertexLayout& layou
   std::memcpy(view, state.view.m, sizeof view);
 
   lights_.clear();
+  // The platform lights with at most this many lights (its device caps), the
+  // lowest indices first.
+  constexpr std::size_t kMaxActiveLights = 8;
   for (const auto& [index, enabled] : state.lightEnabled) {
-    if (!enabled) continue;
+    if (!enabled || lights_.size() >= kMaxActiveLights) continue;
     auto it = state.lights.find(index);
     if (it == state.lights.end()) continue;
     const D3DLIGHT8& l = it->second;
