@@ -1,0 +1,16 @@
+// The kelvara-config command line: "show [FILE]" and "set [FILE] name=value ...".
+//
+// Output and messages go to the given streams so the command can be driven
+// from tests; the file format itself lives in assets/settings.h.
+#pragma once
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace kv {
+
+// Exit status: 0 done, 1 refused or failed (bad name or value, write error), 2 usage error.
+int RunConfigCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
+
+}  // namespace kv
