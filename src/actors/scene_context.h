@@ -20,6 +20,7 @@ class Actor;
 class CurrentTextureName;
 class Device;
 class MdlCache;
+struct ModelDrawScratch;
 class Rng;
 class TextureCache;
 class TrigTable;
@@ -41,6 +42,7 @@ struct SceneContext {
   TextureCache* meshTextures = nullptr;    // 500 slots: sprite frame textures
   TextureCache* screenTextures = nullptr;  // 100 slots: loading-screen pictures
   MdlCache* mdlCache = nullptr;
+  ModelDrawScratch* modelScratch = nullptr;  // lent to each model draw in turn
   XMeshCache* meshCache = nullptr;
   CurrentTextureName* currentTexture = nullptr;
   Camera* camera = nullptr;
