@@ -18,6 +18,7 @@
 
 #include "app/device_enumeration.h"
 #include "app/error_report.h"
+#include "app/frame_stats.h"
 #include "app/program_options.h"
 #include "platform/d3d_types.h"
 #include "platform/device.h"
@@ -25,20 +26,24 @@
 #include "platform/system/input.h"
 #include "platform/system/message_box.h"
 #include "platform/system/registry.h"
+#include "platform/system/window.h"
 #include "platform/system/window_message.h"
 
 namespace kv {
 
-class FrameTimer;
 class Window;
 
 // Where the framework gets its platform services. Empty members are filled with
-// the system's own (SDL, the real clocks) when `Open` runs.
+// the system's own (SDL, the real clocks, the registry files) when `Open` runs.
 struct AppPlatform {
   std::function<std::unique_ptr<Direct3D>()> createDirect3D;
   std::shared_ptr<MessageBoxes> messages;
   std::shared_ptr<InputSystem> input;
-  std::shared_ptr<FrameTimer> timer;
+  std::shared_ptr<Registry> registry;
+  // The frame timer's commands: 1 resume, 2 freeze, 4 absolute time, 5 scene time, 6 delta.
+  std::function<double(int)> frameTimer;
+  // Called at the start of every frame that takes the times (a stepping clock advances here).
+  std::function<void()> frameStarted;
 };
 
 class AppFramework {
@@ -91,13 +96,13 @@ class AppFramework {
   bool active() const { return active_; }
   bool ready() const { return ready_; }
   const std::string& windowTitle() const { return windowTitle_; }
-  float framesPerSecond() const { return framesPerSecond_; }
-  const std::string& frameStatsText() const { return frameStatsText_; }
+  float framesPerSecond() const { return stats_.framesPerSecond(); }
+  const std::string& frameStatsText() const { return stats_.text(); }  // FrameStatsText
   const ProgramOptions& options() const { return options_; }
   const AdapterTable& adapters() const { return adapters_; }
   InputSystem& input() { return *platform_.input; }  // valid from Open on
   MessageBoxes& messages() { return *platform_.messages; }
-  const Registry& registry() const { return registry_; }
+  const Registry& registry() const { return *platform_.registry; }
   std::uint64_t framesPresented() const { return framesPresented_; }
 
  protected:
@@ -127,11 +132,9 @@ class AppFramework {
   void UpdateFrameStats();
   void CloseMainWindow();
   void FinishFixedRun();
-  bool PeekOrWait(WindowMessage* message);
 
   AppPlatform platform_;
   ProgramOptions options_;
-  Registry registry_;
   std::uint32_t screenWidth_ = 800;
   std::uint32_t screenHeight_ = 600;
 
@@ -151,13 +154,13 @@ class AppFramework {
   std::uint32_t behaviourFlags_ = 0;
   D3DSURFACE_DESC backBufferDesc_;
 
-  float framesPerSecond_ = 0.0f;
-  std::string frameStatsText_;
-  std::uint32_t statsFrames_ = 0;
-  float statsLastTime_ = 0.0f;
+  FrameStats stats_;
 
-  bool quitSeen_ = false;
+  WindowRect savedWindowRect_;
+  WindowRect clientRect_;
+  bool quitPosted_ = false;
   int quitCode_ = 0;
+  int closeExitCode_ = 0;  // what the quit after a close returns
   std::uint64_t framesPresented_ = 0;
 };
 

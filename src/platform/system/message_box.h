@@ -23,7 +23,7 @@ class MessageBoxes {
   virtual int Show(const std::string& caption, const std::string& text, MessageIcon icon) = 0;
 };
 
-// stderrOnly: never open a box (the tests, or no display).
+// The system's boxes: SDL when a display exists, unless KELVARA_MESSAGES=stderr.
 std::unique_ptr<MessageBoxes> CreateSystemMessageBoxes();
 // What the system boxes write to stderr for one box (one header line, then the text).
 std::string MessageBoxLog(const std::string& caption, const std::string& text, MessageIcon icon);

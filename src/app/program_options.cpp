@@ -1,0 +1,156 @@
+// Linux option parsing: see program_options.h.
+#include "app/program_options.h"
+
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+
+namespace kv {
+
+namespace {
+
+bool ParseUnsigned(const std::string& text, std::uint64_t max, std::uint64_t* out) {
+  if (text.empty() || text[0] == '-' || text[0] == '+') return false;
+  errno = 0;
+  char* end = nullptr;
+  const unsigned long long v = std::strtoull(text.c_str(), &end, 10);
+  if (errno != 0 || *end != '\0' || v > max) return false;
+  *out = v;
+  return true;
+}
+
+bool ParsePositiveSeconds(const std::string& text, double* out) {
+  if (text.empty()) return false;
+  errno = 0;
+  char* end = nullptr;
+  const double v = std::strtod(text.c_str(), &end);
+  if (errno != 0 || *end != '\0' || !std::isfinite(v) || v <= 0.0 || v > 10.0) return false;
+  *out = v;
+  return true;
+}
+
+}  // namespace
+
+OptionsParse ParseProgramOptions(int argc, const char* const* argv) {
+  OptionsParse parse;
+  ProgramOptions& o = parse.options;
+  int i = 1;
+  for (; i < argc; ++i) {
+    std::string arg = argv[i];
+    if (arg == "--") {
+      ++i;
+      break;
+    }
+    if (arg.rfind("--", 0) != 0) break;  // the screensaver switch starts here
+    std::string name = arg, value;
+    bool hasValue = false;
+    const auto eq = arg.find('=');
+    if (eq != std::string::npos) {
+      name = arg.substr(0, eq);
+      value = arg.substr(eq + 1);
+      hasValue = true;
+    }
+    auto needValue = [&]() -> bool {
+      if (hasValue) return true;
+      if (i + 1 >= argc) {
+        parse.error = "option " + name + " needs a value";
+        return false;
+      }
+      value = argv[++i];
+      return true;
+    };
+    auto flag = [&]() -> bool {
+      if (!hasValue) return true;
+      parse.error = "option " + name + " takes no value";
+      return false;
+    };
+    if (name == "--help") {
+      if (!flag()) return parse;
+      o.help = true;
+    } else if (name == "--version") {
+      if (!flag()) return parse;
+      o.version = true;
+    } else if (name == "--window") {
+      if (!flag()) return parse;
+      o.window = true;
+    } else if (name == "--device") {
+      if (!needValue()) return parse;
+      if (value == "hal") {
+        o.device = DeviceChoice::Hal;
+      } else if (value == "ref") {
+        o.device = DeviceChoice::Ref;
+      } else {
+        parse.error = "--device must be hal or ref, not '" + value + "'";
+        return parse;
+      }
+    } else if (name == "--seed") {
+      std::uint64_t v = 0;
+      if (!needValue()) return parse;
+      if (!ParseUnsigned(value, 0xFFFFFFFFull, &v)) {
+        parse.error = "--seed needs a whole number from 0 to 4294967295, not '" + value + "'";
+        return parse;
+      }
+      o.seed = static_cast<std::uint32_t>(v);
+    } else if (name == "--fixed-step") {
+      double v = 0;
+      if (!needValue()) return parse;
+      if (!ParsePositiveSeconds(value, &v)) {
+        parse.error = "--fixed-step needs seconds above 0 and at most 10, not '" + value + "'";
+        return parse;
+      }
+      o.fixedStep = v;
+    } else if (name == "--frames") {
+      std::uint64_t v = 0;
+      if (!needValue()) return parse;
+      if (!ParseUnsigned(value, 1ull << 40, &v) || v == 0) {
+        parse.error = "--frames needs a whole number above 0, not '" + value + "'";
+        return parse;
+      }
+      o.frames = v;
+    } else if (name == "--screenshot") {
+      if (!needValue()) return parse;
+      if (value.empty()) {
+        parse.error = "--screenshot needs a file name";
+        return parse;
+      }
+      o.screenshot = value;
+    } else {
+      parse.error = "unknown option " + name;
+      return parse;
+    }
+  }
+  for (; i < argc; ++i) o.switchArgs.push_back(argv[i]);
+  return parse;
+}
+
+std::string UsageText(const std::string& program) {
+  return "Usage: " + program +
+         " [OPTION]... [/s | /c | /p HANDLE | /l | /a]\n"
+         "An arctic scene rendered in real time, as a screensaver.\n"
+         "\n"
+         "Screensaver switches (with / or -, or bare; any case):\n"
+         "  s            run the screensaver until a key, a button or the mouse moves\n"
+         "  c            show the information box (also with no switch at all)\n"
+         "  p, l, a      preview, list and password: not supported, exit at once\n"
+         "\n"
+         "Options (before the switch):\n"
+         "  --device hal|ref        use only the OpenGL (hal) or the software (ref) device\n"
+         "  --seed N                seed the random generator with N instead of the time\n"
+         "  --fixed-step SECONDS    advance every frame by SECONDS instead of the clock\n"
+         "  --frames N              end after N rendered frames with status 0\n"
+         "  --screenshot FILE.png   write the last presented frame to FILE.png\n"
+         "  --window                run in a normal window instead of fullscreen\n"
+         "  --help                  show this help and exit\n"
+         "  --version               show the version and exit\n"
+         "\n"
+         "The asset folder is the registry value init_in, read from\n"
+         "$XDG_CONFIG_HOME/kelvara/registry (or ~/.config/kelvara/registry), else from\n"
+         "kelvara.registry next to the program.\n";
+}
+
+std::string VersionText() {
+  return std::string("kelvara ") + KELVARA_VERSION + "\n";
+}
+
+}  // namespace kv

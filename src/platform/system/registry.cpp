@@ -1,0 +1,78 @@
+// The registry files: see registry.h.
+#include "platform/system/registry.h"
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+
+namespace kv {
+
+namespace {
+
+std::string Trim(const std::string& s) {
+  const auto b = s.find_first_not_of(" \t\r");
+  if (b == std::string::npos) return "";
+  const auto e = s.find_last_not_of(" \t\r");
+  return s.substr(b, e - b + 1);
+}
+
+std::string EnvOrEmpty(const char* name) {
+  const char* v = std::getenv(name);
+  return v ? v : "";
+}
+
+}  // namespace
+
+Registry Registry::Load(const std::string& userFile, const std::string& defaultsFile) {
+  Registry r;
+  r.Merge(defaultsFile);
+  r.Merge(userFile);  // later files win
+  return r;
+}
+
+Registry Registry::LoadStandard() { return Load(UserRegistryPath(), DefaultsRegistryPath()); }
+
+void Registry::Merge(const std::string& file) {
+  if (file.empty()) return;
+  std::ifstream in(file);
+  std::string line;
+  while (std::getline(in, line)) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    const std::string trimmed = Trim(line);
+    if (trimmed.empty() || trimmed[0] == '#') continue;
+    const auto eq = line.find('=');
+    if (eq == std::string::npos) continue;  // not a value line
+    const std::string name = Trim(line.substr(0, eq));
+    if (name.empty()) continue;
+    values_[name] = line.substr(eq + 1);
+  }
+}
+
+bool Registry::Read(const std::string& name, std::string* value) const {
+  const auto it = values_.find(name);
+  if (it == values_.end()) return false;
+  if (value) *value = it->second;
+  return true;
+}
+
+std::string UserRegistryPath() {
+  const std::string xdg = EnvOrEmpty("XDG_CONFIG_HOME");
+  // A relative XDG_CONFIG_HOME is invalid by the base-directory rules and is ignored.
+  if (!xdg.empty() && xdg[0] == '/') return xdg + "/kelvara/registry";
+  const std::string home = EnvOrEmpty("HOME");
+  if (!home.empty()) return home + "/.config/kelvara/registry";
+  return "";
+}
+
+std::string DefaultsRegistryPath() {
+  char path[4096];
+  const ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
+  if (n <= 0) return "";
+  std::string exe(path, static_cast<std::size_t>(n));
+  const auto slash = exe.rfind('/');
+  if (slash == std::string::npos) return "";
+  return exe.substr(0, slash) + "/kelvara.registry";
+}
+
+}  // namespace kv
