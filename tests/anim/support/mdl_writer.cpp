@@ -333,6 +333,8 @@ FixtureModel TwoBoneModel() {
   child.values = {10, 0, 0, 0, 0, 0};
   child.scales = {1, 1, 1, 0.01f, 0.01f, 0.01f};
   m.bones = {root, child};
+  // A rotation controller no channel uses: settings change bytes, never the pose.
+  m.controllers = {{8, -30, 30, 0}};
 
   FixtureSequence idle;
   idle.name = "idle";
@@ -363,7 +365,7 @@ FixtureModel TwoBoneModel() {
   for (int i = 0; i < 5; ++i) strip.vertices.push_back({i, 0, 8 * i, 4 * i});
   FixtureCommand fan;
   fan.fan = true;
-  for (int i = 0; i < 5; ++i) fan.vertices.push_back({i, 1, 0, 0});
+  for (int i = 0; i < 5; ++i) fan.vertices.push_back({i, 1, 8 * i, 4 * i});
   mesh.commands = {strip, fan};
   sub.meshes = {mesh};
   FixtureBodyPart part;

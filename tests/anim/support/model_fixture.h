@@ -1,0 +1,31 @@
+// A model folder, texture pool, cache and recording device ready for one test.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "anim/mdl_cache.h"
+#include "anim/mdl_model.h"
+#include "anim/support/mdl_writer.h"
+#include "assets/scoped_directory.h"
+#include "assets/texture_cache.h"
+#include "platform/recording_device.h"
+
+namespace kv::test {
+
+struct ModelWorld {
+  ModelFolder folder;
+  TextureCache textures{100};
+  MdlCache cache;
+  RecordingDevice device;
+  ModelContext Context() { return {cache, textures, &device}; }
+
+  // Writes `model` as `name` and creates an instance of it at the origin.
+  std::unique_ptr<MdlModel> Create(const FixtureModel& model, const std::string& name = "m.mdl") {
+    folder.Write(name, model.Write());
+    ScopedDirectory root(folder.Root());
+    return std::make_unique<MdlModel>(Context(), name, 0.0f, 0.0f, 0.0f);
+  }
+};
+
+}  // namespace kv::test
