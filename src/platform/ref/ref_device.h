@@ -39,9 +39,19 @@
 // shifted by +0.5 first. Coverage uses a top-left fill rule on 8-bit subpixel fixed
 // point edge functions, so triangles sharing an edge neither overlap nor leave gaps.
 //
-// Determinism: no fast-math or contraction; the frame is split into screen tiles,
-// triangles are binned to tiles in submission order and each tile is rendered by one
-// worker at a time, so the pixels never depend on the number of threads or on timing.
+// Not implemented (the system never asks for them): point and line primitives, fill
+// modes other than solid, fog, stages after 0, dithering; back buffers keep 8 bits per
+// channel whatever their format, and keep alpha only for formats that have it.
+//
+// Work is deferred: draws are transformed, clipped and set up at once, then binned to
+// 64 x 64 tiles; the tiles are rasterized in parallel at Present (and when a texture
+// the device created is released, or when the pending work grows large). Texels are
+// therefore read at that point: a texture must not be rewritten between a draw that
+// uses it and the next Present.
+//
+// Determinism: no fast-math or contraction; triangles are binned to tiles in submission
+// order and each tile is rendered start to finish by one thread, so the pixels never
+// depend on the number of threads or on timing.
 #pragma once
 
 #include <memory>
@@ -51,7 +61,13 @@
 
 namespace kv {
 
+struct RefDeviceOptions {
+  unsigned threads = 0;  // rendering threads including the caller's; 0: one per core
+};
+
 // sink is borrowed and may be null (headless). The back buffer is params' size.
 std::unique_ptr<Device> CreateRefDevice(const D3DPRESENT_PARAMETERS& params, FrameSink* sink);
+std::unique_ptr<Device> CreateRefDevice(const D3DPRESENT_PARAMETERS& params, FrameSink* sink,
+                                        const RefDeviceOptions& options);
 
 }  // namespace kv

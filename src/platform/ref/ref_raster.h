@@ -1,0 +1,60 @@
+// Tiles of the reference device: binning and per-tile rasterization.
+//
+// The frame is cut into fixed 64 x 64 pixel tiles. Each set-up triangle and
+// each clear is appended, in submission order, to the bins of the tiles it
+// touches; a tile is later rendered start to finish by one thread, which walks
+// its bin in order. So the order of operations at every pixel is the order of
+// submission, whatever the number of threads. Thread scheduling is left to the
+// device (ref_thread_pool); shading of the pixels to ref_pixel.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "platform/ref/ref_pixel.h"
+#include "platform/ref/ref_setup.h"
+
+namespace kv {
+namespace ref {
+
+constexpr int kTileShift = 6;
+constexpr int kTileSize = 1 << kTileShift;
+
+struct ClearCommand {
+  std::uint32_t flags;
+  std::uint32_t colour;
+  float z;
+  Scissor rect;
+};
+
+// Everything a tile needs, borrowed for the duration of the render.
+struct FrameWork {
+  std::uint32_t* colour;  // width * height words
+  float* depth;           // width * height floats, or null
+  int width, height;
+  const std::vector<RasterTriangle>* triangles;
+  const std::vector<PixelState>* states;
+  const std::vector<ClearCommand>* clears;
+};
+
+class TileBins {
+ public:
+  void Resize(int width, int height);
+  int TileCount() const { return tilesX_ * tilesY_; }
+  bool Empty() const { return empty_; }
+  void AddTriangle(const RasterTriangle& t, std::uint32_t index);
+  void AddClear(const Scissor& rect, std::uint32_t index);
+  void Reset();
+
+  // Renders tile `tile` of the frame by replaying its bin.
+  void RenderTile(int tile, const FrameWork& work) const;
+
+ private:
+  static constexpr std::uint32_t kClearBit = 0x80000000u;
+  int width_ = 0, height_ = 0, tilesX_ = 0, tilesY_ = 0;
+  std::vector<std::vector<std::uint32_t>> bins_;
+  bool empty_ = true;
+};
+
+}  // namespace ref
+}  // namespace kv

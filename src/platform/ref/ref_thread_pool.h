@@ -1,0 +1,47 @@
+// A persistent pool of worker threads for the reference device.
+//
+// ParallelFor hands out the indices 0..n-1 to the workers and the calling
+// thread, each index to exactly one of them, and returns when all are done.
+// Which thread runs an index is left to timing; callers make sure the result
+// does not depend on it (the rasterizer gives each thread whole tiles).
+#pragma once
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace kv {
+namespace ref {
+
+class ThreadPool {
+ public:
+  // threads: total threads including the caller; 0 picks the number of cores.
+  explicit ThreadPool(unsigned threads);
+  ~ThreadPool();
+  ThreadPool(const ThreadPool&) = delete;
+  ThreadPool& operator=(const ThreadPool&) = delete;
+
+  unsigned ThreadCount() const { return static_cast<unsigned>(workers_.size()) + 1; }
+  void ParallelFor(int n, const std::function<void(int)>& body);
+
+ private:
+  void WorkerLoop();
+  void RunIndices();
+
+  std::vector<std::thread> workers_;
+  std::mutex mutex_;
+  std::condition_variable wake_, done_;
+  std::uint64_t generation_ = 0;
+  bool stop_ = false;
+  int busy_ = 0;
+  const std::function<void(int)>* body_ = nullptr;
+  int count_ = 0;
+  std::atomic<int> next_{0};
+};
+
+}  // namespace ref
+}  // namespace kv
