@@ -1,0 +1,77 @@
+// Attaching to the cache and the mesh draw with its fixed state sequence.
+#include "actors/xmesh.h"
+
+#include "actors/device_matrices.h"
+#include "platform/d3dx/d3dx_math.h"
+
+namespace kv {
+
+XMesh::XMesh() {
+  material.diffuse = {0.5f, 0.5f, 0.5f, 1.0f};
+  material.ambient = {0.5f, 0.5f, 0.5f, 1.0f};
+}
+
+void XMesh::Attach(const std::string& fileName, XMeshCache& cache, Device* device) {
+  const XMeshEntry& e = cache.Acquire(fileName, device);
+  mesh = e.mesh.get();
+  materials = e.materials.data();
+  textures = e.texturePointers.data();
+  materialCount = static_cast<std::uint32_t>(e.materials.size());
+  materialInfo = e.materialInfo.data();
+  name = fileName;
+}
+
+void XMesh::Draw(Device* device, CurrentTextureName& currentTexture) {
+  Matrix s, t, world;
+  MatrixScaling(&s, scale.x, scale.y, scale.z);
+  MatrixTranslation(&t, transform.position.x, transform.position.y, transform.position.z);
+  MatrixMultiply(&world, s, MeshOrientationMatrix(transform));
+  MatrixMultiply(&world, world, t);
+  device->SetTransform(D3DTS_WORLD, world);
+  device->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
+  device->SetTextureStageState(0, D3DTSS_ALPHAARG1, D3DTA_TEXTURE);
+  device->SetRenderState(D3DRS_LIGHTING, 1);
+
+  if (mesh && materials && textures && materialCount > 0) {
+    for (std::uint32_t i = 0; i < materialCount; ++i) {
+      material.diffuse.a = 1.0f;
+      device->SetMaterial(material);
+      // A record without a texture name binds nothing and matches no name.
+      const std::string& textureName = materialInfo ? materialInfo[i].textureFilename : std::string();
+      if (textureName.empty()) {
+        device->SetTexture(0, textures[i]);
+        currentTexture.Clear();
+      } else if (!currentTexture.Equals(textureName)) {
+        device->SetTexture(0, textures[i]);
+        currentTexture.Set(textureName);
+      }
+      device->SetRenderState(D3DRS_ALPHABLENDENABLE, 0);
+      device->SetTextureStageState(0, D3DTSS_MIPFILTER, D3DTEXF_LINEAR);
+      device->SetTextureStageState(0, D3DTSS_MINFILTER, D3DTEXF_LINEAR);
+      device->SetTextureStageState(0, D3DTSS_MAGFILTER, D3DTEXF_LINEAR);
+      device->SetTextureStageState(0, D3DTSS_ALPHAARG1, D3DTA_DIFFUSE);
+      device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_MODULATE);
+      device->SetRenderState(D3DRS_SHADEMODE, D3DSHADE_GOURAUD);
+      device->SetTextureStageState(0, D3DTSS_ADDRESSU, D3DTADDRESS_MIRROR);
+      device->SetTextureStageState(0, D3DTSS_ADDRESSV, D3DTADDRESS_MIRROR);
+      device->SetRenderState(D3DRS_DIFFUSEMATERIALSOURCE, D3DMCS_COLOR1);
+      device->SetRenderState(D3DRS_AMBIENTMATERIALSOURCE, D3DMCS_COLOR1);
+      device->SetRenderState(D3DRS_COLORVERTEX, 1);
+      device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_MODULATE);
+      device->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
+      device->SetTextureStageState(0, D3DTSS_COLORARG2, D3DTA_DIFFUSE);
+      device->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_DISABLE);
+      device->SetRenderState(D3DRS_DITHERENABLE, 1);
+      mesh->DrawSubset(device, i);
+    }
+  }
+
+  device->SetTransform(D3DTS_WORLD, Matrix{});
+  D3DMATERIAL8 white;
+  white.diffuse = {1, 1, 1, 1};
+  white.ambient = {1, 1, 1, 1};
+  device->SetMaterial(white);
+  device->SetRenderState(D3DRS_DITHERENABLE, 0);
+}
+
+}  // namespace kv
