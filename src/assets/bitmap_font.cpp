@@ -1,0 +1,142 @@
+// Bitmap font: see bitmap_font.h.
+#include "assets/bitmap_font.h"
+
+#include "assets/glyph_widths.h"
+#include "assets/scoped_directory.h"
+#include "platform/d3dx/texture_from_file.h"
+
+namespace kv {
+
+namespace {
+
+struct GlyphVertex {
+  float x, y, z, rhw;
+  std::uint32_t colour;
+  float u, v;
+};
+static_assert(sizeof(GlyphVertex) == 28, "glyph vertices are 28 bytes");
+
+// Float to integer by truncation, kept to one byte.
+std::uint32_t Channel(float v) { return static_cast<std::uint32_t>(static_cast<int>(v)) & 0xFFu; }
+
+}  // namespace
+
+int BitmapFont::GlyphIndex(unsigned char c) {
+  if (c >= 32 && c <= 126) return c - 32;
+  switch (c) {
+    case 228: return 96;   // a umlaut
+    case 246: return 97;   // o umlaut
+    case 252: return 98;   // u umlaut
+    case 223: return 99;   // sharp s
+    case 196: return 100;  // A umlaut
+    case 214: return 101;  // O umlaut
+    case 220: return 102;  // U umlaut
+    default: return 31;    // '?'
+  }
+}
+
+float BitmapFont::TextWidth(const std::string& text, float scale) const {
+  float width = 0;
+  for (unsigned char c : text) width += scale * widths_[GlyphIndex(c)];
+  return width;
+}
+
+void BitmapFont::DrawTextRun(const std::string& text, float x, float y, float scale,
+                             float height, float red, float green, float blue, float alpha,
+                             std::uint32_t srcBlend, std::uint32_t destBlend,
+                             Device* device) const {
+  device->SetRenderState(D3DRS_ZENABLE, 0);
+  device->SetRenderState(D3DRS_ZWRITEENABLE, 0);
+  device->SetRenderState(D3DRS_LIGHTING, 0);
+  device->SetRenderState(D3DRS_FOGENABLE, 0);
+  device->SetRenderState(D3DRS_ALPHABLENDENABLE, 1);
+  device->SetTextureStageState(0, D3DTSS_MIPFILTER, D3DTEXF_POINT);
+  device->SetTextureStageState(0, D3DTSS_MINFILTER, D3DTEXF_LINEAR);
+  device->SetTextureStageState(0, D3DTSS_MAGFILTER, D3DTEXF_LINEAR);
+  device->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
+  device->SetTextureStageState(0, D3DTSS_ALPHAARG1, D3DTA_TEXTURE);
+  device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_MODULATE);
+  device->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_MODULATE);
+  device->SetRenderState(D3DRS_SRCBLEND, srcBlend);
+  device->SetRenderState(D3DRS_DESTBLEND, destBlend);
+  device->SetVertexShader(D3DFVF_XYZRHW | D3DFVF_DIFFUSE | D3DFVF_TEX1);
+  device->SetTexture(0, texture_.get());
+
+  // A grid without cells cannot place glyphs; draw nothing rather than divide by zero.
+  if (!text.empty() && columns_ > 0 && rows_ > 0) {
+    const std::uint32_t colour = (Channel(alpha) << 24) | (Channel(red) << 16) |
+                                 (Channel(green) << 8) | Channel(blue);
+    const float columns = static_cast<float>(columns_), rows = static_cast<float>(rows_);
+    float pen = 0;
+    for (unsigned char c : text) {
+      const int k = GlyphIndex(c);
+      const float w = widths_[k];
+      const float col = static_cast<float>(k % columns_), row = static_cast<float>(k / columns_);
+      const float uLeft = col / columns, uRight = uLeft + w / columns;
+      // The top 6 % of every cell is never shown.
+      const float vTop = (row + 0.06f) / rows, vBottom = (row + 1) / rows;
+      const float left = x + pen, right = x + pen + scale * w;
+      const float top = y, bottom = y + height;
+      const GlyphVertex quad[4] = {
+          {left, bottom, -2.0f, 1.0f, colour, uLeft, vBottom},
+          {left, top, -2.0f, 1.0f, colour, uLeft, vTop},
+          {right, bottom, -2.0f, 1.0f, colour, uRight, vBottom},
+          {right, top, -2.0f, 1.0f, colour, uRight, vTop},
+      };
+      device->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, quad, sizeof(GlyphVertex));
+      pen += scale * w;
+    }
+  }
+  device->SetRenderState(D3DRS_ZWRITEENABLE, 1);
+  device->SetRenderState(D3DRS_ZENABLE, 1);
+}
+
+void BitmapFont::DrawAlignedText(const std::string& text, float x, float y, float scale,
+                                 float height, float red, float green, float blue, float alpha,
+                                 std::uint32_t srcBlend, std::uint32_t destBlend,
+                                 Device* device, int alignment, float shadow) const {
+  switch (alignment) {
+    case 1: break;
+    case 2: x -= TextWidth(text, scale); break;
+    case 3: x -= TextWidth(text, scale) / 2; break;
+    default: return;
+  }
+  if (shadow != 0)
+    DrawTextRun(text, x + shadow, y + shadow, scale, height, 100, 0, 100, alpha, srcBlend,
+                destBlend, device);
+  DrawTextRun(text, x, y, scale, height, red, green, blue, alpha, srcBlend, destBlend, device);
+}
+
+void BitmapFont::LoadFont(Device* device, const std::string& fileName, int columns, int rows) {
+  fileName_ = fileName;
+  {
+    ScopedDirectory textures("textures");
+    ReleaseFont();
+    // A missing picture leaves no texture: the text is then drawn as plain quads.
+    if (device)
+      CreateTextureFromFileEx(device, fileName_, D3DX_DEFAULT, D3DX_DEFAULT, 0, 0,
+                              D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, D3DX_DEFAULT, D3DX_DEFAULT, 0,
+                              nullptr, &texture_);
+  }
+  columns_ = columns;
+  rows_ = rows;
+}
+
+void BitmapFont::LoadGlyphWidths(const std::string& fileName) {
+  ReadGlyphWidths(fileName, widths_.data(), widths_.size());
+}
+
+void BitmapFont::RestoreFont(Device* device) {
+  ReleaseFont();
+  if (!device) return;
+  ScopedDirectory textures("textures");
+  // The standard texture parameters now, not the 32-bit ones of the first load.
+  CreateTextureFromFileEx(device, fileName_, D3DX_DEFAULT, D3DX_DEFAULT, D3DX_DEFAULT, 0,
+                          D3DFMT_UNKNOWN, D3DPOOL_MANAGED,
+                          D3DX_FILTER_TRIANGLE | D3DX_FILTER_MIRROR,
+                          D3DX_FILTER_TRIANGLE | D3DX_FILTER_MIRROR, 0, nullptr, &texture_);
+}
+
+void BitmapFont::ReleaseFont() { texture_.reset(); }
+
+}  // namespace kv
