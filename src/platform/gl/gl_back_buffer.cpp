@@ -45,6 +45,19 @@ GLuint Compile(GLenum kind, const char* source) {
 
 }  // namespace
 
+PixelRect LetterboxRect(std::uint32_t frameWidth, std::uint32_t frameHeight, int drawableWidth,
+                        int drawableHeight) {
+  PixelRect r;
+  if (frameWidth == 0 || frameHeight == 0 || drawableWidth <= 0 || drawableHeight <= 0) return r;
+  const double scale =
+      std::min(double(drawableWidth) / frameWidth, double(drawableHeight) / frameHeight);
+  r.width = std::clamp(int(std::lround(frameWidth * scale)), 1, drawableWidth);
+  r.height = std::clamp(int(std::lround(frameHeight * scale)), 1, drawableHeight);
+  r.x = (drawableWidth - r.width) / 2;
+  r.y = (drawableHeight - r.height) / 2;
+  return r;
+}
+
 GlBackBuffer::~GlBackBuffer() { Destroy(); }
 
 void GlBackBuffer::Destroy() {
@@ -174,11 +187,9 @@ void GlBackBuffer::Present(int drawableWidth, int drawableHeight, const std::uin
   glClearColor(0, 0, 0, 1);
   glClear(GL_COLOR_BUFFER_BIT);
 
-  // Largest rectangle of the frame's aspect that fits; the rest stays black.
-  const double scale = std::min(double(drawableWidth) / width_, double(drawableHeight) / height_);
-  const int w = std::max(1, int(std::lround(width_ * scale)));
-  const int h = std::max(1, int(std::lround(height_ * scale)));
-  glViewport((drawableWidth - w) / 2, (drawableHeight - h) / 2, w, h);
+  const PixelRect r = LetterboxRect(width_, height_, drawableWidth, drawableHeight);
+  glViewport(r.x, r.y, r.width, r.height);
+  const int w = r.width, h = r.height;
 
   UploadLut(lut);
   glActiveTexture(GL_TEXTURE1);

@@ -18,6 +18,15 @@
 
 namespace kv {
 
+struct PixelRect {
+  int x = 0, y = 0, width = 0, height = 0;
+};
+
+// The largest rectangle of the frame's aspect that fits the drawable, centred;
+// the rest of the drawable shows black bars.
+PixelRect LetterboxRect(std::uint32_t frameWidth, std::uint32_t frameHeight, int drawableWidth,
+                        int drawableHeight);
+
 class GlBackBuffer {
  public:
   GlBackBuffer() = default;

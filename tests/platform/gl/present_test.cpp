@@ -1,0 +1,173 @@
+// Presentation on the OpenGL device: letterboxing, the gamma lookup of the
+// read-back frame, presents without drawing, resets to a new size, the
+// factory with a caller's window, and the cooperative level.
+#include <gtest/gtest.h>
+
+#include <SDL.h>
+
+#include "platform/gl/gl_back_buffer.h"
+#include "platform/gl/gl_device.h"
+#include "platform/gl/support/gl_scene.h"
+#include "support/xvfb.h"
+
+namespace kv {
+namespace testing {
+namespace {
+
+struct LetterboxCase {
+  std::uint32_t frameW, frameH;
+  int drawW, drawH;
+  PixelRect expected;
+};
+
+class Letterbox : public ::testing::TestWithParam<LetterboxCase> {};
+
+TEST_P(Letterbox, KeepsTheAspectWithBlackBars) {
+  const LetterboxCase c = GetParam();
+  const PixelRect r = LetterboxRect(c.frameW, c.frameH, c.drawW, c.drawH);
+  EXPECT_EQ(r.x, c.expected.x);
+  EXPECT_EQ(r.y, c.expected.y);
+  EXPECT_EQ(r.width, c.expected.width);
+  EXPECT_EQ(r.height, c.expected.height);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sizes, Letterbox,
+    ::testing::Values(LetterboxCase{640, 480, 1024, 768, {0, 0, 1024, 768}},      // same aspect
+                      LetterboxCase{800, 600, 1920, 1080, {240, 0, 1440, 1080}},  // bars left, right
+                      LetterboxCase{1024, 768, 1024, 600, {112, 0, 800, 600}},
+                      LetterboxCase{1280, 720, 1024, 768, {0, 96, 1024, 576}},    // bars top, bottom
+                      LetterboxCase{64, 64, 64, 64, {0, 0, 64, 64}},
+                      LetterboxCase{64, 64, 0, 0, {0, 0, 0, 0}}));  // no drawable yet
+
+using Presenting = GlScene;
+
+TEST_F(Presenting, TheReadFrameHasTheGammaLookupApplied) {
+  D3DGAMMARAMP ramp;
+  for (int i = 0; i < 256; ++i) {
+    ramp.red[i] = static_cast<std::uint16_t>(i * 128);               // halves
+    ramp.green[i] = static_cast<std::uint16_t>(i * 257);             // identity
+    ramp.blue[i] = static_cast<std::uint16_t>((255 - i) * 257);      // inverts
+  }
+  Dev().SetGammaRamp(ramp);
+  Begin(0xFFC86432u);
+  Show();
+  EXPECT_COLOUR_TOL(Pixel(10, 10), 0xFF6464CDu, 1);
+  Save("gamma");
+}
+
+TEST_F(Presenting, ReadFrameNeedsAPresentAndPresentAloneRepeatsTheFrame) {
+  std::vector<std::uint32_t> argb;
+  std::uint32_t w = 0, h = 0;
+  EXPECT_FALSE(Dev().ReadFrame(&argb, &w, &h));
+  Begin(0xFFFF0000u);
+  Show();
+  EXPECT_COLOUR(Pixel(1, 1), 0xFFFF0000u);
+  Dev().Present();  // nothing drawn since: the same frame again
+  ASSERT_TRUE(Dev().ReadFrame(&frame_, &frameWidth_, &frameHeight_));
+  EXPECT_COLOUR(Pixel(1, 1), 0xFFFF0000u);
+  Begin(0xFF00FF00u);
+  Show();
+  EXPECT_COLOUR(Pixel(1, 1), 0xFF00FF00u);
+}
+
+TEST_F(Presenting, ResetGivesANewSizeAndKeepsTextures) {
+  auto texture = MakeTexture(2, 2, 1, D3DFMT_X8R8G8B8, [](int, int, int) { return 0xFF0000FFu; });
+  D3DPRESENT_PARAMETERS p = Dev().PresentParameters();
+  p.backBufferWidth = 32;
+  p.backBufferHeight = 16;
+  ASSERT_EQ(Dev().Reset(p), S_OK);
+  EXPECT_EQ(Dev().State().viewport.width, 32u);
+  Dev().Clear(D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000u, 1, 0);
+  Dev().BeginScene();
+  Dev().SetTexture(0, texture.get());
+  ScreenRect(0, 0, 16, 16, 0.5f, 0xFFFFFFFFu);
+  Dev().EndScene();
+  Dev().Present();
+  ASSERT_TRUE(Dev().ReadFrame(&frame_, &frameWidth_, &frameHeight_));
+  ASSERT_EQ(frameWidth_, 32u);
+  ASSERT_EQ(frameHeight_, 16u);
+  EXPECT_COLOUR(frame_[8 * 32 + 8], 0xFF0000FFu);
+  EXPECT_COLOUR(frame_[8 * 32 + 24], 0xFF000000u);
+}
+
+TEST_F(Presenting, AWindowedDeviceIsNeverLost) {
+  EXPECT_EQ(Dev().TestCooperativeLevel(), S_OK);
+  EXPECT_EQ(Dev().Type(), D3DDEVTYPE_HAL);
+}
+
+// The framework's way in: its own window, created for OpenGL.
+class CallersWindow : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string why;
+    if (!EnsureXDisplay(&why)) GTEST_SKIP() << "no X display: " << why;
+    ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
+    if (!OpenGlAvailable()) GTEST_SKIP() << "no OpenGL context here";
+  }
+  void TearDown() override {
+    if (window_) SDL_DestroyWindow(window_);
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  }
+  static D3DPRESENT_PARAMETERS Params(bool windowed) {
+    D3DPRESENT_PARAMETERS p;
+    p.backBufferWidth = 40;
+    p.backBufferHeight = 30;
+    p.backBufferFormat = D3DFMT_X8R8G8B8;
+    p.windowed = windowed;
+    p.enableAutoDepthStencil = true;
+    p.autoDepthStencilFormat = D3DFMT_D16;
+    return p;
+  }
+  SDL_Window* window_ = nullptr;
+};
+
+TEST_F(CallersWindow, DrawsIntoTheWindowGivenAndRefusesOthers) {
+  std::unique_ptr<Device> device;
+  EXPECT_LT(CreateGlDevice(nullptr, Params(true), &device), 0);
+  EXPECT_EQ(device, nullptr);
+  SDL_Window* plain = SDL_CreateWindow("plain", 0, 0, 40, 30, SDL_WINDOW_HIDDEN);
+  ASSERT_NE(plain, nullptr);
+  EXPECT_LT(CreateGlDevice(plain, Params(true), &device), 0);  // not made for OpenGL
+  SDL_DestroyWindow(plain);
+
+  window_ = SDL_CreateWindow("kelvara test", 0, 0, 80, 45, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+  ASSERT_NE(window_, nullptr);
+  ASSERT_EQ(CreateGlDevice(window_, Params(true), &device), S_OK) << SDL_GetError();
+  device->Clear(D3DCLEAR_TARGET, 0xFF336699u, 1, 0);
+  device->Present();  // into an 80 x 45 window: letterboxed, read back at 40 x 30
+  std::vector<std::uint32_t> argb;
+  std::uint32_t w = 0, h = 0;
+  ASSERT_TRUE(device->ReadFrame(&argb, &w, &h));
+  EXPECT_EQ(w, 40u);
+  EXPECT_EQ(h, 30u);
+  EXPECT_COLOUR(argb[0], 0xFF336699u);
+}
+
+TEST_F(CallersWindow, AFullscreenDeviceIsLostWhileMinimisedAndWantsAReset) {
+  window_ = SDL_CreateWindow("kelvara test", 0, 0, 40, 30, SDL_WINDOW_OPENGL);
+  ASSERT_NE(window_, nullptr);
+  std::unique_ptr<Device> device;
+  ASSERT_EQ(CreateGlDevice(window_, Params(false), &device), S_OK) << SDL_GetError();
+  EXPECT_EQ(device->TestCooperativeLevel(), S_OK);
+  SDL_MinimizeWindow(window_);
+  for (int i = 0; i < 50 && !(SDL_GetWindowFlags(window_) & SDL_WINDOW_MINIMIZED); ++i) {
+    SDL_PumpEvents();
+    SDL_Delay(10);
+  }
+  if (!(SDL_GetWindowFlags(window_) & SDL_WINDOW_MINIMIZED))
+    GTEST_SKIP() << "this display has no window manager to minimise the window";
+  EXPECT_EQ(device->TestCooperativeLevel(), D3DERR_DEVICELOST);
+  SDL_RestoreWindow(window_);
+  for (int i = 0; i < 50 && (SDL_GetWindowFlags(window_) & SDL_WINDOW_MINIMIZED); ++i) {
+    SDL_PumpEvents();
+    SDL_Delay(10);
+  }
+  EXPECT_EQ(device->TestCooperativeLevel(), D3DERR_DEVICENOTRESET);
+  EXPECT_EQ(device->Reset(Params(false)), S_OK);
+  EXPECT_EQ(device->TestCooperativeLevel(), S_OK);
+}
+
+}  // namespace
+}  // namespace testing
+}  // namespace kv
