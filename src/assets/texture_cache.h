@@ -30,6 +30,14 @@ class TextureCache {
   // Releases every texture and forgets every name.
   void Clear();
 
+  // Names longer than this are refused (with a message on standard error), as is
+  // any load into a full pool; neither adds an entry.
+  static constexpr std::size_t kMaxNameLength = 51;
+  // The fallback folder Load tries after the current directory; empty (the default)
+  // turns the fallback off. Set by the pools' owner.
+  void SetMediaFolder(const std::string& folder) { mediaFolder_ = folder; }
+  const std::string& GetMediaFolder() const { return mediaFolder_; }
+
   int Count() const { return static_cast<int>(entries_.size()); }
   int Capacity() const { return capacity_; }
   // Null for an index outside the pool or a slot whose file failed to load.
@@ -41,8 +49,11 @@ class TextureCache {
     std::string name;
     std::unique_ptr<Texture> texture;
   };
+  bool Admit(const std::string& name) const;
+
   int capacity_;
   std::vector<Entry> entries_;
+  std::string mediaFolder_;
 };
 
 }  // namespace kv
