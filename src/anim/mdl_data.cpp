@@ -31,8 +31,9 @@ MdlImage ReadWhole(const std::string& name) {
   std::FILE* file = std::fopen(name.c_str(), "rb");
   bool ok = file != nullptr;
   long length = -1;
-  if (ok) ok = std::fseek(file, 0, SEEK_END) == 0 && (length = std::ftell(file)) >= 0 &&
-               std::fseek(file, 0, SEEK_SET) == 0;
+  if (ok)
+    ok = std::fseek(file, 0, SEEK_END) == 0 && (length = std::ftell(file)) >= 0 &&
+         std::fseek(file, 0, SEEK_SET) == 0;
   if (ok && length > kMaxFileBytes) {
     std::fclose(file);
     EndWith("bad model file " + name + ": the file is " + std::to_string(length) +
@@ -40,8 +41,8 @@ MdlImage ReadWhole(const std::string& name) {
   }
   if (ok) {
     image.bytes.resize(static_cast<std::size_t>(length));
-    ok = length == 0 || std::fread(image.bytes.data(), 1, image.bytes.size(), file) ==
-                            image.bytes.size();
+    ok = length == 0 ||
+         std::fread(image.bytes.data(), 1, image.bytes.size(), file) == image.bytes.size();
   }
   if (file) std::fclose(file);
   if (!ok) EndWith("unable to open " + name + "\n");
@@ -63,7 +64,9 @@ std::string Stem(const std::string& name) {
 
 }  // namespace
 
-std::string TextureFileName(const std::string& name) { return Stem(name) + "T.mdl"; }
+std::string TextureFileName(const std::string& name) {
+  return Stem(name) + "T.mdl";
+}
 
 std::string GroupFileName(const std::string& name, int group) {
   char suffix[16];
@@ -71,8 +74,7 @@ std::string GroupFileName(const std::string& name, int group) {
   return Stem(name) + suffix;
 }
 
-void MdlData::LoadModelFiles(const std::string& name, TextureCache& modelTextures,
-                             Device* device) {
+void MdlData::LoadModelFiles(const std::string& name, TextureCache& modelTextures, Device* device) {
   name_ = name;
   textureFile_.reset();
   for (auto& g : groups_) g.reset();

@@ -63,7 +63,9 @@ struct MdlHeader {
   std::int32_t BodyPartCount() const { return f.I32(204); }
   std::int32_t BodyPartOffset() const { return f.I32(208); }
   // The group-0 animation base: byte 100 of the first sequence-group record.
-  std::int32_t GroupZeroDataOffset() const { return f.I32(std::int64_t{SequenceGroupOffset()} + 100); }
+  std::int32_t GroupZeroDataOffset() const {
+    return f.I32(std::int64_t{SequenceGroupOffset()} + 100);
+  }
   // Texture index of skin row 0, column `ref`.
   std::int16_t SkinEntry(std::int32_t ref) const {
     return f.I16(std::int64_t{SkinOffset()} + 2 * std::int64_t{ref});

@@ -156,7 +156,9 @@ MdlSequence MdlModel::CurrentSequence() const {
   return SequenceAt(file, MdlHeader{file}, i);
 }
 
-int MdlModel::FrameCount() const { return CurrentSequence().FrameCount(); }
+int MdlModel::FrameCount() const {
+  return CurrentSequence().FrameCount();
+}
 
 // ---- Per frame --------------------------------------------------------------------
 
@@ -289,7 +291,8 @@ void MdlModel::DecodeSet(const ByteView& file, std::int64_t records, const MdlSe
   MdlHeader h{main};
   // The loader walked every stream to this frame; holding k to it keeps every read inside.
   const int last = LastDecodedFrame(seq.FrameCount());
-  int k = !(frame >= 0.0f) ? 0 : (frame >= static_cast<float>(last) ? last : static_cast<int>(frame));
+  int k =
+      !(frame >= 0.0f) ? 0 : (frame >= static_cast<float>(last) ? last : static_cast<int>(frame));
   const float s = frame - static_cast<float>(k);
 
   ComputeControllerAdjustments();
@@ -312,7 +315,7 @@ void MdlModel::DecodeSet(const ByteView& file, std::int64_t records, const MdlSe
           if (run.valid > run.k) {
             r1 = Stored(file, run, run.k);
             r2 = run.valid > run.k + 1 ? Stored(file, run, run.k + 1)
-                                        : (run.total > run.k + 1 ? r1 : Following(file, run));
+                                       : (run.total > run.k + 1 ? r1 : Following(file, run));
           } else {
             r1 = Stored(file, run, run.valid - 1);
             r2 = run.total > run.k + 1 ? r1 : Following(file, run);
@@ -348,8 +351,8 @@ void MdlModel::DecodeSet(const ByteView& file, std::int64_t records, const MdlSe
         if (!run.found) {
         } else if (run.valid > run.k) {
           if (run.valid > run.k + 1) {
-            p[channel] += (Stored(file, run, run.k) * (1.0f - s) +
-                           Stored(file, run, run.k + 1) * s) * scale;
+            p[channel] +=
+                (Stored(file, run, run.k) * (1.0f - s) + Stored(file, run, run.k + 1) * s) * scale;
           } else {
             p[channel] += Stored(file, run, run.k) * scale;
           }
@@ -402,15 +405,11 @@ void MdlModel::ComputeBoneTransforms(BoneWork& work) {
     const float w0 = static_cast<float>(blends_[0]) / 255.0f;
     Blend(work.positions[0], work.rotations[0], work.positions[1], work.rotations[1], bones, w0);
     if (blendCount == 4) {
-      DecodeSet(file, records + 2 * setBytes, seq, work.positions[2],
-                work.rotations[2]);
-      DecodeSet(file, records + 3 * setBytes, seq, work.positions[3],
-                work.rotations[3]);
-      Blend(work.positions[2], work.rotations[2], work.positions[3], work.rotations[3], bones,
-            w0);
+      DecodeSet(file, records + 2 * setBytes, seq, work.positions[2], work.rotations[2]);
+      DecodeSet(file, records + 3 * setBytes, seq, work.positions[3], work.rotations[3]);
+      Blend(work.positions[2], work.rotations[2], work.positions[3], work.rotations[3], bones, w0);
       const float w1 = static_cast<float>(blends_[1]) / 255.0f;
-      Blend(work.positions[0], work.rotations[0], work.positions[2], work.rotations[2], bones,
-            w1);
+      Blend(work.positions[0], work.rotations[0], work.positions[2], work.rotations[2], bones, w1);
     }
   }
 

@@ -69,7 +69,7 @@ class MdlModel {
   // ---- Settings ----
   // Map a value in the file's units to the stored byte; return what that byte stands for.
   float SetControllerValue(int controller, float value);  // 0-3, and 4
-  float SetBlendValue(int axis, float value);              // 0-1, current clip's axes
+  float SetBlendValue(int axis, float value);             // 0-1, current clip's axes
   // Chooses submodel `choice` of body part `part`; -1 for an unknown part.
   int SelectSubmodel(int part, int choice);
 

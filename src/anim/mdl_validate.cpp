@@ -23,12 +23,13 @@ std::string In(const MdlFileRef& file, const std::string& what) {
   return "bad model file " + *file.name + ": " + what;
 }
 
-bool Finite(float v) { return std::isfinite(v); }
+bool Finite(float v) {
+  return std::isfinite(v);
+}
 
 // A table of `count` records of `size` bytes at `offset`, with count in [min, max].
 std::string CheckTable(const MdlFileRef& file, const char* what, std::int64_t count,
-                       std::int64_t offset, std::int64_t size, std::int64_t min,
-                       std::int64_t max) {
+                       std::int64_t offset, std::int64_t size, std::int64_t min, std::int64_t max) {
   if (count < min) {
     return In(file, Fmt("%s count %lld is below %lld", what, static_cast<long long>(count),
                         static_cast<long long>(min)));
@@ -47,9 +48,9 @@ std::string CheckTable(const MdlFileRef& file, const char* what, std::int64_t co
 
 std::string CheckHeaderSize(const MdlFileRef& file) {
   if (file.view.Size() < kHeaderSize) {
-    return In(file, Fmt("the file is %lld bytes, too short for its %lld-byte header",
-                        static_cast<long long>(file.view.Size()),
-                        static_cast<long long>(kHeaderSize)));
+    return In(file,
+              Fmt("the file is %lld bytes, too short for its %lld-byte header",
+                  static_cast<long long>(file.view.Size()), static_cast<long long>(kHeaderSize)));
   }
   return {};
 }
@@ -115,13 +116,12 @@ std::string CheckBones(const MdlFileRef& file, const MdlHeader& h) {
 
 std::string CheckSequences(const MdlFileRef& main, const MdlHeader& h,
                            const std::array<MdlFileRef, kMaxSequenceGroups>& groups) {
-  std::string p = CheckTable(main, "sequence", h.SequenceCount(), h.SequenceOffset(),
-                             kSequenceSize, 1, 1 << 20);
+  std::string p = CheckTable(main, "sequence", h.SequenceCount(), h.SequenceOffset(), kSequenceSize,
+                             1, 1 << 20);
   if (!p.empty()) return p;
   const int groupCount = h.SequenceGroupCount();
   if (groupCount < 0 || groupCount > kMaxSequenceGroups) {
-    return In(main, Fmt("sequence group count %d is outside 0-%d", groupCount,
-                        kMaxSequenceGroups));
+    return In(main, Fmt("sequence group count %d is outside 0-%d", groupCount, kMaxSequenceGroups));
   }
   const std::int64_t bones = h.BoneCount();
   for (int s = 0; s < h.SequenceCount(); ++s) {
@@ -132,8 +132,8 @@ std::string CheckSequences(const MdlFileRef& main, const MdlHeader& h,
       return In(main, Fmt("sequence %d (%s) has frames per second %g", s, label, seq.Fps()));
     }
     if ((seq.MotionBits() & 7) != 0 && (seq.MotionBone() < 0 || seq.MotionBone() >= bones)) {
-      return In(main, Fmt("sequence %d (%s) has motion bone %d of %lld", s, label,
-                          seq.MotionBone(), static_cast<long long>(bones)));
+      return In(main, Fmt("sequence %d (%s) has motion bone %d of %lld", s, label, seq.MotionBone(),
+                          static_cast<long long>(bones)));
     }
     const int group = seq.Group();
     const MdlFileRef* file = &main;
@@ -168,8 +168,8 @@ std::string CheckSequences(const MdlFileRef& main, const MdlHeader& h,
           if (offset != 0 && !StreamWalkable(file->view, record + offset, lastFrame)) {
             return In(*file, Fmt("the value stream of sequence %d (%s), blend %lld, bone %lld, "
                                  "channel %d runs out of the file before frame %d",
-                                 s, label, static_cast<long long>(set),
-                                 static_cast<long long>(b), c, lastFrame + 1));
+                                 s, label, static_cast<long long>(set), static_cast<long long>(b),
+                                 c, lastFrame + 1));
           }
         }
       }
@@ -178,9 +178,8 @@ std::string CheckSequences(const MdlFileRef& main, const MdlHeader& h,
   return {};
 }
 
-std::string CheckMesh(const MdlFileRef& main, const MdlFileRef& textures,
-                      const MdlSubmodel& sub, const MdlMesh& mesh, const char* where,
-                      int* triangles) {
+std::string CheckMesh(const MdlFileRef& main, const MdlFileRef& textures, const MdlSubmodel& sub,
+                      const MdlMesh& mesh, const char* where, int* triangles) {
   MdlHeader th{textures.view};
   const int ref = mesh.SkinRef();
   if (ref < 0 || ref >= th.SkinRefCount() || th.SkinRowCount() < 1) {
@@ -192,8 +191,8 @@ std::string CheckMesh(const MdlFileRef& main, const MdlFileRef& textures,
   }
   const int texture = th.SkinEntry(ref);
   if (texture < 0 || texture >= th.TextureCount()) {
-    return In(textures, Fmt("skin reference %d names texture %d of %d", ref, texture,
-                            th.TextureCount()));
+    return In(textures,
+              Fmt("skin reference %d names texture %d of %d", ref, texture, th.TextureCount()));
   }
   MdlTexture record = TextureAt(textures.view, th, texture);
   if (!textures.view.Has(record.at, kTextureSize)) {
@@ -253,8 +252,7 @@ std::string CheckPoints(const MdlFileRef& main, const char* what, int count, std
   return {};
 }
 
-std::string CheckBodyParts(const MdlFileRef& main, const MdlFileRef& textures,
-                           const MdlHeader& h) {
+std::string CheckBodyParts(const MdlFileRef& main, const MdlFileRef& textures, const MdlHeader& h) {
   std::string p = CheckTable(main, "body part", h.BodyPartCount(), h.BodyPartOffset(),
                              kBodyPartSize, 0, 1 << 20);
   if (!p.empty()) return p;
@@ -275,14 +273,14 @@ std::string CheckBodyParts(const MdlFileRef& main, const MdlFileRef& textures,
         return In(main, Fmt("%s has %d normals, outside 0-%d", where.c_str(), sub.NormalCount(),
                             kMaxSubmodelNormals));
       }
-      p = CheckPoints(main, "vertex", sub.VertexCount(), sub.VertexBoneOffset(),
-                      sub.VertexOffset(), h.BoneCount(), where.c_str());
+      p = CheckPoints(main, "vertex", sub.VertexCount(), sub.VertexBoneOffset(), sub.VertexOffset(),
+                      h.BoneCount(), where.c_str());
       if (!p.empty()) return p;
-      p = CheckPoints(main, "normal", sub.NormalCount(), sub.NormalBoneOffset(),
-                      sub.NormalOffset(), h.BoneCount(), where.c_str());
+      p = CheckPoints(main, "normal", sub.NormalCount(), sub.NormalBoneOffset(), sub.NormalOffset(),
+                      h.BoneCount(), where.c_str());
       if (!p.empty()) return p;
-      p = CheckTable(main, Fmt("%s mesh", where.c_str()).c_str(), sub.MeshCount(),
-                     sub.MeshOffset(), kMeshSize, 0, 1 << 20);
+      p = CheckTable(main, Fmt("%s mesh", where.c_str()).c_str(), sub.MeshCount(), sub.MeshOffset(),
+                     kMeshSize, 0, 1 << 20);
       if (!p.empty()) return p;
       std::int64_t normals = 0;
       int triangles = 0;
@@ -296,8 +294,8 @@ std::string CheckBodyParts(const MdlFileRef& main, const MdlFileRef& textures,
         p = CheckMesh(main, textures, sub, mesh, meshWhere.c_str(), &triangles);
         if (!p.empty()) return p;
         if (triangles > kMaxSubmodelTriangles) {
-          return In(main, Fmt("%s has more than %d triangles", where.c_str(),
-                              kMaxSubmodelTriangles));
+          return In(main,
+                    Fmt("%s has more than %d triangles", where.c_str(), kMaxSubmodelTriangles));
         }
       }
       if (normals > sub.NormalCount()) {
@@ -324,8 +322,8 @@ std::string CheckTextureTable(const MdlFileRef& file) {
     const std::string name = TextureAt(file.view, h, i).Name();
     // A texture is found beside the model; a name with a folder in it could reach anywhere.
     if (name.find('/') != std::string::npos || name.find('\\') != std::string::npos) {
-      return In(file, Fmt("texture %d is named \"%s\", which is not a plain file name", i,
-                          name.c_str()));
+      return In(file,
+                Fmt("texture %d is named \"%s\", which is not a plain file name", i, name.c_str()));
     }
   }
   return {};

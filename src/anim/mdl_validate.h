@@ -33,6 +33,8 @@ std::string CheckModel(const MdlFileRef& main, const MdlFileRef& textures,
                        const std::array<MdlFileRef, kMaxSequenceGroups>& groups);
 
 // The highest whole frame a clip of `frameCount` frames decodes from.
-inline int LastDecodedFrame(int frameCount) { return frameCount >= 2 ? frameCount - 2 : 0; }
+inline int LastDecodedFrame(int frameCount) {
+  return frameCount >= 2 ? frameCount - 2 : 0;
+}
 
 }  // namespace kv

@@ -125,8 +125,7 @@ void MdlModel::DrawSubmodel(Device* device, const TextureCache& modelTextures,
         illum += scratch.shade * 0.8f;
       } else {
         const int bone = main.U8(std::int64_t{sub.NormalBoneOffset()} + normal);
-        const Vec3 n =
-            ReadVec3(main, std::int64_t{sub.NormalOffset()} + 12 * std::int64_t{normal});
+        const Vec3 n = ReadVec3(main, std::int64_t{sub.NormalOffset()} + 12 * std::int64_t{normal});
         float lc = bone < boneCount ? Dot(n, scratch.boneLights[bone]) : 0.0f;
         if (lc > 1.0f) lc = 1.0f;
         illum += scratch.shade;
@@ -163,7 +162,8 @@ void MdlModel::DrawSubmodel(Device* device, const TextureCache& modelTextures,
           const int ni = main.I16(at + 2);
           const Vec3 p = vi >= 0 && vi < vertexCount ? scratch.vertices[vi] : Vec3();
           const float light = ni >= 0 && ni < normalCount ? scratch.lights[ni].x : 0.0f;
-          const std::uint32_t g = static_cast<std::uint32_t>(static_cast<int>(light * 200.0f + 55.0f)) & 0xffu;
+          const std::uint32_t g =
+              static_cast<std::uint32_t>(static_cast<int>(light * 200.0f + 55.0f)) & 0xffu;
           ModelVertex& s = scratch.command[j];
           s.x = p.x;
           s.y = -p.y;

@@ -43,9 +43,9 @@ struct ModelDrawScratch {
         command(kMaxCommandVertices) {}
 
   std::unique_ptr<BoneWork> bones;
-  std::vector<Vec3> vertices;    // skinned positions of the submodel being drawn
-  std::vector<Vec3> lights;      // light value per normal, times the light colour
-  std::vector<Vec3> boneLights;  // the light direction in each bone's space
+  std::vector<Vec3> vertices;        // skinned positions of the submodel being drawn
+  std::vector<Vec3> lights;          // light value per normal, times the light colour
+  std::vector<Vec3> boneLights;      // the light direction in each bone's space
   std::vector<ModelVertex> command;  // the vertices of one triangle command
 
   // Lighting of every model.

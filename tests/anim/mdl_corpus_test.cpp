@@ -9,12 +9,12 @@
 
 #include "anim/mdl_cache.h"
 #include "anim/mdl_model.h"
+#include "anim/support/mdl_writer.h"
+#include "anim/support/mini_json.h"
 #include "assets/current_texture_name.h"
 #include "assets/scoped_directory.h"
 #include "assets/texture_cache.h"
 #include "platform/recording_device.h"
-#include "anim/support/mdl_writer.h"
-#include "anim/support/mini_json.h"
 
 namespace kv {
 namespace {
@@ -167,7 +167,8 @@ TEST_P(CorpusTest, EveryClipPlaysAndDraws) {
       int expected = 0;
       for (int p = 0; p < h.BodyPartCount(); ++p) {
         MdlBodyPart part = BodyPartAt(main, h, p);
-        MdlSubmodel sub = SubmodelAt(part, (model.BodyNumber() / part.Base()) % part.SubmodelCount());
+        MdlSubmodel sub =
+            SubmodelAt(part, (model.BodyNumber() / part.Base()) % part.SubmodelCount());
         for (int m = 0; m < sub.MeshCount(); ++m) {
           MdlMesh mesh = MeshAt(sub, m);
           const int texture = MdlHeader{model.Data().Textures()}.SkinEntry(mesh.SkinRef());
@@ -193,11 +194,10 @@ TEST_P(CorpusTest, EveryClipPlaysAndDraws) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Corpus, CorpusTest, ::testing::ValuesIn(Models()),
-                         [](const auto& info) {
-                           std::string n = info.param.name;
-                           return n.substr(0, n.size() - 4);
-                         });
+INSTANTIATE_TEST_SUITE_P(Corpus, CorpusTest, ::testing::ValuesIn(Models()), [](const auto& info) {
+  std::string n = info.param.name;
+  return n.substr(0, n.size() - 4);
+});
 
 }  // namespace
 }  // namespace kv

@@ -36,8 +36,8 @@ constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
 std::vector<Case> Cases() {
   std::vector<Case> cases;
   // Truncated inside the header, at every field the loader reads.
-  for (int field : {0, 4, 140, 144, 148, 152, 164, 168, 172, 176, 180, 184, 192, 196, 200, 204,
-                    208, 211}) {
+  for (int field :
+       {0, 4, 140, 144, 148, 152, 164, 168, 172, 176, 180, 184, 192, 196, 200, 204, 208, 211}) {
     cases.push_back({"truncated_at_" + std::to_string(field),
                      [field](Files& f) { f.main.resize(field); }, "m.mdl",
                      "too short for its 212-byte header"});
@@ -51,29 +51,37 @@ std::vector<Case> Cases() {
                 "m.mdl", expect};
   };
   // Offsets past the end.
-  cases.push_back(past("bones_past_end", [](const Files&) { return 144; }, "bone table"));
-  cases.push_back(
-      past("controllers_past_end", [](const Files&) { return 152; }, "bone controller table"));
-  cases.push_back(past("sequences_past_end", [](const Files&) { return 168; }, "sequence table"));
-  cases.push_back(
-      past("groups_past_end", [](const Files&) { return 176; }, "sequence group table"));
-  cases.push_back(past("textures_past_end", [](const Files&) { return 184; }, "texture table"));
-  cases.push_back(past("skins_past_end", [](const Files&) { return 200; }, "skin table"));
-  cases.push_back(past("body_parts_past_end", [](const Files&) { return 208; }, "body part table"));
-  cases.push_back(past("submodels_past_end", [](const Files& f) { return f.at.bodyParts + 72; },
-                       "body part 0 submodel table"));
-  cases.push_back(past("meshes_past_end", [](const Files& f) { return f.at.firstSubmodel + 76; },
-                       "mesh table"));
-  cases.push_back(past("vertices_past_end",
-                       [](const Files& f) { return f.at.firstSubmodel + 88; }, "vertex tables",
-                       12));
-  cases.push_back(past("normals_past_end",
-                       [](const Files& f) { return f.at.firstSubmodel + 100; }, "normal tables",
-                       4));
-  cases.push_back(past("commands_past_end", [](const Files& f) { return f.at.firstMesh + 4; },
-                       "triangle commands of mesh 0 of submodel 0 of body part 0 run out"));
-  cases.push_back(past("animation_past_end", [](const Files& f) { return f.at.sequences + 124; },
-                       "animation records of sequence 0 (idle)"));
+  cases.push_back(past(
+      "bones_past_end", [](const Files&) { return 144; }, "bone table"));
+  cases.push_back(past(
+      "controllers_past_end", [](const Files&) { return 152; }, "bone controller table"));
+  cases.push_back(past(
+      "sequences_past_end", [](const Files&) { return 168; }, "sequence table"));
+  cases.push_back(past(
+      "groups_past_end", [](const Files&) { return 176; }, "sequence group table"));
+  cases.push_back(past(
+      "textures_past_end", [](const Files&) { return 184; }, "texture table"));
+  cases.push_back(past(
+      "skins_past_end", [](const Files&) { return 200; }, "skin table"));
+  cases.push_back(past(
+      "body_parts_past_end", [](const Files&) { return 208; }, "body part table"));
+  cases.push_back(past(
+      "submodels_past_end", [](const Files& f) { return f.at.bodyParts + 72; },
+      "body part 0 submodel table"));
+  cases.push_back(past(
+      "meshes_past_end", [](const Files& f) { return f.at.firstSubmodel + 76; }, "mesh table"));
+  cases.push_back(past(
+      "vertices_past_end", [](const Files& f) { return f.at.firstSubmodel + 88; }, "vertex tables",
+      12));
+  cases.push_back(past(
+      "normals_past_end", [](const Files& f) { return f.at.firstSubmodel + 100; }, "normal tables",
+      4));
+  cases.push_back(past(
+      "commands_past_end", [](const Files& f) { return f.at.firstMesh + 4; },
+      "triangle commands of mesh 0 of submodel 0 of body part 0 run out"));
+  cases.push_back(past(
+      "animation_past_end", [](const Files& f) { return f.at.sequences + 124; },
+      "animation records of sequence 0 (idle)"));
   cases.push_back({"stream_past_end",
                    [](Files& f) {
                      f.main[f.at.firstRecords + 2] = 0xff;  // channel 1 of the root: far away
@@ -104,14 +112,14 @@ std::vector<Case> Cases() {
                      f.others["mT.mdl"] = std::vector<std::uint8_t>(100);
                    },
                    "mT.mdl", "the file is 100 bytes"});
-  cases.push_back({"companion_skin_names_missing_texture",
-                   [](Files& f) {
-                     f.model.textures.clear();
-                     f.Rewrite();
-                     f.others["mT.mdl"] =
-                         FixtureModel::WriteTextureFile({{"a.png", 0, 8, 8}}, {{4}});
-                   },
-                   "mT.mdl", "skin reference 0 names texture 4 of 1"});
+  cases.push_back(
+      {"companion_skin_names_missing_texture",
+       [](Files& f) {
+         f.model.textures.clear();
+         f.Rewrite();
+         f.others["mT.mdl"] = FixtureModel::WriteTextureFile({{"a.png", 0, 8, 8}}, {{4}});
+       },
+       "mT.mdl", "skin reference 0 names texture 4 of 1"});
 
   auto set32 = [](const std::string& name, std::function<std::int64_t(const Files&)> field,
                   std::int32_t value, const std::string& expect) {
@@ -119,20 +127,25 @@ std::vector<Case> Cases() {
                 expect};
   };
   // Counts over the limits.
-  cases.push_back(set32("bones_over_limit", [](const Files&) { return 140; }, 129,
-                        "bone count 129 is over the limit of 128"));
-  cases.push_back(set32("bones_negative", [](const Files&) { return 140; }, -1,
-                        "bone count -1 is below 0"));
-  cases.push_back(set32("controllers_over_limit", [](const Files&) { return 148; }, 9,
-                        "bone controller count 9 is over the limit of 8"));
-  cases.push_back(set32("no_sequences", [](const Files&) { return 164; }, 0,
-                        "sequence count 0 is below 1"));
-  cases.push_back(set32("groups_over_limit", [](const Files&) { return 172; }, 33,
-                        "sequence group count 33 is over the limit of 32"));
-  cases.push_back(set32("vertices_over_limit", [](const Files& f) { return f.at.firstSubmodel + 80; },
-                        2049, "has 2049 vertices, outside 0-2048"));
-  cases.push_back(set32("normals_over_limit", [](const Files& f) { return f.at.firstSubmodel + 92; },
-                        2049, "has 2049 normals, outside 0-2048"));
+  cases.push_back(set32(
+      "bones_over_limit", [](const Files&) { return 140; }, 129,
+      "bone count 129 is over the limit of 128"));
+  cases.push_back(set32(
+      "bones_negative", [](const Files&) { return 140; }, -1, "bone count -1 is below 0"));
+  cases.push_back(set32(
+      "controllers_over_limit", [](const Files&) { return 148; }, 9,
+      "bone controller count 9 is over the limit of 8"));
+  cases.push_back(set32(
+      "no_sequences", [](const Files&) { return 164; }, 0, "sequence count 0 is below 1"));
+  cases.push_back(set32(
+      "groups_over_limit", [](const Files&) { return 172; }, 33,
+      "sequence group count 33 is over the limit of 32"));
+  cases.push_back(set32(
+      "vertices_over_limit", [](const Files& f) { return f.at.firstSubmodel + 80; }, 2049,
+      "has 2049 vertices, outside 0-2048"));
+  cases.push_back(set32(
+      "normals_over_limit", [](const Files& f) { return f.at.firstSubmodel + 92; }, 2049,
+      "has 2049 normals, outside 0-2048"));
   cases.push_back({"triangles_over_limit",
                    [](Files& f) {
                      FixtureCommand strip;
@@ -151,18 +164,21 @@ std::vector<Case> Cases() {
                    },
                    "m.mdl", "has 10001 vertices, over the limit of 10000"});
   // Indices and values out of range.
-  cases.push_back(set32("parent_is_itself", [](const Files& f) { return f.at.bones + 32; }, 0,
-                        "bone 0 has parent 0, which does not come before it"));
-  cases.push_back(set32("parent_after_child", [](const Files& f) { return f.at.bones + 112 + 32; },
-                        1, "bone 1 has parent 1"));
-  cases.push_back(set32("channel_controller_out_of_range",
-                        [](const Files& f) { return f.at.bones + 40; }, 1,
-                        "bone 0 channel 0 names bone controller 1 of 1"));
-  cases.push_back(set32("controller_number_negative",
-                        [](const Files& f) { return f.at.controllers + 20; }, -2,
-                        "bone controller 0 has the negative number -2"));
-  cases.push_back(set32("group_out_of_range", [](const Files& f) { return f.at.sequences + 156; },
-                        1, "sequence 0 (idle) is in sequence group 1 of 1"));
+  cases.push_back(set32(
+      "parent_is_itself", [](const Files& f) { return f.at.bones + 32; }, 0,
+      "bone 0 has parent 0, which does not come before it"));
+  cases.push_back(set32(
+      "parent_after_child", [](const Files& f) { return f.at.bones + 112 + 32; }, 1,
+      "bone 1 has parent 1"));
+  cases.push_back(set32(
+      "channel_controller_out_of_range", [](const Files& f) { return f.at.bones + 40; }, 1,
+      "bone 0 channel 0 names bone controller 1 of 1"));
+  cases.push_back(set32(
+      "controller_number_negative", [](const Files& f) { return f.at.controllers + 20; }, -2,
+      "bone controller 0 has the negative number -2"));
+  cases.push_back(set32(
+      "group_out_of_range", [](const Files& f) { return f.at.sequences + 156; }, 1,
+      "sequence 0 (idle) is in sequence group 1 of 1"));
   cases.push_back({"motion_bone_out_of_range",
                    [](Files& f) {
                      PutI32(f.main, f.at.sequences + 68, 1);
@@ -175,18 +191,21 @@ std::vector<Case> Cases() {
                      f.Rewrite();
                    },
                    "m.mdl", "sequence 1 (walk) has frames per second nan"});
-  cases.push_back(set32("fps_negative", [](const Files& f) { return f.at.sequences + 32; },
-                        static_cast<std::int32_t>(0xbf800000u), "frames per second -1"));
+  cases.push_back(set32(
+      "fps_negative", [](const Files& f) { return f.at.sequences + 32; },
+      static_cast<std::int32_t>(0xbf800000u), "frames per second -1"));
   cases.push_back({"bone_value_not_a_number",
                    [](Files& f) {
                      f.model.bones[1].scales[4] = kNaN;
                      f.Rewrite();
                    },
                    "m.mdl", "bone 1 channel 4 has a value or scale that is not a number"});
-  cases.push_back(set32("base_zero", [](const Files& f) { return f.at.bodyParts + 68; }, 0,
-                        "body part 0 has base 0"));
-  cases.push_back(set32("no_submodels", [](const Files& f) { return f.at.bodyParts + 64; }, 0,
-                        "body part 0 submodel count 0 is below 1"));
+  cases.push_back(set32(
+      "base_zero", [](const Files& f) { return f.at.bodyParts + 68; }, 0,
+      "body part 0 has base 0"));
+  cases.push_back(set32(
+      "no_submodels", [](const Files& f) { return f.at.bodyParts + 64; }, 0,
+      "body part 0 submodel count 0 is below 1"));
   cases.push_back({"vertex_on_missing_bone",
                    [](Files& f) { f.main[GetI32(f.main, f.at.firstSubmodel + 84)] = 2; }, "m.mdl",
                    "vertex 0 of submodel 0 of body part 0 is on bone 2 of 2"});
@@ -211,15 +230,14 @@ std::vector<Case> Cases() {
   cases.push_back({"command_without_end",
                    [](Files& f) { f.main.resize(f.at.firstCommands + 2 + 8 * 3); }, "m.mdl",
                    "triangle commands of mesh 0 of submodel 0 of body part 0 run out"});
-  cases.push_back(set32("skin_reference_out_of_range",
-                        [](const Files& f) { return f.at.firstMesh + 8; }, 1,
-                        "mesh 0 of submodel 0 of body part 0 uses skin reference 1"));
-  cases.push_back({"skin_names_missing_texture",
-                   [](Files& f) { PutI16(f.main, f.at.skins, 1); }, "m.mdl",
-                   "skin reference 0 names texture 1 of 1"});
-  cases.push_back(set32("mesh_normals_over_the_submodel's",
-                        [](const Files& f) { return f.at.firstMesh + 12; }, 3,
-                        "the meshes of submodel 0 of body part 0 claim 3 normals; it has 2"));
+  cases.push_back(set32(
+      "skin_reference_out_of_range", [](const Files& f) { return f.at.firstMesh + 8; }, 1,
+      "mesh 0 of submodel 0 of body part 0 uses skin reference 1"));
+  cases.push_back({"skin_names_missing_texture", [](Files& f) { PutI16(f.main, f.at.skins, 1); },
+                   "m.mdl", "skin reference 0 names texture 1 of 1"});
+  cases.push_back(set32(
+      "mesh_normals_over_the_submodel's", [](const Files& f) { return f.at.firstMesh + 12; }, 3,
+      "the meshes of submodel 0 of body part 0 claim 3 normals; it has 2"));
   cases.push_back({"texture_name_with_a_folder",
                    [](Files& f) {
                      f.model.textures[0].name = "../../secret.png";
@@ -257,14 +275,13 @@ TEST_P(DamagedTest, EndsWithAClearLine) {
   EXPECT_EQ(world.cache.Count(), 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Files, DamagedTest, ::testing::ValuesIn(Cases()),
-                         [](const auto& info) {
-                           std::string n = info.param.name;
-                           for (char& ch : n) {
-                             if (!isalnum(static_cast<unsigned char>(ch))) ch = '_';
-                           }
-                           return n;
-                         });
+INSTANTIATE_TEST_SUITE_P(Files, DamagedTest, ::testing::ValuesIn(Cases()), [](const auto& info) {
+  std::string n = info.param.name;
+  for (char& ch : n) {
+    if (!isalnum(static_cast<unsigned char>(ch))) ch = '_';
+  }
+  return n;
+});
 
 // Every single-byte truncation of a good file either loads or ends cleanly.
 TEST(Damaged, EveryTruncationEndsCleanly) {

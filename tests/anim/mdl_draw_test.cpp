@@ -21,7 +21,9 @@ std::vector<ModelVertex> Vertices(const RecordingDevice::RecordedDraw& draw) {
 }
 
 // The strip/fan entry a drawn vertex came from: the fixture writes s = 8 i on 64 texels.
-int Entry(const ModelVertex& v) { return static_cast<int>(std::lround(v.u * 8)); }
+int Entry(const ModelVertex& v) {
+  return static_cast<int>(std::lround(v.u * 8));
+}
 
 struct Drawn {
   ModelWorld world;
@@ -149,9 +151,9 @@ TEST(Draw, HiddenTextureMeshDrawsNothingOthersDo) {
                       "DrawPrimitive(D3DPT_TRIANGLELIST, 0, 6)"),
             d.world.device.log.end());
   // The hidden mesh still binds its texture, as every mesh does.
-  EXPECT_NE(std::find(d.world.device.log.begin(), d.world.device.log.end(),
-                      "SetTexture(0, hidden.png)"),
-            d.world.device.log.end());
+  EXPECT_NE(
+      std::find(d.world.device.log.begin(), d.world.device.log.end(), "SetTexture(0, hidden.png)"),
+      d.world.device.log.end());
 }
 
 TEST(Draw, SecondMeshStartsAfterTheFirst) {

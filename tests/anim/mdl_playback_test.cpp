@@ -12,7 +12,9 @@ namespace {
 using namespace kv::test;
 
 // Rotation about Z of a bone transform, from its rotation part.
-float AngleZ(const Affine3x4& m) { return std::atan2(m.m[1][0], m.m[0][0]); }
+float AngleZ(const Affine3x4& m) {
+  return std::atan2(m.m[1][0], m.m[0][0]);
+}
 
 TEST(Playback, StepCapsAtATenthOfASecond) {
   ModelWorld world;
@@ -123,10 +125,10 @@ TEST(Playback, SelectSubmodelArithmetic) {
 TEST(Playback, ControllerSettings) {
   FixtureModel m = TwoBoneModel();
   m.controllers = {
-      {8, -30, 30, 0},             // rotation, midpoint-corrected
-      {16 | 0x8000, 0, 360, 1},    // wrapping rotation
-      {2, 0, 10, 4},               // controller 4: 0-64 steps
-      {8, 30, -30, 2},             // reversed range
+      {8, -30, 30, 0},           // rotation, midpoint-corrected
+      {16 | 0x8000, 0, 360, 1},  // wrapping rotation
+      {2, 0, 10, 4},             // controller 4: 0-64 steps
+      {8, 30, -30, 2},           // reversed range
   };
   m.bones[1].controllers[4] = 1;  // child rotation Y follows the wrapping controller
   ModelWorld world;
@@ -153,7 +155,7 @@ TEST(Playback, ControllerSettings) {
   EXPECT_EQ(model->SetControllerValue(3, 7.0f), 7.0f);  // no record numbered 3
   EXPECT_EQ(model->ControllerByte(3), 0);
 
-  model->SetControllerValue(2, 10.0f);  // reversed range: the value is negated first
+  model->SetControllerValue(2, 10.0f);       // reversed range: the value is negated first
   EXPECT_EQ(model->ControllerByte(2), 170);  // (-10 - 30) * 255 / (-30 - 30)
 }
 
@@ -171,7 +173,7 @@ TEST(Playback, BlendSettings) {
   EXPECT_NEAR(model->SetBlendValue(0, 30.0f), 30.0f, 1e-5);
   EXPECT_EQ(model->BlendByte(0), 255);
   EXPECT_EQ(model->SetBlendValue(1, 3.0f), 3.0f);  // unused axis
-  model->UpdateModel(0.0f);  // holds the axes at the setting for 0
+  model->UpdateModel(0.0f);                        // holds the axes at the setting for 0
   EXPECT_EQ(model->BlendByte(0), 127);
 }
 
@@ -212,13 +214,12 @@ TEST_P(DecodeTest, RootAtFrame) {
 INSTANTIATE_TEST_SUITE_P(
     Streams, DecodeTest,
     ::testing::Values(DecodeCase{0.0f, 0.0f, 0.0f},
-                      DecodeCase{1.5f, 15.0f, 0.15f},   // between stored values
-                      DecodeCase{3.5f, 20.0f, 0.20f},   // inside the repeated tail
-                      DecodeCase{4.5f, 60.0f, 0.60f},   // from the tail into the next run
+                      DecodeCase{1.5f, 15.0f, 0.15f},  // between stored values
+                      DecodeCase{3.5f, 20.0f, 0.20f},  // inside the repeated tail
+                      DecodeCase{4.5f, 60.0f, 0.60f},  // from the tail into the next run
                       // The last stored value of a run without a tail: the rotation
                       // interpolates into the next run, the position holds.
-                      DecodeCase{6.5f, 110.0f, 1.55f},
-                      DecodeCase{8.5f, 200.0f, 2.00f}));
+                      DecodeCase{6.5f, 110.0f, 1.55f}, DecodeCase{8.5f, 200.0f, 2.00f}));
 
 TEST(Decode, NearlyEqualAnglesUseTheFirst) {
   FixtureModel m = TwoBoneModel();

@@ -19,7 +19,9 @@ using Stream = std::vector<std::uint16_t>;  // value-stream entries, headers inc
 inline std::uint16_t RunHeader(int valid, int total) {
   return static_cast<std::uint16_t>(valid | (total << 8));
 }
-inline std::uint16_t Value(int v) { return static_cast<std::uint16_t>(static_cast<std::int16_t>(v)); }
+inline std::uint16_t Value(int v) {
+  return static_cast<std::uint16_t>(static_cast<std::int16_t>(v));
+}
 
 struct FixtureBone {
   int parent = -1;
@@ -81,8 +83,8 @@ struct FixtureBodyPart {
 // Where Write() put things, as byte offsets into the main file.
 struct FixtureLayout {
   std::int64_t bones = 0, controllers = 0, sequences = 0, groups = 0, textures = 0, skins = 0,
-               bodyParts = 0, firstSubmodel = 0, firstMesh = 0, firstCommands = 0,
-               firstRecords = 0, firstStream = 0, size = 0;
+               bodyParts = 0, firstSubmodel = 0, firstMesh = 0, firstCommands = 0, firstRecords = 0,
+               firstStream = 0, size = 0;
 };
 
 struct FixtureModel {

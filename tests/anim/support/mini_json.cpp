@@ -59,7 +59,8 @@ class Parser {
       v.text = String();
       return v;
     }
-    if (s_.compare(i_, 4, "true") == 0) return i_ += 4, v.kind = Json::Kind::Bool, v.boolean = true, v;
+    if (s_.compare(i_, 4, "true") == 0)
+      return i_ += 4, v.kind = Json::Kind::Bool, v.boolean = true, v;
     if (s_.compare(i_, 5, "false") == 0) return i_ += 5, v.kind = Json::Kind::Bool, v;
     if (s_.compare(i_, 4, "null") == 0) return i_ += 4, v;
     char* end = nullptr;
@@ -88,10 +89,19 @@ class Parser {
       if (c == '\\' && i_ < s_.size()) {
         const char e = s_[i_++];
         switch (e) {
-          case 'n': c = '\n'; break;
-          case 't': c = '\t'; break;
-          case 'u': c = '?'; i_ += 4; break;
-          default: c = e; break;
+          case 'n':
+            c = '\n';
+            break;
+          case 't':
+            c = '\t';
+            break;
+          case 'u':
+            c = '?';
+            i_ += 4;
+            break;
+          default:
+            c = e;
+            break;
         }
       }
       out.push_back(c);
@@ -114,7 +124,9 @@ const Json& Json::operator[](const std::string& key) const {
   return it->second;
 }
 
-Json Json::Parse(const std::string& source) { return Parser(source).Value(); }
+Json Json::Parse(const std::string& source) {
+  return Parser(source).Value();
+}
 
 Json Json::ParseFile(const std::string& path) {
   std::ifstream in(path);
