@@ -12,7 +12,11 @@ namespace kv {
 namespace {
 
 [[noreturn]] void FailedToLoad(const std::string& name, const std::string& detail) {
-  std::fprintf(stderr, "X file %s: %s\n", name.c_str(), detail.c_str());
+  // The loader's own messages already begin with the file name.
+  if (detail.compare(0, name.size() + 1, name + ":") == 0)
+    std::fprintf(stderr, "X file %s\n", detail.c_str());
+  else
+    std::fprintf(stderr, "X file %s: %s\n", name.c_str(), detail.c_str());
   throw FatalError(1, FatalError::Show::MessageBox, "Error", "Error read X file   " + name);
 }
 
