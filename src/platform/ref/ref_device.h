@@ -33,11 +33,12 @@
 //  - clear of target and depth; present through the gamma lookup to the sink;
 //    ReadFrame returns the last presented frame (gamma applied).
 //
-// Rasterization rule: transformed geometry has its pixel centres at (x + 0.5, y + 0.5)
-// in viewport pixels; pre-transformed (XYZRHW) vertices are given in the platform's
-// pixel coordinates, where a pixel's centre is at integer coordinates, so they are
-// shifted by +0.5 first. Coverage uses a top-left fill rule on 8-bit subpixel fixed
-// point edge functions, so triangles sharing an edge neither overlap nor leave gaps.
+// Rasterization rule: the platform's. Screen coordinates (pre-transformed vertices as
+// given, transformed ones after the viewport mapping x = X + (1 + x/w) W / 2) have
+// pixel centres at integer coordinates; internally every vertex is shifted by half a
+// pixel and pixel (x, y) is sampled at (x + 0.5, y + 0.5). Coverage uses a top-left fill
+// rule on edge functions in 8-bit subpixel fixed point, so triangles sharing an edge
+// neither overlap nor leave gaps.
 //
 // Not implemented (the system never asks for them): point and line primitives, fill
 // modes other than solid, fog, stages after 0, dithering; back buffers keep 8 bits per

@@ -79,12 +79,13 @@ bool ProcessVertices(const DrawCall& call, const DeviceState& state, std::vector
   out->resize(call.vertexCount);
   const D3DVIEWPORT8& vp = state.viewport;
 
+  // The platform samples pixels at integer screen coordinates, for pre-transformed and
+  // transformed vertices alike; our rasterizer samples at +0.5, so both shift by half a pixel.
   if (layout.rhw) {
-    // Pixel coordinates with centres at integers: shift onto our +0.5 centres.
     *mapping = ScreenMapping{0.5f, 1.0f, 0.5f, 1.0f, 0.0f, 1.0f, false};
   } else {
     const float hw = vp.width * 0.5f, hh = vp.height * 0.5f;
-    *mapping = ScreenMapping{vp.x + hw, hw, vp.y + hh, -hh, vp.minZ, vp.maxZ - vp.minZ, true};
+    *mapping = ScreenMapping{vp.x + hw + 0.5f, hw, vp.y + hh + 0.5f, -hh, vp.minZ, vp.maxZ - vp.minZ, true};
   }
 
   const bool lit = !layout.rhw && state.Rs(D3DRS_LIGHTING) != 0;

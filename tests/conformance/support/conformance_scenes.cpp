@@ -843,12 +843,19 @@ void DepthFunctions(Device& d) {
     d.SetRenderState(D3DRS_ZWRITEENABLE, i != 7);
     const float y = 2.0f + i * 8.5f;
     const std::uint32_t c = Argb(255, 60 + i * 25, 200 - i * 20, 120);
-    ScreenQuad(d, 4, y, 92, y + 7, 0.5f, c);
+    // 0.503 crosses the ramp between two pixel centres (no pixel has equal depth).
+    ScreenQuad(d, 4, y, 92, y + 7, 0.503f, c);
   }
+  // Equal depth where a block was drawn at exactly 0.25.
+  d.SetRenderState(D3DRS_ZFUNC, D3DCMP_ALWAYS);
+  d.SetRenderState(D3DRS_ZWRITEENABLE, 1);
+  ScreenQuad(d, 70, 20, 90, 26, 0.25f, 0xFF404040u);
+  d.SetRenderState(D3DRS_ZFUNC, D3DCMP_EQUAL);
+  ScreenQuad(d, 60, 22, 94, 24, 0.25f, 0xFFFFFF00u);
   // With ALWAYS and depth writes off, the ramp's depth remains for this last strip.
   d.SetRenderState(D3DRS_ZFUNC, D3DCMP_LESS);
   d.SetRenderState(D3DRS_ZWRITEENABLE, 1);
-  ScreenQuad(d, 4, 62, 92, 70, 0.45f, 0xFFFFFFFFu);
+  ScreenQuad(d, 4, 62, 92, 70, 0.4523f, 0xFFFFFFFFu);
   End(d);
 }
 
@@ -1012,12 +1019,13 @@ void AddressModes(Device& d) {
   for (int i = 0; i < 3; ++i) {
     d.SetTextureStageState(0, D3DTSS_ADDRESSU, modes[i]);
     d.SetTextureStageState(0, D3DTSS_ADDRESSV, modes[i]);
-    ScreenQuad(d, 2 + i * 31.0f, 2, 30 + i * 31.0f, 30, 0.5f, 0xFFFFFFFFu, -1, -1, 2, 2);
+    // 24 pixels for 24 texels (-1..2 of an 8-texel texture): pixel centres at texel centres.
+    ScreenQuad(d, 3.5f + i * 31.0f, 3.5f, 27.5f + i * 31.0f, 27.5f, 0.5f, 0xFFFFFFFFu, -1, -1, 2, 2);
     d.SetTextureStageState(0, D3DTSS_ADDRESSU, modes[(i + 1) % 3]);
     d.SetTextureStageState(0, D3DTSS_ADDRESSV, modes[i]);
     d.SetTextureStageState(0, D3DTSS_MAGFILTER, D3DTEXF_LINEAR);
     d.SetTextureStageState(0, D3DTSS_MINFILTER, D3DTEXF_LINEAR);
-    ScreenQuad(d, 2 + i * 31.0f, 36, 30 + i * 31.0f, 70, 0.5f, 0xFFFFFFFFu, -1, -1, 2, 2);
+    ScreenQuad(d, 3.5f + i * 31.0f, 38.5f, 27.5f + i * 31.0f, 62.5f, 0.5f, 0xFFFFFFFFu, -1, -1, 2, 2);
     d.SetTextureStageState(0, D3DTSS_MINFILTER, D3DTEXF_POINT);
     d.SetTextureStageState(0, D3DTSS_MAGFILTER, D3DTEXF_POINT);
   }
@@ -1083,7 +1091,9 @@ void BlendFactors(Device& d) {
 
 // Alpha test with each compare function against a horizontal alpha ramp.
 void AlphaTest(Device& d) {
-  auto ramp = MakeTexture(d, 64, 1, 1, D3DFMT_A8R8G8B8, [](int x, int) { return Argb(x * 4 + 2, 250, 250, 250); });
+  // 32 texels over 96 pixels: pixel centres fall at 1/6, 1/2 and 5/6 of a texel, never on
+  // an edge, where two rasterizers may round to different texels.
+  auto ramp = MakeTexture(d, 32, 1, 1, D3DFMT_A8R8G8B8, [](int x, int) { return Argb(x * 8, 250, 250, 250); });
   Begin(d, 0xFF302010u);
   d.SetRenderState(D3DRS_LIGHTING, 0);
   d.SetTexture(0, ramp.get());
@@ -1095,7 +1105,8 @@ void AlphaTest(Device& d) {
                                   D3DCMP_GREATER, D3DCMP_NOTEQUAL, D3DCMP_GREATEREQUAL, D3DCMP_ALWAYS};
   for (int i = 0; i < 8; ++i) {
     d.SetRenderState(D3DRS_ALPHAFUNC, funcs[i]);
-    ScreenQuad(d, 0, i * 9.0f, 96, i * 9.0f + 8, 0.5f, Argb(255, 255, 200 - i * 20, 80 + i * 20), 0, 0, 1, 1);
+    ScreenQuad(d, -0.5f, i * 9.0f - 0.5f, 95.5f, i * 9.0f + 7.5f, 0.5f,
+               Argb(255, 255, 200 - i * 20, 80 + i * 20), 0, 0, 1, 1);
   }
   End(d);
 }
@@ -1139,8 +1150,9 @@ void StageOperations(Device& d) {
     d.SetTextureStageState(0, D3DTSS_ALPHAOP, c.aop);
     d.SetTextureStageState(0, D3DTSS_ALPHAARG1, c.a1);
     d.SetTextureStageState(0, D3DTSS_ALPHAARG2, c.a2);
-    const float x = 2 + (i % 4) * 23.5f, y = 2 + (i / 4) * 23.5f;
-    ScreenQuad(d, x, y, x + 21, y + 21, 0.5f, Argb(200, 120, 160, 230));
+    // 16 pixels for 8 texels, pixel centres a quarter texel from the edges.
+    const float x = 4.5f + (i % 4) * 23, y = 4.5f + (i / 4) * 23;
+    ScreenQuad(d, x, y, x + 16, y + 16, 0.5f, Argb(200, 120, 160, 230));
   }
   End(d);
 }
