@@ -123,8 +123,8 @@ const bool registered = [] {
     if (fs::exists(pack / name)) models.emplace_back(pack, name);
   }
   for (const auto& [folder, name] : models) {
-    benchmark::RegisterBenchmark(("ComputeBoneTransforms/" + name).c_str(), BoneTransforms,
-                                 folder, name);
+    benchmark::RegisterBenchmark(("ComputeBoneTransforms/" + name).c_str(), BoneTransforms, folder,
+                                 name);
     benchmark::RegisterBenchmark(("DrawModel/" + name).c_str(), DrawModel, folder, name);
   }
   return true;

@@ -51,6 +51,12 @@ class ByteView {
     return value;
   }
 
+  // The bytes [offset, offset + length) for a run of reads checked once; null when they do
+  // not lie inside the image. Read them with the Load functions below.
+  const std::uint8_t* Span(std::int64_t offset, std::int64_t length) const {
+    return Has(offset, length) ? data_ + offset : nullptr;
+  }
+
   // A fixed-width, NUL-terminated name field; stops at the first NUL, the field's
   // width or the end of the image, whichever comes first.
   std::string Text(std::int64_t offset, std::int64_t width) const {
@@ -67,5 +73,18 @@ class ByteView {
   const std::uint8_t* data_ = nullptr;
   std::int64_t size_ = 0;
 };
+
+// Little-endian loads from a span that ByteView::Span has checked.
+inline std::int16_t LoadI16(const std::uint8_t* p) {
+  return static_cast<std::int16_t>(p[0] | (p[1] << 8));
+}
+inline float LoadF32(const std::uint8_t* p) {
+  const std::uint32_t bits =
+      static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |
+      (static_cast<std::uint32_t>(p[2]) << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
+  float value;
+  std::memcpy(&value, &bits, sizeof value);
+  return value;
+}
 
 }  // namespace kv

@@ -13,10 +13,6 @@ namespace {
 constexpr std::uint32_t kOff = 0, kOn = 1;  // boolean render-state values
 constexpr int kMaxBufferTriangles = static_cast<int>(MdlModel::kVertexBufferBytes / (3 * 24));
 
-inline Vec3 ReadVec3(const ByteView& file, std::int64_t at) {
-  return Vec3(file.F32(at), file.F32(at + 4), file.F32(at + 8));
-}
-
 inline void Put(std::uint8_t* buffer, int vertex, const ModelVertex& v) {
   std::memcpy(buffer + std::size_t(vertex) * sizeof(ModelVertex), &v, sizeof v);
 }
@@ -100,10 +96,17 @@ void MdlModel::DrawSubmodel(Device* device, const TextureCache& modelTextures,
   MdlHeader th{data_->Textures()};
 
   // Skinning: every vertex in the space of its bone into the model's space.
-  const int vertexCount = std::min(sub.VertexCount(), kMaxSubmodelVertices);
+  const int vertexCount = std::max(0, std::min(sub.VertexCount(), kMaxSubmodelVertices));
+  const std::uint8_t* vertexBones = main.Span(sub.VertexBoneOffset(), vertexCount);
+  const std::uint8_t* points = main.Span(sub.VertexOffset(), 12 * std::int64_t{vertexCount});
   for (int v = 0; v < vertexCount; ++v) {
-    const int bone = main.U8(std::int64_t{sub.VertexBoneOffset()} + v);
-    const Vec3 p = ReadVec3(main, std::int64_t{sub.VertexOffset()} + 12 * std::int64_t{v});
+    if (!vertexBones || !points) {  // refused at load
+      scratch.vertices[v] = Vec3();
+      continue;
+    }
+    const int bone = vertexBones[v];
+    const std::uint8_t* point = points + 12 * v;
+    const Vec3 p(LoadF32(point), LoadF32(point + 4), LoadF32(point + 8));
     if (bone < boneCount) {
       TransformPointAffine(p, work.transforms[bone], scratch.vertices[v]);
     } else {
@@ -113,7 +116,9 @@ void MdlModel::DrawSubmodel(Device* device, const TextureCache& modelTextures,
 
   // Lighting: the normal table is consumed across the meshes in order.
   const int meshCount = sub.MeshCount();
-  const int normalCount = std::min(sub.NormalCount(), kMaxSubmodelNormals);
+  const int normalCount = std::max(0, std::min(sub.NormalCount(), kMaxSubmodelNormals));
+  const std::uint8_t* normalBones = main.Span(sub.NormalBoneOffset(), normalCount);
+  const std::uint8_t* normals = main.Span(sub.NormalOffset(), 12 * std::int64_t{normalCount});
   int normal = 0;
   for (int m = 0; m < meshCount; ++m) {
     MdlMesh mesh = MeshAt(sub, m);
@@ -124,9 +129,12 @@ void MdlModel::DrawSubmodel(Device* device, const TextureCache& modelTextures,
       if (flags & kTextureFlatShade) {
         illum += scratch.shade * 0.8f;
       } else {
-        const int bone = main.U8(std::int64_t{sub.NormalBoneOffset()} + normal);
-        const Vec3 n = ReadVec3(main, std::int64_t{sub.NormalOffset()} + 12 * std::int64_t{normal});
-        float lc = bone < boneCount ? Dot(n, scratch.boneLights[bone]) : 0.0f;
+        float lc = 0.0f;
+        if (normalBones && normals && normalBones[normal] < boneCount) {
+          const std::uint8_t* at = normals + 12 * normal;
+          const Vec3 n(LoadF32(at), LoadF32(at + 4), LoadF32(at + 8));
+          lc = Dot(n, scratch.boneLights[normalBones[normal]]);
+        }
         if (lc > 1.0f) lc = 1.0f;
         illum += scratch.shade;
         if (lc > 0.0f) illum -= scratch.shade * lc;
@@ -153,13 +161,14 @@ void MdlModel::DrawSubmodel(Device* device, const TextureCache& modelTextures,
       std::int64_t at = mesh.CommandOffset();
       for (;;) {
         const int n16 = main.I16(at);
-        if (n16 == 0 || !main.Has(at, 2)) break;
         const bool fan = n16 < 0;
         const int n = std::min(fan ? -n16 : n16, kMaxCommandVertices);
-        at += 2;
-        for (int j = 0; j < n; ++j, at += kCommandVertexSize) {
-          const int vi = main.I16(at);
-          const int ni = main.I16(at + 2);
+        const std::uint8_t* entry = main.Span(at + 2, std::int64_t{n} * kCommandVertexSize);
+        if (n == 0 || entry == nullptr) break;
+        at += 2 + std::int64_t{n} * kCommandVertexSize;
+        for (int j = 0; j < n; ++j, entry += kCommandVertexSize) {
+          const int vi = LoadI16(entry);
+          const int ni = LoadI16(entry + 2);
           const Vec3 p = vi >= 0 && vi < vertexCount ? scratch.vertices[vi] : Vec3();
           const float light = ni >= 0 && ni < normalCount ? scratch.lights[ni].x : 0.0f;
           const std::uint32_t g =
@@ -169,8 +178,8 @@ void MdlModel::DrawSubmodel(Device* device, const TextureCache& modelTextures,
           s.y = -p.y;
           s.z = p.z;
           s.colour = 0xff000000u | (g << 16) | (g << 8) | g;
-          s.u = static_cast<float>(main.I16(at + 4)) * info.su;
-          s.v = static_cast<float>(main.I16(at + 6)) * info.sv;
+          s.u = static_cast<float>(LoadI16(entry + 4)) * info.su;
+          s.v = static_cast<float>(LoadI16(entry + 6)) * info.sv;
         }
         AppendTriangles(buffer, scratch.command.data(), n, fan, &t);
       }
