@@ -1,4 +1,4 @@
-// A stand-in texture pool for the model tests: every name "loads" as a 1x1 texture,
+// A stand-in texture pool for the model tests: every name "loads" as a white 1x1 texture,
 // named after its file, and nothing is read from disk. Mirrors the pool's contract:
 // one entry per distinct name, in load order, position = slot. The definitions are
 // weak so that they give way to the pool's own wherever that is linked in as well.
@@ -17,6 +17,11 @@ __attribute__((weak)) void TextureCache::Load(const std::string& name, Device*) 
   if (FindIndex(name) < Count()) return;
   auto texture = std::make_unique<Texture>(1, 1, 1, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED);
   texture->debugName = name;
+  D3DLOCKED_RECT rect;
+  if (texture->LockRect(0, &rect) >= 0) {
+    *static_cast<std::uint32_t*>(rect.bits) = 0xffffffffu;  // white: modulation keeps the greys
+    texture->UnlockRect(0);
+  }
   entries_.push_back({name, std::move(texture)});
 }
 
