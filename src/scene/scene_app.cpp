@@ -1,52 +1,91 @@
 // SceneApp: see scene_app.h.
 #include "scene/scene_app.h"
 
+#include <unistd.h>
+
+#include <ctime>
+
+#include "app/framework_utils.h"
+#include "assets/settings.h"
+#include "platform/system/virtual_keys.h"
+
 namespace kv {
 
-namespace {
-constexpr ArgbColour kSceneColour = 0x999999FFu;
-}
-
-SceneApp::SceneApp() {
+SceneApp::SceneApp(SceneKinds kinds) : director_(std::move(kinds)) {
   windowTitle_ = "Kelvara";
   useDepthBuffer_ = true;
-  sceneState_ = 0;
 }
 
-Result SceneApp::InitOnce() { return S_OK; }
-Result SceneApp::BuildScene() { return S_OK; }
+std::uint32_t SceneApp::Seed() const {
+  if (options().seed) return *options().seed;
+  return static_cast<std::uint32_t>(std::time(nullptr));
+}
+
+Result SceneApp::InitOnce() {
+  // Every relative asset path from here on is resolved against the installation folder.
+  char folder[1000];
+  ReadRegistryString(registry(), "init_in", folder, sizeof folder, "nothing");
+  if (::chdir(folder) != 0) {
+    // No folder recorded, or it cannot be entered: the current directory stays.
+  }
+  director_.InitOnce();
+  return S_OK;
+}
+
+Result SceneApp::BuildScene() {
+  const Settings settings = ReadSettings("options.dat");
+  ++counts_.builds;
+  director_.BuildScene(device(), presentParameters(), Seed(), settings.brightness);
+  return S_OK;
+}
 
 Result SceneApp::ReloadResources() {
   if (!input_) input_ = std::make_unique<InputActivity>(&input());
   input_->SetUpInput(mainWindow());
+  ++counts_.inputSetups;
   if (windowed()) {
-    SwitchToFullscreen();  // resets the device, which runs this hook again fullscreen
+    // The switch resets the device, which runs this hook again, fullscreen; this
+    // outer call must touch nothing after it, whatever the switch returns.
+    SwitchToFullscreen();
     return S_OK;
   }
-  sceneTime = 0.0f;
-  elapsedTime = 0.0f;
+  ++counts_.fullReloads;
+  director_.ReloadResources(device(), presentParameters(), backBufferDesc(), Seed(), [this] {
+    audio_.Release();
+    audio_.Create();
+    sceneTime = 0.0f;
+    elapsedTime = 0.0f;
+  });
   return S_OK;
 }
 
 Result SceneApp::StepScene() {
+  SceneDirector::InputSteps steps;
   if (input_) {
-    input_->ReadMouseState();
-    input_->ActivityCheck();
+    steps.readMouse = [this] { input_->ReadMouseState(); };
+    steps.activityCheck = [this] { input_->ActivityCheck(); };
   }
+  director_.StepScene(&elapsedTime, steps);
   return S_OK;
 }
 
 Result SceneApp::DrawScene() {
   Device* d = device();
   if (d == nullptr) return S_OK;
-  d->Clear(D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, kSceneColour, 1.0f, 0);
-  d->BeginScene();
-  d->EndScene();
+  const bool showStats = input().KeyDown('F') && input().KeyDown(kVkControl);
+  director_.DrawScene(d, frameStatsText(), showStats);
   return S_OK;
 }
 
 Result SceneApp::ReleaseResources() { return S_OK; }
-Result SceneApp::TearDownScene() { return S_OK; }
-Result SceneApp::ShutDown() { return S_OK; }
+
+Result SceneApp::TearDownScene() {
+  ++counts_.teardowns;
+  director_.TearDownScene(device());
+  audio_.Release();
+  return S_OK;
+}
+
+Result SceneApp::ShutDown() { return TearDownScene(); }
 
 }  // namespace kv

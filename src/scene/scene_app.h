@@ -1,22 +1,28 @@
 // SceneApp: the program's application object and its answers to the framework hooks.
 //
-// Sets the construction values (title "Kelvara", a depth buffer, SceneState 0)
-// and answers the hooks. This first version only brings the device to
-// fullscreen, clears every frame to the scene colour and ends on activity; the
-// scene director fills in the rest. Depends on app/app_framework.h and
+// Sets the construction values (title "Kelvara", a depth buffer) and turns the
+// hooks into the scene's life through the SceneDirector, which owns the scene.
+// What only the application knows stays here: the installation folder from the
+// registry, the settings' brightness, the random seed (the time in seconds, or
+// --seed), the input and the end on activity, the audio device and the frame
+// times. Depends on app/app_framework.h, scene/scene_director.h and
 // scene/input_activity.h.
 #pragma once
 
 #include <memory>
 
 #include "app/app_framework.h"
+#include "platform/system/audio_device.h"
 #include "scene/input_activity.h"
+#include "scene/scene_director.h"
+#include "scene/scene_kinds.h"
 
 namespace kv {
 
 class SceneApp : public AppFramework {
  public:
-  SceneApp();
+  // The kinds the world is assembled from; the program's own by default.
+  explicit SceneApp(SceneKinds kinds = DefaultSceneKinds());
 
   Result InitOnce() override;
   Result BuildScene() override;
@@ -27,11 +33,22 @@ class SceneApp : public AppFramework {
   Result TearDownScene() override;
   Result ShutDown() override;
 
-  int sceneState() const { return sceneState_; }
+  // SceneState: 0 until the scene is assembled, then 2.
+  int sceneState() const { return director_.sceneState(); }
+  SceneDirector& director() { return director_; }
+  // How often each hook ran, for tests of the lifecycle.
+  struct HookCounts {
+    int inputSetups = 0, builds = 0, fullReloads = 0, teardowns = 0;
+  };
+  const HookCounts& hookCounts() const { return counts_; }
 
  private:
-  int sceneState_ = 0;  // SceneState: 0 until the scene is assembled, then 2
+  std::uint32_t Seed() const;
+
+  SceneDirector director_;
   std::unique_ptr<InputActivity> input_;
+  AudioDevice audio_;
+  HookCounts counts_;
 };
 
 }  // namespace kv
