@@ -125,8 +125,12 @@ void BM_SceneFrame(benchmark::State& state) {
     cloudVb->Lock(0, 0, &mem);
     auto* cv = reinterpret_cast<V142*>(mem);
     for (int i = 0; i < 54; ++i)
-      cv[i] = V142{float((i % 6) * 3000 - 9000), 600, float((i / 6) * 2000 - 9000), 0xCCCCCCCCu,
-                   float(i % 3), float(i % 2)};
+      cv[i] = V142{float((i % 6) * 3000 - 9000),
+                   600,
+                   float((i / 6) * 2000 - 9000),
+                   0xCCCCCCCCu,
+                   float(i % 3),
+                   float(i % 2)};
     cloudVb->Unlock();
     d.SetVertexShader(0x142);
     d.SetTexture(0, clouds.get());
@@ -158,8 +162,12 @@ void BM_SceneFrame(benchmark::State& state) {
     modelVb->Lock(0, 0, &mem);
     auto* mv = reinterpret_cast<V142*>(mem);
     for (int i = 0; i < 1800; ++i)
-      mv[i] = V142{float((i * 7) % 100) - 50, float((i * 13) % 100), float((i * 3) % 50),
-                   0xFFB0B0B0u, (i % 3) * 0.5f, (i % 2) * 0.5f};
+      mv[i] = V142{float((i * 7) % 100) - 50,
+                   float((i * 13) % 100),
+                   float((i * 3) % 50),
+                   0xFFB0B0B0u,
+                   (i % 3) * 0.5f,
+                   (i % 2) * 0.5f};
     modelVb->Unlock();
     d.SetRenderState(D3DRS_LIGHTING, 0);
     d.SetVertexShader(0x142);
@@ -170,8 +178,12 @@ void BM_SceneFrame(benchmark::State& state) {
     waterVb->Lock(0, 0, &mem);
     auto* wv = reinterpret_cast<V142*>(mem);
     for (int i = 0; i < 1656; ++i)
-      wv[i] = V142{float((i / 6) % 20) * 100 - 1000 + (i % 2) * 100, -200,
-                   float((i / 120)) * 100 + ((i % 3) == 1) * 100, 0xFFFFFFFFu, 0, 0};
+      wv[i] = V142{float((i / 6) % 20) * 100 - 1000 + (i % 2) * 100,
+                   -200,
+                   float((i / 120)) * 100 + ((i % 3) == 1) * 100,
+                   0xFFFFFFFFu,
+                   0,
+                   0};
     waterVb->Unlock();
     d.SetTexture(0, water.get());
     d.SetRenderState(D3DRS_ALPHABLENDENABLE, 1);
@@ -207,7 +219,8 @@ void BM_SceneFrame(benchmark::State& state) {
     d.EndScene();
     d.Present();
   }
-  state.counters["fps"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+  state.counters["fps"] =
+      benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_SceneFrame)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
 

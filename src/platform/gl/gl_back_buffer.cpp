@@ -58,7 +58,9 @@ PixelRect LetterboxRect(std::uint32_t frameWidth, std::uint32_t frameHeight, int
   return r;
 }
 
-GlBackBuffer::~GlBackBuffer() { Destroy(); }
+GlBackBuffer::~GlBackBuffer() {
+  Destroy();
+}
 
 void GlBackBuffer::Destroy() {
   if (framebuffers_[0]) glDeleteFramebuffers(2, framebuffers_);
@@ -111,8 +113,7 @@ bool GlBackBuffer::BuildProgram(const char** why) {
   return true;
 }
 
-bool GlBackBuffer::Create(std::uint32_t width, std::uint32_t height, bool depth,
-                          const char** why) {
+bool GlBackBuffer::Create(std::uint32_t width, std::uint32_t height, bool depth, const char** why) {
   Destroy();
   width_ = std::max(1u, width);
   height_ = std::max(1u, height);
@@ -155,7 +156,9 @@ bool GlBackBuffer::Create(std::uint32_t width, std::uint32_t height, bool depth,
   return true;
 }
 
-void GlBackBuffer::BindForDrawing() { glBindFramebuffer(GL_FRAMEBUFFER, framebuffers_[current_]); }
+void GlBackBuffer::BindForDrawing() {
+  glBindFramebuffer(GL_FRAMEBUFFER, framebuffers_[current_]);
+}
 
 void GlBackBuffer::UploadLut(const std::uint8_t lut[3][256]) {
   if (lutValid_ && std::memcmp(lut, lutShown_, sizeof lutShown_) == 0) return;

@@ -26,9 +26,9 @@ class ScopedContextAttributes {
 
  private:
   static constexpr int kCount = 4;
-  static constexpr SDL_GLattr kAttrs[kCount] = {
-      SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_MAJOR_VERSION, SDL_GL_CONTEXT_MINOR_VERSION,
-      SDL_GL_CONTEXT_FLAGS};
+  static constexpr SDL_GLattr kAttrs[kCount] = {SDL_GL_CONTEXT_PROFILE_MASK,
+                                                SDL_GL_CONTEXT_MAJOR_VERSION,
+                                                SDL_GL_CONTEXT_MINOR_VERSION, SDL_GL_CONTEXT_FLAGS};
   int saved_[kCount] = {};
 };
 

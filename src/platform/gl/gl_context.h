@@ -7,9 +7,9 @@
 // Depends on SDL2.
 #pragma once
 
-#include <string>
-
 #include <SDL.h>
+
+#include <string>
 
 namespace kv {
 

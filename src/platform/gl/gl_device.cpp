@@ -48,10 +48,10 @@ Result CreateOffscreenGlDevice(const D3DPRESENT_PARAMETERS& params, std::unique_
     *why = std::string("no video: ") + SDL_GetError();
     return D3DERR_NOTAVAILABLE;
   }
-  SDL_Window* window = SDL_CreateWindow(
-      "Kelvara", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED,
-      static_cast<int>(std::max(1u, params.backBufferWidth)),
-      static_cast<int>(std::max(1u, params.backBufferHeight)), SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+  SDL_Window* window = SDL_CreateWindow("Kelvara", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED,
+                                        static_cast<int>(std::max(1u, params.backBufferWidth)),
+                                        static_cast<int>(std::max(1u, params.backBufferHeight)),
+                                        SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
   if (!window) {
     *why = std::string("no window: ") + SDL_GetError();
     if (!hadVideo) SDL_QuitSubSystem(SDL_INIT_VIDEO);
@@ -77,7 +77,8 @@ GlDevice::~GlDevice() {
   MakeCurrent();
   if (textures_) textures_->Shutdown();
   backBuffer_.Destroy();
-  if (!samplers_.empty()) glDeleteSamplers(static_cast<GLsizei>(samplers_.size()), samplers_.data());
+  if (!samplers_.empty())
+    glDeleteSamplers(static_cast<GLsizei>(samplers_.size()), samplers_.data());
   SDL_GL_MakeCurrent(window_, nullptr);
   SDL_GL_DeleteContext(context_);
   if (ownsWindow_) SDL_DestroyWindow(window_);

@@ -17,8 +17,9 @@ struct SDL_Window;
 
 namespace kv {
 
-// Creates the device drawing into `window`. Fails (negative result, *out left
-// empty) when no suitable GL context can be had for the window.
+// Creates the device drawing into `window` (borrowed: destroy the device before
+// the window). Fails (negative result, *out left empty, the reason in
+// SDL_GetError) when no suitable GL context can be had for the window.
 Result CreateGlDevice(SDL_Window* window, const D3DPRESENT_PARAMETERS& params,
                       std::unique_ptr<Device>* out);
 

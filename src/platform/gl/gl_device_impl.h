@@ -6,12 +6,12 @@
 // applies it, skipping only GL calls whose values it knows are already set.
 #pragma once
 
+#include <SDL.h>
+
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
-
-#include <SDL.h>
 
 #include "platform/device.h"
 #include "platform/gl/gl_api.h"

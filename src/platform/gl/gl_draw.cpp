@@ -10,6 +10,9 @@
 // - lighting is done on the processor (vertex_lighting.h); GL lighting is off;
 // - texture stages map onto the fixed-function combiner, stopping at the first
 //   disabled stage; filters and address modes live in per-unit sampler objects.
+// Not drawn: fog (the system never enables it). The combiner cannot read the
+// specular colour as a stage argument; the specular colour is added after the
+// stages when specular lighting is on.
 #include <cmath>
 #include <cstring>
 
@@ -22,63 +25,95 @@ namespace {
 
 GLenum CompareFunc(std::uint32_t f) {
   switch (f) {
-    case D3DCMP_NEVER: return GL_NEVER;
-    case D3DCMP_LESS: return GL_LESS;
-    case D3DCMP_EQUAL: return GL_EQUAL;
-    case D3DCMP_LESSEQUAL: return GL_LEQUAL;
-    case D3DCMP_GREATER: return GL_GREATER;
-    case D3DCMP_NOTEQUAL: return GL_NOTEQUAL;
-    case D3DCMP_GREATEREQUAL: return GL_GEQUAL;
-    default: return GL_ALWAYS;
+    case D3DCMP_NEVER:
+      return GL_NEVER;
+    case D3DCMP_LESS:
+      return GL_LESS;
+    case D3DCMP_EQUAL:
+      return GL_EQUAL;
+    case D3DCMP_LESSEQUAL:
+      return GL_LEQUAL;
+    case D3DCMP_GREATER:
+      return GL_GREATER;
+    case D3DCMP_NOTEQUAL:
+      return GL_NOTEQUAL;
+    case D3DCMP_GREATEREQUAL:
+      return GL_GEQUAL;
+    default:
+      return GL_ALWAYS;
   }
 }
 
 GLenum BlendFactor(std::uint32_t b) {
   switch (b) {
-    case D3DBLEND_ZERO: return GL_ZERO;
-    case D3DBLEND_ONE: return GL_ONE;
-    case D3DBLEND_SRCCOLOR: return GL_SRC_COLOR;
-    case D3DBLEND_INVSRCCOLOR: return GL_ONE_MINUS_SRC_COLOR;
-    case D3DBLEND_SRCALPHA: return GL_SRC_ALPHA;
-    case D3DBLEND_INVSRCALPHA: return GL_ONE_MINUS_SRC_ALPHA;
-    case D3DBLEND_DESTALPHA: return GL_DST_ALPHA;
-    case D3DBLEND_INVDESTALPHA: return GL_ONE_MINUS_DST_ALPHA;
-    case D3DBLEND_DESTCOLOR: return GL_DST_COLOR;
-    case D3DBLEND_INVDESTCOLOR: return GL_ONE_MINUS_DST_COLOR;
-    case D3DBLEND_SRCALPHASAT: return GL_SRC_ALPHA_SATURATE;
-    default: return GL_ONE;
+    case D3DBLEND_ZERO:
+      return GL_ZERO;
+    case D3DBLEND_ONE:
+      return GL_ONE;
+    case D3DBLEND_SRCCOLOR:
+      return GL_SRC_COLOR;
+    case D3DBLEND_INVSRCCOLOR:
+      return GL_ONE_MINUS_SRC_COLOR;
+    case D3DBLEND_SRCALPHA:
+      return GL_SRC_ALPHA;
+    case D3DBLEND_INVSRCALPHA:
+      return GL_ONE_MINUS_SRC_ALPHA;
+    case D3DBLEND_DESTALPHA:
+      return GL_DST_ALPHA;
+    case D3DBLEND_INVDESTALPHA:
+      return GL_ONE_MINUS_DST_ALPHA;
+    case D3DBLEND_DESTCOLOR:
+      return GL_DST_COLOR;
+    case D3DBLEND_INVDESTCOLOR:
+      return GL_ONE_MINUS_DST_COLOR;
+    case D3DBLEND_SRCALPHASAT:
+      return GL_SRC_ALPHA_SATURATE;
+    default:
+      return GL_ONE;
   }
 }
 
 GLenum PrimitiveMode(D3DPRIMITIVETYPE t) {
   switch (t) {
-    case D3DPT_POINTLIST: return GL_POINTS;
-    case D3DPT_LINELIST: return GL_LINES;
-    case D3DPT_LINESTRIP: return GL_LINE_STRIP;
-    case D3DPT_TRIANGLELIST: return GL_TRIANGLES;
-    case D3DPT_TRIANGLESTRIP: return GL_TRIANGLE_STRIP;
-    case D3DPT_TRIANGLEFAN: return GL_TRIANGLE_FAN;
+    case D3DPT_POINTLIST:
+      return GL_POINTS;
+    case D3DPT_LINELIST:
+      return GL_LINES;
+    case D3DPT_LINESTRIP:
+      return GL_LINE_STRIP;
+    case D3DPT_TRIANGLELIST:
+      return GL_TRIANGLES;
+    case D3DPT_TRIANGLESTRIP:
+      return GL_TRIANGLE_STRIP;
+    case D3DPT_TRIANGLEFAN:
+      return GL_TRIANGLE_FAN;
   }
   return GL_TRIANGLES;
 }
 
 GLenum CombineSource(std::uint32_t arg) {
   switch (arg & 0xF) {
-    case D3DTA_DIFFUSE: return GL_PRIMARY_COLOR;
-    case D3DTA_CURRENT: return GL_PREVIOUS;  // at unit 0 this is the diffuse colour too
-    case D3DTA_TEXTURE: return GL_TEXTURE;
-    case D3DTA_TFACTOR: return GL_CONSTANT;
-    // The combiner cannot read the specular colour; it is added after the
-    // stages instead (colour sum), which is where the system uses it.
-    default: return GL_PRIMARY_COLOR;
+    case D3DTA_DIFFUSE:
+      return GL_PRIMARY_COLOR;
+    case D3DTA_CURRENT:
+      return GL_PREVIOUS;  // at unit 0 this is the diffuse colour too
+    case D3DTA_TEXTURE:
+      return GL_TEXTURE;
+    case D3DTA_TFACTOR:
+      return GL_CONSTANT;
+    default:
+      return GL_PRIMARY_COLOR;  // D3DTA_SPECULAR: see the file comment
   }
 }
 
 GLint AddressMode(std::uint32_t a) {
   switch (a) {
-    case D3DTADDRESS_MIRROR: return GL_MIRRORED_REPEAT;
-    case D3DTADDRESS_CLAMP: return GL_CLAMP_TO_EDGE;
-    default: return GL_REPEAT;
+    case D3DTADDRESS_MIRROR:
+      return GL_MIRRORED_REPEAT;
+    case D3DTADDRESS_CLAMP:
+      return GL_CLAMP_TO_EDGE;
+    default:
+      return GL_REPEAT;
   }
 }
 
@@ -129,7 +164,9 @@ void GlDevice::ApplyRasterState(bool pretransformed) {
   // they are counter-clockwise to GL.
   glFrontFace(GL_CCW);
   switch (s.Rs(D3DRS_CULLMODE)) {
-    case D3DCULL_NONE: glDisable(GL_CULL_FACE); break;
+    case D3DCULL_NONE:
+      glDisable(GL_CULL_FACE);
+      break;
     case D3DCULL_CW:  // removes faces clockwise on screen
       glEnable(GL_CULL_FACE);
       glCullFace(GL_FRONT);
@@ -141,9 +178,15 @@ void GlDevice::ApplyRasterState(bool pretransformed) {
   }
   glShadeModel(s.Rs(D3DRS_SHADEMODE) == D3DSHADE_FLAT ? GL_FLAT : GL_SMOOTH);
   switch (s.Rs(D3DRS_FILLMODE)) {
-    case D3DFILL_POINT: glPolygonMode(GL_FRONT_AND_BACK, GL_POINT); break;
-    case D3DFILL_WIREFRAME: glPolygonMode(GL_FRONT_AND_BACK, GL_LINE); break;
-    default: glPolygonMode(GL_FRONT_AND_BACK, GL_FILL); break;
+    case D3DFILL_POINT:
+      glPolygonMode(GL_FRONT_AND_BACK, GL_POINT);
+      break;
+    case D3DFILL_WIREFRAME:
+      glPolygonMode(GL_FRONT_AND_BACK, GL_LINE);
+      break;
+    default:
+      glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
+      break;
   }
 
   const D3DVIEWPORT8& vp = s.viewport;
@@ -167,10 +210,12 @@ void GlDevice::ApplyTransforms(bool pretransformed) {
     // Screen pixels (centres at integers, y down) to GL's clip space of the
     // viewport, with the y flip of a top-first framebuffer; depth z as given.
     const float x0 = static_cast<float>(s.viewport.x), y0 = static_cast<float>(s.viewport.y);
-    const float p[16] = {2 / vw, 0, 0, 0,
-                         0, 2 / vh, 0, 0,
-                         0, 0, 2, 0,
+    // clang-format off
+    const float p[16] = {2 / vw,                0,                     0,  0,
+                         0,                     2 / vh,                0,  0,
+                         0,                     0,                     2,  0,
                          (1 - 2 * x0) / vw - 1, (1 - 2 * y0) / vh - 1, -1, 1};
+    // clang-format on
     const float identity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
     std::memcpy(modelview, identity, sizeof modelview);
     std::memcpy(projection, p, sizeof projection);
@@ -178,10 +223,12 @@ void GlDevice::ApplyTransforms(bool pretransformed) {
     Multiply(&s.world.m[0][0], &s.view.m[0][0], modelview);
     // After the platform's projection: z' = 2z - w (depth 0..1 to GL's -1..1),
     // y' = -y (top-first rows), and half a pixel right and down.
-    const float fix[16] = {1, 0, 0, 0,
-                           0, -1, 0, 0,
-                           0, 0, 2, 0,
+    // clang-format off
+    const float fix[16] = {1,      0,      0,  0,
+                           0,      -1,     0,  0,
+                           0,      0,      2,  0,
                            1 / vw, 1 / vh, -1, 1};
+    // clang-format on
     Multiply(&s.projection.m[0][0], fix, projection);
   }
   LoadMatrix(GL_MODELVIEW, modelview, modelviewLoaded_);
@@ -246,11 +293,10 @@ void GlDevice::ApplyCombine(int unit) {
     GLenum combine, src0, src1, operand0, operand1, scale, operandValue;
     std::uint32_t op, arg1, arg2;
   };
-  const Channel channels[2] = {
-      {GL_COMBINE_RGB, GL_SRC0_RGB, GL_SRC1_RGB, GL_OPERAND0_RGB, GL_OPERAND1_RGB, GL_RGB_SCALE,
-       GL_SRC_COLOR, cop, ca1, ca2},
-      {GL_COMBINE_ALPHA, GL_SRC0_ALPHA, GL_SRC1_ALPHA, GL_OPERAND0_ALPHA, GL_OPERAND1_ALPHA,
-       GL_ALPHA_SCALE, GL_SRC_ALPHA, aop, aa1, aa2}};
+  const Channel channels[2] = {{GL_COMBINE_RGB, GL_SRC0_RGB, GL_SRC1_RGB, GL_OPERAND0_RGB,
+                                GL_OPERAND1_RGB, GL_RGB_SCALE, GL_SRC_COLOR, cop, ca1, ca2},
+                               {GL_COMBINE_ALPHA, GL_SRC0_ALPHA, GL_SRC1_ALPHA, GL_OPERAND0_ALPHA,
+                                GL_OPERAND1_ALPHA, GL_ALPHA_SCALE, GL_SRC_ALPHA, aop, aa1, aa2}};
   for (const Channel& ch : channels) {
     GLint mode = GL_MODULATE;
     GLenum src0 = CombineSource(ch.arg1), src1 = CombineSource(ch.arg2);
@@ -260,15 +306,24 @@ void GlDevice::ApplyCombine(int unit) {
         mode = GL_REPLACE;
         src0 = GL_PREVIOUS;
         break;
-      case D3DTOP_SELECTARG1: mode = GL_REPLACE; break;
+      case D3DTOP_SELECTARG1:
+        mode = GL_REPLACE;
+        break;
       case D3DTOP_SELECTARG2:
         mode = GL_REPLACE;
         src0 = src1;
         break;
-      case D3DTOP_MODULATE2X: scale = 2.0f; break;  // the combiner clamps the result
-      case D3DTOP_MODULATE4X: scale = 4.0f; break;
-      case D3DTOP_ADD: mode = GL_ADD; break;
-      default: break;  // D3DTOP_MODULATE
+      case D3DTOP_MODULATE2X:
+        scale = 2.0f;
+        break;  // the combiner clamps the result
+      case D3DTOP_MODULATE4X:
+        scale = 4.0f;
+        break;
+      case D3DTOP_ADD:
+        mode = GL_ADD;
+        break;
+      default:
+        break;  // D3DTOP_MODULATE
     }
     glTexEnvi(GL_TEXTURE_ENV, ch.combine, mode);
     glTexEnvi(GL_TEXTURE_ENV, ch.src0, static_cast<GLint>(src0));

@@ -11,7 +11,9 @@ GlTextureTable::GlTextureTable() {
   glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 1, 1, 0, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, &white);
 }
 
-GlTextureTable::~GlTextureTable() { Shutdown(); }
+GlTextureTable::~GlTextureTable() {
+  Shutdown();
+}
 
 void GlTextureTable::Shutdown() {
   if (!live_) return;
@@ -77,6 +79,8 @@ GlTexture::GlTexture(std::shared_ptr<GlTextureTable> table, std::uint32_t width,
   table_->MarkOwned(this);
 }
 
-GlTexture::~GlTexture() { table_->Forget(this); }
+GlTexture::~GlTexture() {
+  table_->Forget(this);
+}
 
 }  // namespace kv

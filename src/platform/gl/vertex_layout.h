@@ -9,12 +9,12 @@
 namespace kv {
 
 struct VertexLayout {
-  bool valid = false;      // a position (XYZ or XYZRHW) is present
+  bool valid = false;           // a position (XYZ or XYZRHW) is present
   bool pretransformed = false;  // XYZRHW: screen pixels, never lit
-  int normal = -1;         // byte offsets; -1 when the format lacks the element
+  int normal = -1;              // byte offsets; -1 when the format lacks the element
   int diffuse = -1;
   int specular = -1;
-  int texCoords = -1;      // first pair of texture coordinates
+  int texCoords = -1;  // first pair of texture coordinates
   int texCoordSets = 0;
   std::uint32_t size = 0;  // the format's own vertex size
 };

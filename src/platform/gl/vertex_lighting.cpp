@@ -9,14 +9,18 @@ namespace kv {
 
 namespace {
 
-Rgba FromValue(const ColourValue& c) { return Rgba{c.r, c.g, c.b, c.a}; }
+Rgba FromValue(const ColourValue& c) {
+  return Rgba{c.r, c.g, c.b, c.a};
+}
 
 Rgba FromArgb(std::uint32_t c) {
   return Rgba{((c >> 16) & 0xFF) / 255.0f, ((c >> 8) & 0xFF) / 255.0f, (c & 0xFF) / 255.0f,
               (c >> 24) / 255.0f};
 }
 
-float Dot(const float* a, const float* b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
+float Dot(const float* a, const float* b) {
+  return a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
+}
 
 void Normalize(float* v) {
   const float len = std::sqrt(Dot(v, v));
@@ -60,7 +64,9 @@ void NormalMatrix(const float m[4][4], float out[3][3]) {
     for (int col = 0; col < 3; ++col) out[r][col] = cof[r][col] * inv;
 }
 
-void ReadFloats(const std::uint8_t* p, float* out, int n) { std::memcpy(out, p, 4u * n); }
+void ReadFloats(const std::uint8_t* p, float* out, int n) {
+  std::memcpy(out, p, 4u * n);
+}
 
 std::uint32_t ReadWord(const std::uint8_t* p) {
   std::uint32_t w;
@@ -68,7 +74,9 @@ std::uint32_t ReadWord(const std::uint8_t* p) {
   return w;
 }
 
-float Clamp01(float v) { return v < 0 ? 0 : (v > 1 ? 1 : v); }
+float Clamp01(float v) {
+  return v < 0 ? 0 : (v > 1 ? 1 : v);
+}
 
 }  // namespace
 
@@ -132,8 +140,7 @@ void VertexLighting::Prepare(const DeviceState& state, const VertexLayout& layou
   power_ = m.power;
 }
 
-void VertexLighting::Light(const std::uint8_t* vertex, Rgba* diffuseOut,
-                           Rgba* specularOut) const {
+void VertexLighting::Light(const std::uint8_t* vertex, Rgba* diffuseOut, Rgba* specularOut) const {
   Rgba mat[4];
   for (int k = 0; k < 4; ++k) {
     if (source_[k] == D3DMCS_COLOR1)

@@ -47,8 +47,8 @@ class VertexLighting {
   float worldView_[4][4];
   float normalMatrix_[3][3];  // inverse transpose of the 3x3 part of world x view
   std::vector<CameraLight> lights_;
-  Rgba material_[4];          // diffuse, ambient, specular, emissive
-  std::uint32_t source_[4];   // where each of them comes from
+  Rgba material_[4];         // diffuse, ambient, specular, emissive
+  std::uint32_t source_[4];  // where each of them comes from
   Rgba globalAmbient_;
   bool specularOn_ = false;
   bool localViewer_ = true;

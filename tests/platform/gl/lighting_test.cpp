@@ -57,8 +57,12 @@ class LitScene : public GlScene {
 };
 
 // Screen position of world (x, y) at z = 10 with the fixture's camera.
-int Sx(float x) { return int(32 + x / 10 * 32); }
-int Sy(float y) { return int(32 - y / 10 * 32); }
+int Sx(float x) {
+  return int(32 + x / 10 * 32);
+}
+int Sy(float y) {
+  return int(32 - y / 10 * 32);
+}
 
 TEST_F(LitScene, FormatsWithoutNormalOrDiffuseLightAsThePlatformDoes) {
   Begin();

@@ -1,9 +1,8 @@
 // Presentation on the OpenGL device: letterboxing, the gamma lookup of the
 // read-back frame, presents without drawing, resets to a new size, the
 // factory with a caller's window, and the cooperative level.
-#include <gtest/gtest.h>
-
 #include <SDL.h>
+#include <gtest/gtest.h>
 
 #include "platform/gl/gl_back_buffer.h"
 #include "platform/gl/gl_device.h"
@@ -33,10 +32,11 @@ TEST_P(Letterbox, KeepsTheAspectWithBlackBars) {
 
 INSTANTIATE_TEST_SUITE_P(
     Sizes, Letterbox,
-    ::testing::Values(LetterboxCase{640, 480, 1024, 768, {0, 0, 1024, 768}},      // same aspect
-                      LetterboxCase{800, 600, 1920, 1080, {240, 0, 1440, 1080}},  // bars left, right
+    ::testing::Values(LetterboxCase{640, 480, 1024, 768, {0, 0, 1024, 768}},  // same aspect
+                      LetterboxCase{
+                          800, 600, 1920, 1080, {240, 0, 1440, 1080}},  // bars left, right
                       LetterboxCase{1024, 768, 1024, 600, {112, 0, 800, 600}},
-                      LetterboxCase{1280, 720, 1024, 768, {0, 96, 1024, 576}},    // bars top, bottom
+                      LetterboxCase{1280, 720, 1024, 768, {0, 96, 1024, 576}},  // bars top, bottom
                       LetterboxCase{64, 64, 64, 64, {0, 0, 64, 64}},
                       LetterboxCase{64, 64, 0, 0, {0, 0, 0, 0}}));  // no drawable yet
 
@@ -45,9 +45,9 @@ using Presenting = GlScene;
 TEST_F(Presenting, TheReadFrameHasTheGammaLookupApplied) {
   D3DGAMMARAMP ramp;
   for (int i = 0; i < 256; ++i) {
-    ramp.red[i] = static_cast<std::uint16_t>(i * 128);               // halves
-    ramp.green[i] = static_cast<std::uint16_t>(i * 257);             // identity
-    ramp.blue[i] = static_cast<std::uint16_t>((255 - i) * 257);      // inverts
+    ramp.red[i] = static_cast<std::uint16_t>(i * 128);           // halves
+    ramp.green[i] = static_cast<std::uint16_t>(i * 257);         // identity
+    ramp.blue[i] = static_cast<std::uint16_t>((255 - i) * 257);  // inverts
   }
   Dev().SetGammaRamp(ramp);
   Begin(0xFFC86432u);

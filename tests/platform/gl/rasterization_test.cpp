@@ -102,9 +102,8 @@ TEST_P(Culling, FrontFacesAreClockwiseOnScreen) {
   const CullCase c = GetParam();
   Begin();
   Dev().SetRenderState(D3DRS_CULLMODE, c.cullMode);
-  const V144 cw[3] = {{4, 4, 0.5f, 1, kRed, 0, 0},
-                      {28, 4, 0.5f, 1, kRed, 0, 0},
-                      {4, 28, 0.5f, 1, kRed, 0, 0}};
+  const V144 cw[3] = {
+      {4, 4, 0.5f, 1, kRed, 0, 0}, {28, 4, 0.5f, 1, kRed, 0, 0}, {4, 28, 0.5f, 1, kRed, 0, 0}};
   const V144 ccw[3] = {{36, 4, 0.5f, 1, kGreen, 0, 0},
                        {36, 28, 0.5f, 1, kGreen, 0, 0},
                        {60, 4, 0.5f, 1, kGreen, 0, 0}};
@@ -115,10 +114,10 @@ TEST_P(Culling, FrontFacesAreClockwiseOnScreen) {
   PerspectiveCamera();
   Dev().SetRenderState(D3DRS_LIGHTING, 0);
   // Seen from the camera (y up on screen): top-left, bottom-right, bottom-left.
-  const V142 worldCw[3] = {{-8, -1, 10, kRed, 0, 0}, {-1, -8, 10, kRed, 0, 0},
-                           {-8, -8, 10, kRed, 0, 0}};
-  const V142 worldCcw[3] = {{1, -1, 10, kGreen, 0, 0}, {1, -8, 10, kGreen, 0, 0},
-                            {8, -8, 10, kGreen, 0, 0}};
+  const V142 worldCw[3] = {
+      {-8, -1, 10, kRed, 0, 0}, {-1, -8, 10, kRed, 0, 0}, {-8, -8, 10, kRed, 0, 0}};
+  const V142 worldCcw[3] = {
+      {1, -1, 10, kGreen, 0, 0}, {1, -8, 10, kGreen, 0, 0}, {8, -8, 10, kGreen, 0, 0}};
   Dev().SetVertexShader(kFvf142);
   Dev().DrawPrimitiveUP(D3DPT_TRIANGLELIST, 1, worldCw, sizeof(V142));
   Dev().DrawPrimitiveUP(D3DPT_TRIANGLELIST, 1, worldCcw, sizeof(V142));
@@ -171,9 +170,8 @@ TEST_F(Rasterization, FlatShadingTakesTheFirstVertexOfEachTriangle) {
   Begin();
   Dev().SetVertexShader(kFvf144);
   Dev().SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
-  const V144 tri[3] = {{2, 2, 0.5f, 1, kRed, 0, 0},
-                       {30, 2, 0.5f, 1, kGreen, 0, 0},
-                       {2, 30, 0.5f, 1, kBlue, 0, 0}};
+  const V144 tri[3] = {
+      {2, 2, 0.5f, 1, kRed, 0, 0}, {30, 2, 0.5f, 1, kGreen, 0, 0}, {2, 30, 0.5f, 1, kBlue, 0, 0}};
   Dev().DrawPrimitiveUP(D3DPT_TRIANGLELIST, 1, tri, sizeof(V144));  // Gouraud (default)
   Dev().SetRenderState(D3DRS_SHADEMODE, D3DSHADE_FLAT);
   V144 flat[3] = {tri[0], tri[1], tri[2]};
@@ -315,9 +313,15 @@ TEST_P(VertexInput, EveryFormatAndSourceDrawsTheSquare) {
   // Vertex order per primitive type, as corner indices.
   std::vector<std::uint32_t> order;
   switch (c.type) {
-    case D3DPT_TRIANGLELIST: order = {0, 1, 2, 0, 2, 3}; break;
-    case D3DPT_TRIANGLESTRIP: order = {0, 1, 3, 2}; break;
-    default: order = {0, 1, 2, 3}; break;  // fan
+    case D3DPT_TRIANGLELIST:
+      order = {0, 1, 2, 0, 2, 3};
+      break;
+    case D3DPT_TRIANGLESTRIP:
+      order = {0, 1, 3, 2};
+      break;
+    default:
+      order = {0, 1, 2, 3};
+      break;  // fan
   }
   const std::uint32_t prims = c.type == D3DPT_TRIANGLELIST ? 2 : 2;
   Dev().SetVertexShader(c.fvf);
@@ -346,14 +350,14 @@ TEST_P(VertexInput, EveryFormatAndSourceDrawsTheSquare) {
     }
     case Source::kIndexed16: {
       std::vector<std::uint16_t> idx(order.begin(), order.end());
-      EXPECT_EQ(Dev().DrawIndexedPrimitiveUP(c.type, 4, prims, idx.data(), false, corners.data(),
-                                             stride),
-                S_OK);
+      EXPECT_EQ(
+          Dev().DrawIndexedPrimitiveUP(c.type, 4, prims, idx.data(), false, corners.data(), stride),
+          S_OK);
       break;
     }
     case Source::kIndexed32: {
-      EXPECT_EQ(Dev().DrawIndexedPrimitiveUP(c.type, 4, prims, order.data(), true,
-                                             corners.data(), stride),
+      EXPECT_EQ(Dev().DrawIndexedPrimitiveUP(c.type, 4, prims, order.data(), true, corners.data(),
+                                             stride),
                 S_OK);
       break;
     }
@@ -369,14 +373,15 @@ TEST_P(VertexInput, EveryFormatAndSourceDrawsTheSquare) {
 
 std::vector<VertexCase> AllVertexCases() {
   std::vector<VertexCase> cases;
-  const std::pair<std::uint32_t, const char*> formats[] = {
-      {kFvf142, "xyz_diffuse_tex1"}, {kFvf144, "xyzrhw_diffuse_tex1"}, {kFvf112, "xyz_normal_tex1"}};
+  const std::pair<std::uint32_t, const char*> formats[] = {{kFvf142, "xyz_diffuse_tex1"},
+                                                           {kFvf144, "xyzrhw_diffuse_tex1"},
+                                                           {kFvf112, "xyz_normal_tex1"}};
   const std::pair<D3DPRIMITIVETYPE, const char*> types[] = {
       {D3DPT_TRIANGLELIST, "list"}, {D3DPT_TRIANGLESTRIP, "strip"}, {D3DPT_TRIANGLEFAN, "fan"}};
   const std::pair<Source, const char*> sources[] = {{Source::kUser, "user"},
-                                                     {Source::kBuffer, "buffer"},
-                                                     {Source::kIndexed16, "index16"},
-                                                     {Source::kIndexed32, "index32"}};
+                                                    {Source::kBuffer, "buffer"},
+                                                    {Source::kIndexed16, "index16"},
+                                                    {Source::kIndexed32, "index32"}};
   static std::vector<std::string> names;
   names.reserve(64);
   for (auto& f : formats)

@@ -115,8 +115,8 @@ TEST_F(Recipes, CloudLayerAndNearWater) {
                                    mix(cv, 0x30, ca));
   // Water: a quarter of the texture's colour over the background.
   const float wa = 64.0f / 255;
-  EXPECT_COLOUR(Pixel(48, 48), 0xFF000000u | (mix(0, 0x10, wa) << 16) |
-                                   (mix(0x60, 0x20, wa) << 8) | mix(0xA0, 0x30, wa));
+  EXPECT_COLOUR(Pixel(48, 48), 0xFF000000u | (mix(0, 0x10, wa) << 16) | (mix(0x60, 0x20, wa) << 8) |
+                                   mix(0xA0, 0x30, wa));
 }
 
 TEST_F(Recipes, FlatSpriteAlphaTestAndMirroredMesh) {
@@ -139,8 +139,8 @@ TEST_F(Recipes, FlatSpriteAlphaTestAndMirroredMesh) {
   Dev().SetRenderState(D3DRS_ALPHAFUNC, D3DCMP_GREATEREQUAL);
   Dev().SetTexture(0, shade.get());
   const std::uint32_t w = 0xFF808080u;
-  const V142 quad[4] = {{-10, 10, 10, w, 0, 0}, {10, 10, 10, w, 1, 0},
-                        {-10, 0, 10, w, 0, 1},  {10, 0, 10, w, 1, 1}};
+  const V142 quad[4] = {
+      {-10, 10, 10, w, 0, 0}, {10, 10, 10, w, 1, 0}, {-10, 0, 10, w, 0, 1}, {10, 0, 10, w, 1, 1}};
   Dev().SetVertexShader(kFvf142);
   Dev().DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, quad, sizeof(V142));
   Dev().SetRenderState(D3DRS_ALPHATESTENABLE, 0);
@@ -166,8 +166,10 @@ TEST_F(Recipes, FlatSpriteAlphaTestAndMirroredMesh) {
   Dev().SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
   Dev().SetTextureStageState(0, D3DTSS_COLORARG2, D3DTA_DIFFUSE);
   Dev().SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_DISABLE);
-  const V112 mesh[4] = {{-10, 0, 10, 0, 0, -1, 0, 0}, {10, 0, 10, 0, 0, -1, 2, 0},
-                        {-10, -10, 10, 0, 0, -1, 0, 1}, {10, -10, 10, 0, 0, -1, 2, 1}};
+  const V112 mesh[4] = {{-10, 0, 10, 0, 0, -1, 0, 0},
+                        {10, 0, 10, 0, 0, -1, 2, 0},
+                        {-10, -10, 10, 0, 0, -1, 0, 1},
+                        {10, -10, 10, 0, 0, -1, 2, 1}};
   Dev().SetVertexShader(kFvf112);
   Dev().DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, mesh, sizeof(V112));
   Show();

@@ -48,8 +48,7 @@ INSTANTIATE_TEST_SUITE_P(
         OpCase{"current_is_diffuse_at_stage_0", D3DTOP_SELECTARG1, D3DTA_CURRENT, D3DTA_TEXTURE,
                0xFF808040u},
         OpCase{"tfactor", D3DTOP_SELECTARG1, D3DTA_TFACTOR, D3DTA_TEXTURE, 0xFFFFFFFFu},
-        OpCase{"disable_shows_diffuse", D3DTOP_DISABLE, D3DTA_TEXTURE, D3DTA_DIFFUSE,
-               0xFF808040u}),
+        OpCase{"disable_shows_diffuse", D3DTOP_DISABLE, D3DTA_TEXTURE, D3DTA_DIFFUSE, 0xFF808040u}),
     [](const ::testing::TestParamInfo<OpCase>& info) { return std::string(info.param.name); });
 
 TEST_F(Stages, AlphaOpsShowThroughBlending) {
@@ -119,8 +118,8 @@ TEST_F(Stages, SecondStageAndProcessingStopsAtTheFirstDisabledStage) {
 
 // A 2 x 1 texture (red | blue) drawn across 32 pixels.
 TEST_F(Stages, FiltersBelongToTheStageNotTheTexture) {
-  auto texture = MakeTexture(2, 1, 1, D3DFMT_X8R8G8B8,
-                             [](int x, int, int) { return x == 0 ? kRed : kBlue; });
+  auto texture =
+      MakeTexture(2, 1, 1, D3DFMT_X8R8G8B8, [](int x, int, int) { return x == 0 ? kRed : kBlue; });
   Begin();
   Dev().SetTexture(0, texture.get());
   Dev().SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
@@ -149,8 +148,7 @@ TEST_P(Addressing, ModesRepeatMirrorOrClamp) {
   const AddressCase c = GetParam();
   // Four texels: red, green, blue, black; u runs 0..2 across the frame.
   const std::uint32_t texels[4] = {kRed, kGreen, kBlue, kBlack};
-  auto texture = MakeTexture(4, 1, 1, D3DFMT_X8R8G8B8,
-                             [&](int x, int, int) { return texels[x]; });
+  auto texture = MakeTexture(4, 1, 1, D3DFMT_X8R8G8B8, [&](int x, int, int) { return texels[x]; });
   Begin();
   Dev().SetTexture(0, texture.get());
   Dev().SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);

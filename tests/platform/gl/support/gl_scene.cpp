@@ -12,8 +12,7 @@
 namespace kv {
 namespace testing {
 
-::testing::AssertionResult ColourNear(std::uint32_t actual, std::uint32_t expected,
-                                      int tolerance) {
+::testing::AssertionResult ColourNear(std::uint32_t actual, std::uint32_t expected, int tolerance) {
   for (int shift = 0; shift <= 16; shift += 8) {
     const int a = (actual >> shift) & 0xFF, e = (expected >> shift) & 0xFF;
     if (std::abs(a - e) > tolerance) {
@@ -83,8 +82,8 @@ void GlScene::Save(const std::string& name) const {
   const std::filesystem::path dir = std::filesystem::path(KELVARA_BUILD_DIR) / "test-output" / "gl";
   std::filesystem::create_directories(dir);
   std::string error;
-  EXPECT_TRUE(WritePng((dir / (name + ".png")).string(), frame_.data(), frameWidth_,
-                       frameHeight_, &error))
+  EXPECT_TRUE(
+      WritePng((dir / (name + ".png")).string(), frame_.data(), frameWidth_, frameHeight_, &error))
       << error;
 }
 
