@@ -45,9 +45,9 @@ GLuint Compile(GLenum kind, const char* source) {
 
 }  // namespace
 
-PixelRect LetterboxRect(std::uint32_t frameWidth, std::uint32_t frameHeight, int drawableWidth,
-                        int drawableHeight) {
-  PixelRect r;
+PresentArea PresentAreaFor(std::uint32_t frameWidth, std::uint32_t frameHeight, int drawableWidth,
+                           int drawableHeight) {
+  PresentArea r;
   if (frameWidth == 0 || frameHeight == 0 || drawableWidth <= 0 || drawableHeight <= 0) return r;
   const double scale =
       std::min(double(drawableWidth) / frameWidth, double(drawableHeight) / frameHeight);
@@ -190,7 +190,7 @@ void GlBackBuffer::Present(int drawableWidth, int drawableHeight, const std::uin
   glClearColor(0, 0, 0, 1);
   glClear(GL_COLOR_BUFFER_BIT);
 
-  const PixelRect r = LetterboxRect(width_, height_, drawableWidth, drawableHeight);
+  const PresentArea r = PresentAreaFor(width_, height_, drawableWidth, drawableHeight);
   glViewport(r.x, r.y, r.width, r.height);
   const int w = r.width, h = r.height;
 

@@ -18,14 +18,14 @@
 
 namespace kv {
 
-struct PixelRect {
+struct PresentArea {
   int x = 0, y = 0, width = 0, height = 0;
 };
 
 // The largest rectangle of the frame's aspect that fits the drawable, centred;
 // the rest of the drawable shows black bars.
-PixelRect LetterboxRect(std::uint32_t frameWidth, std::uint32_t frameHeight, int drawableWidth,
-                        int drawableHeight);
+PresentArea PresentAreaFor(std::uint32_t frameWidth, std::uint32_t frameHeight, int drawableWidth,
+                           int drawableHeight);
 
 class GlBackBuffer {
  public:

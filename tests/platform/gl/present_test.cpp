@@ -16,14 +16,14 @@ namespace {
 struct LetterboxCase {
   std::uint32_t frameW, frameH;
   int drawW, drawH;
-  PixelRect expected;
+  PresentArea expected;
 };
 
 class Letterbox : public ::testing::TestWithParam<LetterboxCase> {};
 
 TEST_P(Letterbox, KeepsTheAspectWithBlackBars) {
   const LetterboxCase c = GetParam();
-  const PixelRect r = LetterboxRect(c.frameW, c.frameH, c.drawW, c.drawH);
+  const PresentArea r = PresentAreaFor(c.frameW, c.frameH, c.drawW, c.drawH);
   EXPECT_EQ(r.x, c.expected.x);
   EXPECT_EQ(r.y, c.expected.y);
   EXPECT_EQ(r.width, c.expected.width);
