@@ -17,9 +17,9 @@ using namespace kv::test;
 
 const std::string kPack = std::string(KELVARA_BUILD_DIR) + "/assets/model/";
 
-class DefaultPackTest : public ::testing::TestWithParam<const char*> {};
+class MdlDefaultPackTest : public ::testing::TestWithParam<const char*> {};
 
-TEST_P(DefaultPackTest, LoadsAndPlaysEveryClip) {
+TEST_P(MdlDefaultPackTest, LoadsAndPlaysEveryClip) {
   const std::string name = GetParam();
   if (!std::ifstream(kPack + name)) GTEST_SKIP() << "no " << kPack << name << " yet";
   ModelWorld world;
@@ -70,7 +70,7 @@ TEST_P(DefaultPackTest, LoadsAndPlaysEveryClip) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Pack, DefaultPackTest, ::testing::Values("bear_intro.mdl", "gull1.mdl"),
+INSTANTIATE_TEST_SUITE_P(Pack, MdlDefaultPackTest, ::testing::Values("bear_intro.mdl", "gull1.mdl"),
                          [](const auto& info) {
                            std::string n = info.param;
                            return n.substr(0, n.size() - 4);

@@ -48,7 +48,7 @@ int CommandTriangles(const ByteView& file, std::int64_t at) {
   return triangles;
 }
 
-class CorpusTest : public ::testing::TestWithParam<CorpusModel> {
+class MdlCorpusTest : public ::testing::TestWithParam<CorpusModel> {
  protected:
   void SetUp() override {
     if (!std::ifstream(kCorpus + "man.mdl")) GTEST_SKIP() << "no corpus at " << kCorpus;
@@ -61,7 +61,7 @@ class CorpusTest : public ::testing::TestWithParam<CorpusModel> {
   RecordingDevice device_;
 };
 
-TEST_P(CorpusTest, AgreesWithItsOracle) {
+TEST_P(MdlCorpusTest, AgreesWithItsOracle) {
   const std::string name = GetParam().name;
   const Json oracle = Json::ParseFile(kCorpus + name + ".oracle.json");
   ScopedDirectory root(folder_.Root());
@@ -130,7 +130,7 @@ TEST_P(CorpusTest, AgreesWithItsOracle) {
 
 // Every clip of every submodel choice plays for two loops and draws: finite vertices,
 // as many triangles as the drawn meshes hold, and wrapped exactly once per loop.
-TEST_P(CorpusTest, EveryClipPlaysAndDraws) {
+TEST_P(MdlCorpusTest, EveryClipPlaysAndDraws) {
   const std::string name = GetParam().name;
   ScopedDirectory root(folder_.Root());
   ModelContext context{cache_, textures_, &device_};
@@ -194,7 +194,7 @@ TEST_P(CorpusTest, EveryClipPlaysAndDraws) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Corpus, CorpusTest, ::testing::ValuesIn(Models()), [](const auto& info) {
+INSTANTIATE_TEST_SUITE_P(Corpus, MdlCorpusTest, ::testing::ValuesIn(Models()), [](const auto& info) {
   std::string n = info.param.name;
   return n.substr(0, n.size() - 4);
 });

@@ -247,9 +247,9 @@ std::vector<Case> Cases() {
   return cases;
 }
 
-class DamagedTest : public ::testing::TestWithParam<Case> {};
+class MdlDamagedTest : public ::testing::TestWithParam<Case> {};
 
-TEST_P(DamagedTest, EndsWithAClearLine) {
+TEST_P(MdlDamagedTest, EndsWithAClearLine) {
   const Case& c = GetParam();
   Files files;
   files.Rewrite();
@@ -275,7 +275,7 @@ TEST_P(DamagedTest, EndsWithAClearLine) {
   EXPECT_EQ(world.cache.Count(), 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Files, DamagedTest, ::testing::ValuesIn(Cases()), [](const auto& info) {
+INSTANTIATE_TEST_SUITE_P(Files, MdlDamagedTest, ::testing::ValuesIn(Cases()), [](const auto& info) {
   std::string n = info.param.name;
   for (char& ch : n) {
     if (!isalnum(static_cast<unsigned char>(ch))) ch = '_';
@@ -284,7 +284,7 @@ INSTANTIATE_TEST_SUITE_P(Files, DamagedTest, ::testing::ValuesIn(Cases()), [](co
 });
 
 // Every single-byte truncation of a good file either loads or ends cleanly.
-TEST(Damaged, EveryTruncationEndsCleanly) {
+TEST(MdlDamaged, EveryTruncationEndsCleanly) {
   const std::vector<std::uint8_t> good = TwoBoneModel().Write();
   ModelWorld world;
   ScopedDirectory root(world.folder.Root());

@@ -37,7 +37,7 @@ struct Drawn {
   }
 };
 
-TEST(Draw, StripAndFanTriangleOrders) {
+TEST(MdlDraw, StripAndFanTriangleOrders) {
   Drawn d(TwoBoneModel());
   ASSERT_EQ(d.world.device.draws.size(), 1u);
   const auto& draw = d.world.device.draws[0];
@@ -57,7 +57,7 @@ TEST(Draw, StripAndFanTriangleOrders) {
   EXPECT_FLOAT_EQ(v[0].v, 4.0f / 32.0f);  // t in texels over the height
 }
 
-TEST(Draw, PositionsFlipY) {
+TEST(MdlDraw, PositionsFlipY) {
   FixtureModel m = TwoBoneModel();
   for (auto& p : m.bodyParts[0].submodels[0].vertices) p.y = 2.0f, p.z = 3.0f;
   Drawn d(m);
@@ -66,7 +66,7 @@ TEST(Draw, PositionsFlipY) {
   EXPECT_FLOAT_EQ(v[0].z, 3.0f);
 }
 
-TEST(Draw, LightValuesGiveTheGreys) {
+TEST(MdlDraw, LightValuesGiveTheGreys) {
   FixtureModel m = TwoBoneModel();
   Drawn lit(m);
   const std::vector<ModelVertex> v = Vertices(lit.world.device.draws[0]);
@@ -81,7 +81,7 @@ TEST(Draw, LightValuesGiveTheGreys) {
   }
 }
 
-TEST(Draw, LightFollowsTheBoneRotation) {
+TEST(MdlDraw, LightFollowsTheBoneRotation) {
   FixtureModel m = TwoBoneModel();
   m.bones[0].values[3] = 3.14159265f;  // root turned half about X: its normals flip
   Drawn d(m);
@@ -90,7 +90,7 @@ TEST(Draw, LightFollowsTheBoneRotation) {
   EXPECT_EQ(v[9].colour, 0xffe6e6e6u);
 }
 
-TEST(Draw, RenderStateSequence) {
+TEST(MdlDraw, RenderStateSequence) {
   Drawn d(TwoBoneModel());
   const std::vector<std::string> expected = {
       "SetTransform(D3DTS_WORLD)",
@@ -125,7 +125,7 @@ TEST(Draw, RenderStateSequence) {
   EXPECT_EQ(std::memcmp(&world, &identity, sizeof world), 0);
 }
 
-TEST(Draw, EveryBodyPartWritesFromTheBufferStart) {
+TEST(MdlDraw, EveryBodyPartWritesFromTheBufferStart) {
   FixtureModel m = TwoBoneModel();
   m.bodyParts.push_back(m.bodyParts[0]);
   m.bodyParts[1].base = 1;
@@ -136,7 +136,7 @@ TEST(Draw, EveryBodyPartWritesFromTheBufferStart) {
             2);
 }
 
-TEST(Draw, HiddenTextureMeshDrawsNothingOthersDo) {
+TEST(MdlDraw, HiddenTextureMeshDrawsNothingOthersDo) {
   FixtureModel m = TwoBoneModel();
   m.textures.push_back({"hidden.png", kTextureHidden, 64, 64});
   m.skins = {{0, 1}};
@@ -156,7 +156,7 @@ TEST(Draw, HiddenTextureMeshDrawsNothingOthersDo) {
       d.world.device.log.end());
 }
 
-TEST(Draw, SecondMeshStartsAfterTheFirst) {
+TEST(MdlDraw, SecondMeshStartsAfterTheFirst) {
   FixtureModel m = TwoBoneModel();
   FixtureSubmodel& sub = m.bodyParts[0].submodels[0];
   sub.meshes.push_back(sub.meshes[0]);
@@ -167,7 +167,7 @@ TEST(Draw, SecondMeshStartsAfterTheFirst) {
             log.end());
 }
 
-TEST(Draw, WorldTransformTurnsByTheLiteral157) {
+TEST(MdlDraw, WorldTransformTurnsByTheLiteral157) {
   ModelWorld world;
   auto model = world.Create(TwoBoneModel());
   model->Placement().position = Vec3(5, 6, 7);
@@ -190,7 +190,7 @@ TEST(Draw, WorldTransformTurnsByTheLiteral157) {
   EXPECT_EQ(s.m[3][0], 5.0f);  // about the placement position
 }
 
-TEST(Draw, InvisibleOrBufferlessDrawsNothing) {
+TEST(MdlDraw, InvisibleOrBufferlessDrawsNothing) {
   ModelWorld world;
   auto model = world.Create(TwoBoneModel());
   ModelDrawScratch scratch;

@@ -24,7 +24,7 @@ FatalError Ending(F load) {
   return FatalError(0, FatalError::Show::StandardOutput, "", "");
 }
 
-TEST(Load, TexturesInTheMainFileNeedNoCompanion) {
+TEST(MdlLoad, TexturesInTheMainFileNeedNoCompanion) {
   ModelWorld world;
   world.folder.Write("bear.mdl", TwoBoneModel().Write());
   ScopedDirectory root(world.folder.Root());
@@ -36,7 +36,7 @@ TEST(Load, TexturesInTheMainFileNeedNoCompanion) {
   EXPECT_EQ(data.GroupFilesLoaded(), 0);
 }
 
-TEST(Load, CompanionTextureFileAndRegistrationAfterARestore) {
+TEST(MdlLoad, CompanionTextureFileAndRegistrationAfterARestore) {
   ModelWorld world;
   FixtureModel m = TwoBoneModel();
   const auto textures = m.textures;
@@ -58,7 +58,7 @@ TEST(Load, CompanionTextureFileAndRegistrationAfterARestore) {
   EXPECT_EQ(world.textures.Count(), 1);
 }
 
-TEST(Load, MissingFilesEndTheProgram) {
+TEST(MdlLoad, MissingFilesEndTheProgram) {
   ModelWorld world;
   FixtureModel m = TwoBoneModel();
   m.textures.clear();
@@ -73,7 +73,7 @@ TEST(Load, MissingFilesEndTheProgram) {
   EXPECT_EQ(world.cache.Count(), 0);
 }
 
-TEST(Load, SequenceGroupFilesByNumber) {
+TEST(MdlLoad, SequenceGroupFilesByNumber) {
   ModelWorld world;
   FixtureModel m = TwoBoneModel();
   m.groupCount = 3;
@@ -97,7 +97,7 @@ TEST(Load, SequenceGroupFilesByNumber) {
   EXPECT_EQ(scratch.bones->transforms[1].m[0][3], 10.0f);
 }
 
-TEST(Load, CacheLoadsEachExactNameOnce) {
+TEST(MdlLoad, CacheLoadsEachExactNameOnce) {
   ModelWorld world;
   world.folder.Write("bear.mdl", TwoBoneModel().Write());
   world.folder.Write("Bear.mdl", TwoBoneModel().Write());
@@ -115,7 +115,7 @@ TEST(Load, CacheLoadsEachExactNameOnce) {
   EXPECT_EQ(world.textures.Count(), 1);  // a shared texture name is loaded once
 }
 
-TEST(Load, AModelWithoutIdleStartsOnTheFirstClip) {
+TEST(MdlLoad, AModelWithoutIdleStartsOnTheFirstClip) {
   FixtureModel m = TwoBoneModel();
   m.sequences[0].name = "stand";
   ModelWorld world;
@@ -125,7 +125,7 @@ TEST(Load, AModelWithoutIdleStartsOnTheFirstClip) {
   EXPECT_EQ(model->ClipName(), "");
 }
 
-TEST(Load, AFullCacheEndsTheProgram) {
+TEST(MdlLoad, AFullCacheEndsTheProgram) {
   ModelWorld world;
   const auto bytes = TwoBoneModel().Write();
   for (int i = 0; i <= kMaxCachedModels; ++i) world.folder.Write(std::to_string(i) + ".mdl", bytes);

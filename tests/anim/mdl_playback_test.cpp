@@ -16,7 +16,7 @@ float AngleZ(const Affine3x4& m) {
   return std::atan2(m.m[1][0], m.m[0][0]);
 }
 
-TEST(Playback, StepCapsAtATenthOfASecond) {
+TEST(MdlPlayback, StepCapsAtATenthOfASecond) {
   ModelWorld world;
   auto model = world.Create(TwoBoneModel());
   ASSERT_EQ(model->ClipName(), "idle");
@@ -25,7 +25,7 @@ TEST(Playback, StepCapsAtATenthOfASecond) {
   EXPECT_FLOAT_EQ(model->PreviousFrame(), 0.0f);
 }
 
-TEST(Playback, ElevenFramesAtTenFpsWrapOnTheTenthStep) {
+TEST(MdlPlayback, ElevenFramesAtTenFpsWrapOnTheTenthStep) {
   ModelWorld world;
   auto model = world.Create(TwoBoneModel());
   for (int step = 1; step <= 9; ++step) {
@@ -40,7 +40,7 @@ TEST(Playback, ElevenFramesAtTenFpsWrapOnTheTenthStep) {
   EXPECT_FALSE(model->Wrapped());
 }
 
-TEST(Playback, ClipsOfOneOrNoFramesStayAtZero) {
+TEST(MdlPlayback, ClipsOfOneOrNoFramesStayAtZero) {
   FixtureModel m = TwoBoneModel();
   m.sequences[0].frames = 1;
   m.sequences[1].frames = 0;
@@ -56,7 +56,7 @@ TEST(Playback, ClipsOfOneOrNoFramesStayAtZero) {
   }
 }
 
-TEST(Playback, UnknownNamesChangeNothing) {
+TEST(MdlPlayback, UnknownNamesChangeNothing) {
   ModelWorld world;
   auto model = world.Create(TwoBoneModel());
   for (int i = 0; i < 10; ++i) model->StepAnimation(0.1f);  // wraps on the last step
@@ -71,7 +71,7 @@ TEST(Playback, UnknownNamesChangeNothing) {
   EXPECT_EQ(model->FindClip("nothing"), model->ClipCount());
 }
 
-TEST(Playback, QueueTakesOneEntryPerLoop) {
+TEST(MdlPlayback, QueueTakesOneEntryPerLoop) {
   ModelWorld world;
   auto model = world.Create(TwoBoneModel());
   model->QueueClip("idle");  // the current clip: it loops once more
@@ -98,7 +98,7 @@ TEST(Playback, QueueTakesOneEntryPerLoop) {
   EXPECT_EQ(model->ClipQueueLength(), 0u);
 }
 
-TEST(Playback, SelectSubmodelArithmetic) {
+TEST(MdlPlayback, SelectSubmodelArithmetic) {
   FixtureModel m = TwoBoneModel();
   FixtureBodyPart second;
   second.base = 3;
@@ -122,7 +122,7 @@ TEST(Playback, SelectSubmodelArithmetic) {
   EXPECT_EQ(model->SelectSubmodel(-1, 0), -1);
 }
 
-TEST(Playback, ControllerSettings) {
+TEST(MdlPlayback, ControllerSettings) {
   FixtureModel m = TwoBoneModel();
   m.controllers = {
       {8, -30, 30, 0},           // rotation, midpoint-corrected
@@ -159,7 +159,7 @@ TEST(Playback, ControllerSettings) {
   EXPECT_EQ(model->ControllerByte(2), 170);  // (-10 - 30) * 255 / (-30 - 30)
 }
 
-TEST(Playback, BlendSettings) {
+TEST(MdlPlayback, BlendSettings) {
   FixtureModel m = TwoBoneModel();
   m.sequences[1].blendCount = 2;
   m.sequences[1].blendType = {8, 0};
@@ -186,9 +186,9 @@ struct DecodeCase {
   float angle;     // root rotation about Z
 };
 
-class DecodeTest : public ::testing::TestWithParam<DecodeCase> {};
+class MdlDecodeTest : public ::testing::TestWithParam<DecodeCase> {};
 
-TEST_P(DecodeTest, RootAtFrame) {
+TEST_P(MdlDecodeTest, RootAtFrame) {
   ModelWorld world;
   auto model = world.Create(TwoBoneModel());
   const DecodeCase c = GetParam();
@@ -212,7 +212,7 @@ TEST_P(DecodeTest, RootAtFrame) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Streams, DecodeTest,
+    Streams, MdlDecodeTest,
     ::testing::Values(DecodeCase{0.0f, 0.0f, 0.0f},
                       DecodeCase{1.5f, 15.0f, 0.15f},  // between stored values
                       DecodeCase{3.5f, 20.0f, 0.20f},  // inside the repeated tail
@@ -221,7 +221,7 @@ INSTANTIATE_TEST_SUITE_P(
                       // interpolates into the next run, the position holds.
                       DecodeCase{6.5f, 110.0f, 1.55f}, DecodeCase{8.5f, 200.0f, 2.00f}));
 
-TEST(Decode, NearlyEqualAnglesUseTheFirst) {
+TEST(MdlDecode, NearlyEqualAnglesUseTheFirst) {
   FixtureModel m = TwoBoneModel();
   m.bones[0].scales[5] = 0.0001f;  // stored 0 then 5: angles 0 and 0.0005
   m.sequences[0].streams[0][0][5] = {RunHeader(2, 2), Value(0), Value(5), RunHeader(1, 9),
@@ -234,7 +234,7 @@ TEST(Decode, NearlyEqualAnglesUseTheFirst) {
   EXPECT_EQ(scratch.bones->transforms[0].m[1][0], 0.0f);
 }
 
-TEST(Decode, MotionBitsClearTheMotionBone) {
+TEST(MdlDecode, MotionBitsClearTheMotionBone) {
   FixtureModel m = TwoBoneModel();
   m.sequences[0].motionBits = 1 | 4;
   m.sequences[0].motionBone = 1;
@@ -247,7 +247,7 @@ TEST(Decode, MotionBitsClearTheMotionBone) {
   EXPECT_EQ(scratch.bones->transforms[1].m[2][3], 0.0f);
 }
 
-TEST(Decode, BlendsMixTheSets) {
+TEST(MdlDecode, BlendsMixTheSets) {
   FixtureModel m = TwoBoneModel();
   FixtureSequence& walk = m.sequences[1];
   walk.blendCount = 4;

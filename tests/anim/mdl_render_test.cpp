@@ -43,7 +43,7 @@ testing::Frame Read(Device& device) {
   return frame;
 }
 
-TEST(Render, CorpusFigureMidWalk) {
+TEST(MdlRender, CorpusFigureMidWalk) {
   if (!std::ifstream(kCorpus + "man.mdl")) GTEST_SKIP() << "no corpus";
   ModelWorld world;
   for (const char* f : {"man.mdl", "manT.mdl", "man01.mdl"}) world.folder.CopyFrom(kCorpus + f, f);
@@ -71,7 +71,7 @@ TEST(Render, CorpusFigureMidWalk) {
 // Every triangle the conversion writes keeps the winding the format's tools intended:
 // a flat square facing the camera survives the default counter-clockwise culling whole,
 // drawn as a strip and as a fan.
-TEST(Render, ConvertedTrianglesFaceTheCamera) {
+TEST(MdlRender, ConvertedTrianglesFaceTheCamera) {
   for (bool fan : {false, true}) {
     FixtureModel m = TwoBoneModel();
     FixtureSubmodel& sub = m.bodyParts[0].submodels[0];
