@@ -67,6 +67,73 @@ Taps MakeTaps(std::uint32_t srcN, std::uint32_t dstN, std::uint32_t kind, bool m
   return t;
 }
 
+// The mip-chain case, exact halving in both directions, in integers: box is the 2x2
+// average, triangle the separable [1 3 3 1] tent over the 4x4 neighbourhood.
+void Halve(const std::uint32_t* src, std::uint32_t sw, std::uint32_t sh, std::uint32_t* dst,
+           bool triangle, bool mirrorU, bool mirrorV) {
+  const std::uint32_t dw = sw / 2, dh = sh / 2;
+  if (!triangle) {
+    for (std::uint32_t y = 0; y < dh; ++y) {
+      const std::uint32_t* r0 = src + std::size_t(2 * y) * sw;
+      const std::uint32_t* r1 = r0 + sw;
+      std::uint32_t* out = dst + std::size_t(y) * dw;
+      for (std::uint32_t x = 0; x < dw; ++x) {
+        const std::uint32_t a = r0[2 * x], b = r0[2 * x + 1], c = r1[2 * x], d = r1[2 * x + 1];
+        // Two channels at a time in 16-bit lanes: no lane can carry into the next.
+        const std::uint32_t lo = (a & 0x00FF00FF) + (b & 0x00FF00FF) + (c & 0x00FF00FF) +
+                                 (d & 0x00FF00FF) + 0x00020002;
+        const std::uint32_t hi = ((a >> 8) & 0x00FF00FF) + ((b >> 8) & 0x00FF00FF) +
+                                 ((c >> 8) & 0x00FF00FF) + ((d >> 8) & 0x00FF00FF) + 0x00020002;
+        out[x] = ((lo >> 2) & 0x00FF00FF) | (((hi >> 2) & 0x00FF00FF) << 8);
+      }
+    }
+    return;
+  }
+  std::vector<std::uint32_t> colIndex(std::size_t(dw) * 4), rowIndex(std::size_t(dh) * 4);
+  for (std::uint32_t x = 0; x < dw; ++x)
+    for (int k = 0; k < 4; ++k)
+      colIndex[x * 4 + k] = static_cast<std::uint32_t>(Edge(std::int64_t(2 * x) - 1 + k, sw, mirrorU));
+  for (std::uint32_t y = 0; y < dh; ++y)
+    for (int k = 0; k < 4; ++k)
+      rowIndex[y * 4 + k] = static_cast<std::uint32_t>(Edge(std::int64_t(2 * y) - 1 + k, sh, mirrorV));
+  // Horizontal pass: per source row and output column, two 16-bit lane pairs
+  // (channels 0/2 and 1/3), weights summing to 8, at most 2040 per lane.
+  std::vector<std::uint32_t> lo(std::size_t(dw) * sh), hi(std::size_t(dw) * sh);
+  for (std::uint32_t y = 0; y < sh; ++y) {
+    const std::uint32_t* row = src + std::size_t(y) * sw;
+    std::uint32_t* l = &lo[std::size_t(y) * dw];
+    std::uint32_t* h = &hi[std::size_t(y) * dw];
+    auto tap = [&](std::uint32_t x, std::uint32_t a, std::uint32_t b, std::uint32_t c, std::uint32_t d) {
+      l[x] = (a & 0x00FF00FF) + 3 * (b & 0x00FF00FF) + 3 * (c & 0x00FF00FF) + (d & 0x00FF00FF);
+      h[x] = ((a >> 8) & 0x00FF00FF) + 3 * ((b >> 8) & 0x00FF00FF) + 3 * ((c >> 8) & 0x00FF00FF) +
+             ((d >> 8) & 0x00FF00FF);
+    };
+    // Inside the row the four taps are plain neighbours; only the ends need the edge rule.
+    for (std::uint32_t x = 1; x + 1 < dw; ++x) {
+      const std::uint32_t* p = row + 2 * x - 1;
+      tap(x, p[0], p[1], p[2], p[3]);
+    }
+    for (std::uint32_t x : {0u, dw - 1}) {
+      const std::uint32_t* ci = &colIndex[x * 4];
+      tap(x, row[ci[0]], row[ci[1]], row[ci[2]], row[ci[3]]);
+    }
+  }
+  // Vertical pass: lanes reach 16320 (< 65536); divide by 64 with rounding.
+  for (std::uint32_t y = 0; y < dh; ++y) {
+    const std::uint32_t* ri = &rowIndex[y * 4];
+    const std::uint32_t *l0 = &lo[std::size_t(ri[0]) * dw], *l1 = &lo[std::size_t(ri[1]) * dw],
+                        *l2 = &lo[std::size_t(ri[2]) * dw], *l3 = &lo[std::size_t(ri[3]) * dw];
+    const std::uint32_t *h0 = &hi[std::size_t(ri[0]) * dw], *h1 = &hi[std::size_t(ri[1]) * dw],
+                        *h2 = &hi[std::size_t(ri[2]) * dw], *h3 = &hi[std::size_t(ri[3]) * dw];
+    std::uint32_t* out = dst + std::size_t(y) * dw;
+    for (std::uint32_t x = 0; x < dw; ++x) {
+      const std::uint32_t l = l0[x] + 3 * l1[x] + 3 * l2[x] + l3[x] + 0x00200020;
+      const std::uint32_t h = h0[x] + 3 * h1[x] + 3 * h2[x] + h3[x] + 0x00200020;
+      out[x] = ((l >> 6) & 0x00FF00FF) | (((h >> 6) & 0x00FF00FF) << 8);
+    }
+  }
+}
+
 }  // namespace
 
 void ResampleArgb(const std::uint32_t* src, std::uint32_t sw, std::uint32_t sh,
@@ -85,6 +152,11 @@ void ResampleArgb(const std::uint32_t* src, std::uint32_t sw, std::uint32_t sh,
   }
   const bool mirrorU = filter != D3DX_DEFAULT && (filter & D3DX_FILTER_MIRROR_U);
   const bool mirrorV = filter != D3DX_DEFAULT && (filter & D3DX_FILTER_MIRROR_V);
+  if ((kind == D3DX_FILTER_BOX || kind == D3DX_FILTER_TRIANGLE) && sw % 2 == 0 && sh % 2 == 0 &&
+      dw == sw / 2 && dh == sh / 2) {
+    Halve(src, sw, sh, dst, kind == D3DX_FILTER_TRIANGLE, mirrorU, mirrorV);
+    return;
+  }
   const Taps tx = MakeTaps(sw, dw, kind, mirrorU);
   const Taps ty = MakeTaps(sh, dh, kind, mirrorV);
   // Horizontal pass into floats (4 channels), then vertical pass with rounding.

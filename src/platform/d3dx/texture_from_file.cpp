@@ -18,9 +18,10 @@ std::uint32_t Reduce(std::uint32_t c, int bits) {
 
 // Brings texels to the precision of the texture's format, so that a texture reads
 // back the same on every device whatever it stores internally.
-void ReduceToFormat(D3DFORMAT format, std::vector<std::uint32_t>* texels) {
+void ReduceToFormat(D3DFORMAT format, std::uint32_t* texels, std::size_t count) {
   auto each = [&](auto f) {
-    for (std::uint32_t& c : *texels) {
+    for (std::uint32_t* p = texels; p != texels + count; ++p) {
+      std::uint32_t& c = *p;
       std::uint32_t a = c >> 24, r = (c >> 16) & 0xFF, g = (c >> 8) & 0xFF, b = c & 0xFF;
       f(a, r, g, b);
       c = (a << 24) | (r << 16) | (g << 8) | b;
@@ -29,7 +30,7 @@ void ReduceToFormat(D3DFORMAT format, std::vector<std::uint32_t>* texels) {
   switch (format) {
     case D3DFMT_R8G8B8:
     case D3DFMT_X8R8G8B8:
-      each([](std::uint32_t& a, std::uint32_t&, std::uint32_t&, std::uint32_t&) { a = 255; });
+      for (std::uint32_t* p = texels; p != texels + count; ++p) *p |= 0xFF000000u;
       break;
     case D3DFMT_R5G6B5:
       each([](std::uint32_t& a, std::uint32_t& r, std::uint32_t& g, std::uint32_t& b) {
@@ -110,18 +111,22 @@ Result CreateTextureFromFileInMemoryEx(Device* device, const std::uint8_t* data,
   if (colourKey != 0)
     for (std::uint32_t& c : img.argb)
       if (c == colourKey) c = 0;
-  std::vector<std::uint32_t> level(std::size_t(w) * h);
-  ResampleArgb(img.argb.data(), img.width, img.height, level.data(), w, h,
-               filter == D3DX_DEFAULT ? (D3DX_FILTER_TRIANGLE | D3DX_FILTER_DITHER) : filter);
-  img.argb.clear();
-  img.argb.shrink_to_fit();
+  std::vector<std::uint32_t> level;
+  if (w == img.width && h == img.height) {
+    level = std::move(img.argb);
+  } else {
+    level.resize(std::size_t(w) * h);
+    ResampleArgb(img.argb.data(), img.width, img.height, level.data(), w, h,
+                 filter == D3DX_DEFAULT ? (D3DX_FILTER_TRIANGLE | D3DX_FILTER_DITHER) : filter);
+    img.argb = std::vector<std::uint32_t>();
+  }
 
   std::unique_ptr<Texture> tex;
   Result r = device->CreateTexture(w, h, levels, usage, format, pool, &tex);
   if (Failed(r) || !tex) return Fail(error, name + ": the device refused a " + std::to_string(w) + "x" + std::to_string(h) + " texture", Failed(r) ? r : E_FAIL);
   const std::uint32_t chainFilter = mipFilter == D3DX_DEFAULT ? D3DX_FILTER_BOX : mipFilter;
   std::uint32_t lw = w, lh = h;
-  std::vector<std::uint32_t> reduced, next;
+  std::vector<std::uint32_t> next;
   for (std::uint32_t i = 0; i < tex->LevelCount(); ++i) {
     if (i > 0) {
       // Each level from the full-precision level above, not from the reduced one.
@@ -132,13 +137,13 @@ Result CreateTextureFromFileInMemoryEx(Device* device, const std::uint8_t* data,
       lw = nw;
       lh = nh;
     }
-    reduced = level;
-    ReduceToFormat(format, &reduced);
     D3DLOCKED_RECT rect;
     if (Failed(tex->LockRect(i, &rect))) return Fail(error, name + ": could not lock level " + std::to_string(i), E_FAIL);
-    for (std::uint32_t y = 0; y < lh; ++y)
-      std::memcpy(static_cast<std::uint8_t*>(rect.bits) + std::size_t(y) * rect.pitch,
-                  reduced.data() + std::size_t(y) * lw, std::size_t(lw) * 4);
+    for (std::uint32_t y = 0; y < lh; ++y) {
+      auto* row = reinterpret_cast<std::uint32_t*>(static_cast<std::uint8_t*>(rect.bits) + std::size_t(y) * rect.pitch);
+      std::memcpy(row, level.data() + std::size_t(y) * lw, std::size_t(lw) * 4);
+      ReduceToFormat(format, row, lw);  // on the copy: the next level filters full precision
+    }
     tex->UnlockRect(i);
   }
   tex->debugName = name;

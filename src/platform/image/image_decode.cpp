@@ -44,6 +44,15 @@ bool ReadFileBytes(const std::string& path, std::vector<std::uint8_t>* out, std:
     return false;
   }
   out->clear();
+  // One read of the whole file when its size is known; the loop below finishes the rest.
+  if (std::fseek(f.get(), 0, SEEK_END) == 0) {
+    long size = std::ftell(f.get());
+    std::rewind(f.get());
+    if (size > 0 && static_cast<unsigned long>(size) <= maxBytes) {
+      out->resize(static_cast<std::size_t>(size));
+      out->resize(std::fread(out->data(), 1, out->size(), f.get()));
+    }
+  }
   std::uint8_t chunk[1 << 16];
   std::size_t n;
   while ((n = std::fread(chunk, 1, sizeof chunk, f.get())) > 0) {

@@ -4,6 +4,7 @@
 #include <csetjmp>
 #include <cstddef>
 #include <cstdio>
+#include <cstring>
 
 #include <jpeglib.h>
 #include <string>
@@ -52,7 +53,12 @@ bool Run(jpeg_decompress_struct* cinfo, ErrorManager* err, const std::uint8_t* d
   if (cinfo->jpeg_color_space == JCS_CMYK || cinfo->jpeg_color_space == JCS_YCCK)
     cinfo->out_color_space = JCS_CMYK;
   else
+#if defined(JCS_EXTENSIONS) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    // B, G, R, 0xFF in memory is an ARGB word: the decoder writes the texels directly.
+    cinfo->out_color_space = JCS_EXT_BGRA;
+#else
     cinfo->out_color_space = JCS_RGB;
+#endif
   jpeg_start_decompress(cinfo);
   *width = cinfo->output_width;
   *height = cinfo->output_height;
@@ -83,6 +89,7 @@ bool DecodeJpeg(const std::uint8_t* data, std::size_t size, Image* out, std::str
   std::uint32_t width = 0, height = 0;
   int components = 0;
   bool ok = Run(&cinfo, &err, data, size, &pixels, &width, &height, &components, error);
+  const bool cmyk = cinfo.out_color_space == JCS_CMYK;
   jpeg_destroy_decompress(&cinfo);
   if (!ok) {
     if (error) *error = std::string("damaged JPEG: ") + (err.message[0] ? err.message : "decode failed");
@@ -92,10 +99,15 @@ bool DecodeJpeg(const std::uint8_t* data, std::size_t size, Image* out, std::str
   img.width = width;
   img.height = height;
   img.argb.resize(std::size_t(width) * height);
+  if (components == 4 && !cmyk) {
+    std::memcpy(img.argb.data(), pixels.data(), pixels.size());
+    *out = std::move(img);
+    return true;
+  }
   for (std::size_t i = 0; i < img.argb.size(); ++i) {
     const std::uint8_t* p = &pixels[i * components];
     std::uint32_t r, g, b;
-    if (components == 4) {  // Adobe writes CMYK inverted: the values are 255 - ink
+    if (cmyk) {  // Adobe writes CMYK inverted: the values are 255 - ink
       r = p[0] * p[3] / 255;
       g = p[1] * p[3] / 255;
       b = p[2] * p[3] / 255;

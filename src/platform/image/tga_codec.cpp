@@ -130,8 +130,27 @@ bool DecodeTga(const std::uint8_t* data, std::size_t size, Image* out, D3DFORMAT
   const bool alpha16 = bytes == 2 && kind == 2 && alphaBits > 0;
   PixelConverter convert(kind, bytes, alpha16, &palette);
   const std::size_t count = std::size_t(h.width) * h.height;
+  // Stored bottom row first unless bit 5 says top; right to left when bit 4 is set.
+  const bool topFirst = (h.descriptor & 0x20) != 0;
+  const bool rightFirst = (h.descriptor & 0x10) != 0;
   std::vector<std::uint32_t> pixels(count);
-  if (!rle) {
+  if (!rle && kind == 2 && bytes >= 3 && !rightFirst) {
+    // The common case (every texture of the scene): rows straight into place.
+    const std::uint8_t* src = nullptr;
+    if (!r.Bytes(count * bytes, &src))
+      return Fail(error, "TGA pixel data is truncated (" + std::to_string(count * bytes) +
+                             " bytes needed, " + std::to_string(r.Remaining()) + " present)");
+    for (std::uint32_t y = 0; y < h.height; ++y) {
+      const std::uint8_t* p = src + std::size_t(topFirst ? y : h.height - 1 - y) * h.width * bytes;
+      std::uint32_t* d = &pixels[std::size_t(y) * h.width];
+      if (bytes == 4)
+        for (std::uint32_t x = 0; x < h.width; ++x, p += 4)
+          d[x] = (std::uint32_t(p[3]) << 24) | (std::uint32_t(p[2]) << 16) | (std::uint32_t(p[1]) << 8) | p[0];
+      else
+        for (std::uint32_t x = 0; x < h.width; ++x, p += 3)
+          d[x] = 0xFF000000u | (std::uint32_t(p[2]) << 16) | (std::uint32_t(p[1]) << 8) | p[0];
+    }
+  } else if (!rle) {
     const std::uint8_t* src = nullptr;
     if (!r.Bytes(count * bytes, &src))
       return Fail(error, "TGA pixel data is truncated (" + std::to_string(count * bytes) +
@@ -161,14 +180,13 @@ bool DecodeTga(const std::uint8_t* data, std::size_t size, Image* out, D3DFORMAT
     }
   }
 
-  // Stored bottom row first unless bit 5 says top; right to left when bit 4 is set.
-  const bool topFirst = (h.descriptor & 0x20) != 0;
-  const bool rightFirst = (h.descriptor & 0x10) != 0;
   Image img;
   img.width = h.width;
   img.height = h.height;
-  img.argb.resize(count);
-  for (std::uint32_t y = 0; y < h.height; ++y) {
+  const bool placed = !rle && kind == 2 && bytes >= 3 && !rightFirst;
+  if (placed) img.argb = std::move(pixels);
+  else img.argb.resize(count);
+  for (std::uint32_t y = 0; y < h.height && !placed; ++y) {
     const std::uint32_t* srow = &pixels[std::size_t(topFirst ? y : h.height - 1 - y) * h.width];
     std::uint32_t* drow = &img.argb[std::size_t(y) * h.width];
     if (rightFirst)
