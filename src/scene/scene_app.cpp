@@ -40,7 +40,7 @@ Result SceneApp::BuildScene() {
 }
 
 Result SceneApp::ReloadResources() {
-  if (!input_) input_ = std::make_unique<InputActivity>(&input());
+  if (!input_) input_ = std::make_unique<InputActivity>(&input(), endProcess_);
   input_->SetUpInput(mainWindow());
   ++counts_.inputSetups;
   if (windowed()) {
@@ -63,7 +63,9 @@ Result SceneApp::StepScene() {
   SceneDirector::InputSteps steps;
   if (input_) {
     steps.readMouse = [this] { input_->ReadMouseState(); };
-    steps.activityCheck = [this] { input_->ActivityCheck(); };
+    steps.activityCheck = [this] {
+      if (input_->ActivityFound()) endProcess_();
+    };
   }
   director_.StepScene(&elapsedTime, steps);
   return S_OK;

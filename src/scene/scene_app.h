@@ -9,6 +9,7 @@
 // scene/input_activity.h.
 #pragma once
 
+#include <functional>
 #include <memory>
 
 #include "app/app_framework.h"
@@ -33,6 +34,10 @@ class SceneApp : public AppFramework {
   Result TearDownScene() override;
   Result ShutDown() override;
 
+  // How the activity test ends the process (normal termination with status 0
+  // unless a test supplies its own).
+  void SetEndProcess(std::function<void()> endProcess) { endProcess_ = std::move(endProcess); }
+
   // SceneState: 0 until the scene is assembled, then 2.
   int sceneState() const { return director_.sceneState(); }
   SceneDirector& director() { return director_; }
@@ -47,6 +52,7 @@ class SceneApp : public AppFramework {
 
   SceneDirector director_;
   std::unique_ptr<InputActivity> input_;
+  std::function<void()> endProcess_ = &InputActivity::EndProcess;
   AudioDevice audio_;
   HookCounts counts_;
 };
