@@ -7,8 +7,10 @@
 #include "anim/support/model_fixture.h"
 #include "assets/current_texture_name.h"
 #include "platform/d3dx/d3dx_math.h"
+#include "platform/gl/gl_device.h"
 #include "platform/ref/ref_device.h"
 #include "support/image_compare.h"
+#include "support/xvfb.h"
 
 namespace kv {
 namespace {
@@ -43,29 +45,57 @@ testing::Frame Read(Device& device) {
   return frame;
 }
 
-TEST(MdlRender, CorpusFigureMidWalk) {
-  if (!std::ifstream(kCorpus + "man.mdl")) GTEST_SKIP() << "no corpus";
-  ModelWorld world;
-  for (const char* f : {"man.mdl", "manT.mdl", "man01.mdl"}) world.folder.CopyFrom(kCorpus + f, f);
-  auto device = CreateRefDevice(SmallTarget(), nullptr);
-  ModelContext context{world.cache, world.textures, device.get()};
+// The corpus figure mid-walk, facing the camera, drawn on `device`.
+testing::Frame DrawFigure(Device& device, ModelWorld& world) {
+  ModelContext context{world.cache, world.textures, &device};
   ScopedDirectory root(world.folder.Root());
   MdlModel man(context, "man.mdl", 0, 0, 0);
   man.PlayClip("walk");
   for (int i = 0; i < 12; ++i) man.StepAnimation(1.0f / 30.0f);  // frame 12 of 26
   man.SelectSubmodel(1, 2);
-  // The figure faces the camera: its placement turned half about the scene's up axis.
-  man.Placement().Rotate(Vec3(0, 1, 0), 3.14159265f);
+  man.Placement().Rotate(Vec3(0, 1, 0), 3.14159265f);  // turned half about the scene's up
   ModelDrawScratch scratch;
   CurrentTextureName current;
-  device->BeginScene();
-  SetUpView(*device, {0, 5, -18}, {0, 5, 0});
-  man.DrawModel(device.get(), world.textures, current, scratch);
-  device->EndScene();
-  device->Present();
-  const testing::Frame frame = Read(*device);
+  device.BeginScene();
+  SetUpView(device, {0, 5, -18}, {0, 5, 0});
+  man.DrawModel(&device, world.textures, current, scratch);
+  device.EndScene();
+  device.Present();
+  return Read(device);
+}
+
+class MdlRenderFigure : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!std::ifstream(kCorpus + "man.mdl")) GTEST_SKIP() << "no corpus";
+    for (const char* f : {"man.mdl", "manT.mdl", "man01.mdl"}) {
+      world_.folder.CopyFrom(kCorpus + f, f);
+    }
+  }
+  ModelWorld world_;
+};
+
+TEST_F(MdlRenderFigure, SoftwareDeviceMatchesTheGolden) {
+  auto device = CreateRefDevice(SmallTarget(), nullptr);
+  const testing::Frame frame = DrawFigure(*device, world_);
   const std::string actual = std::string(KELVARA_BUILD_DIR) + "/anim_man_walk.actual.png";
   EXPECT_EQ(testing::CompareWithGolden(kGoldens + "man_walk.png", frame, actual), "");
+}
+
+// The OpenGL device rasterizes by its own rules; the figure must cover the same pixels
+// with the same greys, up to edge pixels.
+TEST_F(MdlRenderFigure, OpenGlDeviceDrawsTheSameFigure) {
+  std::string why;
+  if (!testing::EnsureXDisplay(&why)) GTEST_SKIP() << why;
+  std::unique_ptr<Device> device;
+  if (CreateOffscreenGlDevice(SmallTarget(), &device, &why) < 0) GTEST_SKIP() << why;
+  const testing::Frame gl = DrawFigure(*device, world_);
+  testing::WritePngFrame(std::string(KELVARA_BUILD_DIR) + "/anim_man_walk.gl.png", gl, nullptr);
+  testing::Frame golden;
+  ASSERT_TRUE(testing::ReadPngFrame(kGoldens + "man_walk.png", &golden, &why)) << why;
+  const testing::FrameDifference d = testing::CompareFrames(golden, gl, 8);
+  ASSERT_TRUE(d.sameSize);
+  EXPECT_LT(d.pixelsOver, 120u) << testing::Describe(d, 8);
 }
 
 // Every triangle the conversion writes keeps the winding the format's tools intended:
