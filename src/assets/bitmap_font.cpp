@@ -3,6 +3,7 @@
 
 #include "assets/glyph_widths.h"
 #include "assets/scoped_directory.h"
+#include "assets/texture_loader.h"
 #include "platform/d3dx/texture_from_file.h"
 
 namespace kv {
@@ -131,10 +132,7 @@ void BitmapFont::RestoreFont(Device* device) {
   if (!device) return;
   ScopedDirectory textures("textures");
   // The standard texture parameters now, not the 32-bit ones of the first load.
-  CreateTextureFromFileEx(device, fileName_, D3DX_DEFAULT, D3DX_DEFAULT, D3DX_DEFAULT, 0,
-                          D3DFMT_UNKNOWN, D3DPOOL_MANAGED,
-                          D3DX_FILTER_TRIANGLE | D3DX_FILTER_MIRROR,
-                          D3DX_FILTER_TRIANGLE | D3DX_FILTER_MIRROR, 0, nullptr, &texture_);
+  LoadTexture(device, fileName_, &texture_, D3DFMT_UNKNOWN);
 }
 
 void BitmapFont::ReleaseFont() { texture_.reset(); }
