@@ -1,0 +1,602 @@
+// The polar bear: "bear_intro.mdl" with its clips in the main file and in the
+// sequence-group file "bear_intro01.mdl", and its textures beside it.
+//
+// The body is a signed-distance sculpture (ellipsoids and tapered capsules joined by
+// smooth minimum) polygonised with surface nets; every vertex follows the bone of the
+// nearest primitive. The bear faces model -X (toward the camera once drawn), Z is up,
+// +Y is its right side. Clips are keyed poses with two-bone leg IK so paws stay planted.
+// Depends on rig.h, mesh.h, noise.h and the PackWriter.
+#include <cmath>
+
+#include "models.h"
+#include "noise.h"
+
+namespace kv::assetgen {
+namespace {
+
+// Bear frame: forward (toward the head), side (+ = the bear's right), up.
+V3 B(float f, float s, float u) { return V3(-f, s, u); }
+
+enum Material { kFur, kDark, kMouth, kTongue, kScarf };
+const char* const kTextureNames[] = {"bear_fur.tga", "bear_dark.tga", "bear_mouth.tga",
+                                     "bear_tongue.tga", "bear_scarf.tga"};
+const int kTextureSizes[][2] = {{256, 256}, {16, 16}, {16, 16}, {16, 16}, {64, 64}};
+
+struct BearRig {
+  Rig rig;
+  int pelvis, spine, chest, neck, head, tail;
+  int fl[2][3], hl[2][3];  // [side][upper, lower, paw]; side 0 = right (+Y)
+};
+
+BearRig MakeRig() {
+  BearRig r;
+  r.pelvis = r.rig.Add("pelvis", -1, B(-12, 0, 23));
+  r.spine = r.rig.Add("spine", r.pelvis, B(0, 0, 23.5));
+  r.chest = r.rig.Add("chest", r.spine, B(10, 0, 24.5));
+  r.neck = r.rig.Add("neck", r.chest, B(16, 0, 25.5));
+  r.head = r.rig.Add("head", r.neck, B(24.5, 0, 23.5));
+  r.tail = r.rig.Add("tail", r.pelvis, B(-21, 0, 24.5));
+  const char* sideName[2] = {"r", "l"};
+  for (int s = 0; s < 2; ++s) {
+    float k = s == 0 ? 1.f : -1.f;
+    std::string n = sideName[s];
+    r.fl[s][0] = r.rig.Add("front_upper_" + n, r.chest, B(10.5, 5.8f * k, 20.5));
+    r.fl[s][1] = r.rig.Add("front_lower_" + n, r.fl[s][0], B(11, 6.2f * k, 10));
+    r.fl[s][2] = r.rig.Add("front_paw_" + n, r.fl[s][1], B(11.5, 6.4f * k, 2.8f));
+    r.hl[s][0] = r.rig.Add("hind_upper_" + n, r.pelvis, B(-13, 6.2f * k, 21));
+    r.hl[s][1] = r.rig.Add("hind_lower_" + n, r.hl[s][0], B(-11.5, 6.4f * k, 10.5));
+    r.hl[s][2] = r.rig.Add("hind_paw_" + n, r.hl[s][1], B(-14, 6.5f * k, 3.2f));
+  }
+  return r;
+}
+
+// ---- Shapes ----
+
+void AddBody(SdfModel* m, const BearRig& r, float skullShrink) {
+  m->Ellipsoid(B(-1, 0, 22.5), V3(19, 10, 9.5), 0, r.spine, kFur);
+  m->Ellipsoid(B(10, 0, 23.8), V3(8.5, 9.6f, 9.6f), 4, r.chest, kFur);
+  m->Ellipsoid(B(-13, 0, 23), V3(9.5, 10, 9.5), 4, r.pelvis, kFur);
+  m->Ellipsoid(B(0, 0, 18.5), V3(13, 8, 5), 3, r.spine, kFur);
+  m->Cone(B(14, 0, 26), 7.6f, B(23, 0, 23.2), 4.9f, 3, r.neck, kFur);
+  m->Ellipsoid(B(26.5, 0, 22.8), V3(5.6f - skullShrink, 4.7f - skullShrink, 4.4f - skullShrink),
+               2.5, r.head, kFur);
+  for (int s = 0; s < 2; ++s) {
+    float k = s == 0 ? 1.f : -1.f;
+    m->Ellipsoid(B(24.3, 3.5f * k, 26.6f), V3(0.9f, 1.4f, 1.45f), 0.8f, r.head, kFur);
+    // Front leg: thick upper arm into the shoulder, forearm, big flat paw.
+    m->Cone(B(10.5, 5.6f * k, 21), 5.4f, B(11, 6.2f * k, 10), 4.1f, 3, r.fl[s][0], kFur);
+    m->Cone(B(11, 6.2f * k, 10), 4.1f, B(11.6, 6.4f * k, 3.4f), 3.6f, 1.2f, r.fl[s][1], kFur);
+    m->Ellipsoid(B(12.8, 6.6f * k, 1.9f), V3(4.6f, 3.6f, 2.0f), 1.6f, r.fl[s][2], kFur);
+    // Hind leg: heavy thigh, shin, long paw.
+    m->Ellipsoid(B(-13, 6.0f * k, 17.5), V3(6.6f, 4.8f, 8.2f), 3, r.hl[s][0], kFur);
+    m->Cone(B(-11.5, 6.4f * k, 10.5), 4.3f, B(-14, 6.5f * k, 3.6f), 3.6f, 1.5f, r.hl[s][1], kFur);
+    m->Ellipsoid(B(-12.4, 6.6f * k, 1.9f), V3(5.2f, 3.6f, 2.0f), 1.6f, r.hl[s][2], kFur);
+  }
+  m->Ellipsoid(B(-21.5, 0, 24.5), V3(2.3f, 2.1f, 2.3f), 1.5f, r.tail, kFur);
+}
+
+enum class Muzzle { kClosed, kOpen, kTongue };
+
+const V3 kJawHinge = B(26.5, 0, 20.6);
+
+V3 JawPoint(const V3& p, float angle) {
+  return kJawHinge + AxisAngle(V3(0, 1, 0), -angle) * (p - kJawHinge);
+}
+
+void AddMuzzle(SdfModel* m, const BearRig& r, Muzzle kind) {
+  float jaw = kind == Muzzle::kOpen ? 0.55f : (kind == Muzzle::kTongue ? 0.16f : 0.0f);
+  m->Ellipsoid(B(26.5, 0, 22.8), V3(5.6f, 4.7f, 4.4f), 0, r.head, kFur);
+  // Upper snout: a long straight wedge with a slightly dropped tip.
+  m->Cone(B(27.5, 0, 22.6), 4.1f, B(34.4, 0, 20.7), 2.1f, 2.0f, r.head, kFur);
+  m->Ellipsoid(B(29.5, 0, 21.2), V3(3.6f, 3.7f, 2.2f), 1.5f, r.head, kFur);  // cheeks
+  // Lower jaw, turned about its hinge when the mouth opens.
+  m->Cone(JawPoint(B(27.8, 0, 19.6), jaw), 2.8f, JawPoint(B(33.4, 0, 18.9), jaw), 1.5f, 1.2f,
+          r.head, kFur);
+  m->Ellipsoid(B(35.0, 0, 21.1), V3(1.2f, 1.55f, 1.05f), 0.5f, r.head, kDark);  // nose
+  if (kind == Muzzle::kOpen) {
+    Primitive cavity;
+    cavity.kind = Primitive::kEllipsoid;
+    cavity.a = B(30.4, 0, 19.4);
+    cavity.radii = V3(3.6f, 2.3f, 1.2f);
+    cavity.rot = AxisAngle(V3(0, 1, 0), -0.28f);
+    cavity.blend = 0.3f;
+    cavity.bone = r.head;
+    cavity.material = kMouth;
+    m->Add(cavity);
+  }
+  if (kind == Muzzle::kTongue) {
+    m->Ellipsoid(B(34.6, 0, 19.15), V3(1.5f, 1.15f, 0.42f), 0.25f, r.head, kTongue);
+  }
+  m->ClipPlane(B(25.0, 0, 0), V3(1, 0, 0));
+}
+
+// Dark lip line and philtrum painted onto the muzzle after polygonising.
+int PaintMuzzle(const V3& p, int material, Muzzle kind) {
+  float f = -p.x, s = p.y, u = p.z;
+  if (material != kFur) return material;
+  float lipU = 19.75f + (35 - f) * 0.09f;
+  if (kind == Muzzle::kOpen) lipU += 0.45f;
+  if (f > 28.5f && f < 35.9f && std::fabs(u - lipU) < 0.3f) return kDark;
+  if (f > 34.2f && std::fabs(s) < 0.28f && u > lipU && u < 20.6f) return kDark;
+  return material;
+}
+
+// ---- Texture coordinates and textures ----
+
+// Fur: a slanted side projection so front-facing fur does not smear into stripes.
+void FurUv(const V3& p, float* u, float* v) {
+  float f = -p.x, s = p.y;
+  *u = Saturate((f + 0.6f * s + 33) / 80);
+  *v = Saturate((36.5f - p.z) / 38);
+}
+
+void AssignUv(Mesh* m) {
+  for (std::size_t i = 0; i < m->pos.size(); ++i) FurUv(m->pos[i], &m->u[i], &m->v[i]);
+}
+
+Canvas FurTexture() {
+  Canvas c(256, 256);
+  for (int y = 0; y < 256; ++y)
+    for (int x = 0; x < 256; ++x) {
+      float f = (x + 0.5f) / 256 * 80 - 33;
+      float up = 36.5f - (y + 0.5f) / 256 * 38;
+      V3 base(0.955f, 0.935f, 0.875f);
+      V3 cream(0.90f, 0.845f, 0.73f);
+      V3 paw(0.83f, 0.765f, 0.64f);
+      float belly = SmoothStep(19.5f, 15.5f, up) * SmoothStep(9.5f, 13.0f, up) *
+                    SmoothStep(-18, -10, f) * SmoothStep(17, 9, f);
+      float legs = SmoothStep(11.0f, 5.0f, up);
+      float paws = SmoothStep(5.0f, 3.2f, up);
+      float top = SmoothStep(26, 33, up);
+      float face = SmoothStep(30, 34, f) * SmoothStep(23.5f, 21.0f, up);
+      V3 col = Lerp(base, cream, 0.75f * belly + 0.45f * legs + 0.35f * face);
+      col = Lerp(col, paw, paws);
+      col = Lerp(col, V3(0.975f, 0.965f, 0.93f), 0.6f * top);
+      // Fur strands: fine noise stretched along the hanging direction.
+      float strands = Fbm2(x / 4.0f, y / 18.0f, 64, 14, 3, 0.55f, 11);
+      float clumps = Fbm2(x / 24.0f, y / 24.0f, 10, 10, 3, 0.5f, 12);
+      float k = 1 + 0.045f * strands + 0.03f * clumps;
+      c.At(x, y) = {col.x * k, col.y * k, col.z * k, 1};
+    }
+  return c;
+}
+
+Canvas FlatTexture(int size, const V3& a, const V3& b, std::uint32_t seed) {
+  Canvas c(size, size);
+  for (int y = 0; y < size; ++y)
+    for (int x = 0; x < size; ++x) {
+      float n = 0.5f + 0.5f * PeriodicNoise2(x * 4.0f / size, y * 4.0f / size, 4, 4, seed);
+      V3 col = Lerp(a, b, n);
+      c.At(x, y) = {col.x, col.y, col.z, 1};
+    }
+  return c;
+}
+
+Canvas ScarfTexture() {
+  Canvas c(64, 64);
+  for (int y = 0; y < 64; ++y)
+    for (int x = 0; x < 64; ++x) {
+      float v = (y + 0.5f) / 64;
+      bool stripe = (v > 0.28f && v < 0.38f) || (v > 0.62f && v < 0.72f);
+      V3 col = stripe ? V3(0.93f, 0.92f, 0.88f) : V3(0.72f, 0.09f, 0.10f);
+      // Knitted stitches: a chevron per 4 x 4 texels.
+      float sx = std::fmod(float(x), 4.0f) - 1.5f;
+      float sy = std::fmod(y + std::fabs(sx) * 0.8f, 4.0f);
+      float stitch = 0.82f + 0.18f * std::sin(sy / 4.0f * 2 * kPi);
+      c.At(x, y) = {col.x * stitch, col.y * stitch, col.z * stitch, 1};
+    }
+  return c;
+}
+
+// ---- Poses ----
+
+struct Ik {
+  // Two-bone solve in the plane of the bone's parent (rotations about Y only), then the
+  // paw is levelled. target is in model space.
+  static void Leg(const BearRig& r, const int chain[3], const V3& target, bool elbowBack,
+                  Pose* pose) {
+    const Rig& rig = r.rig;
+    std::vector<BoneTransform> xf = PoseTransforms(rig, *pose);
+    int parent = rig.bones[chain[0]].parent;
+    const BoneTransform& P = xf[parent];
+    V3 j0 = P.Apply(rig.bones[chain[0]].rest - rig.bones[parent].rest);
+    V3 d = P.r.Transposed() * (target - j0);
+    V3 a = rig.bones[chain[1]].rest - rig.bones[chain[0]].rest;
+    V3 b = rig.bones[chain[2]].rest - rig.bones[chain[1]].rest;
+    float l1 = std::hypot(a.x, a.z), l2 = std::hypot(b.x, b.z);
+    float dist = Clamp(std::hypot(d.x, d.z), std::fabs(l1 - l2) + 0.01f, l1 + l2 - 0.01f);
+    float ad = std::atan2(d.x, d.z);
+    float beta = std::acos(Clamp((l1 * l1 + dist * dist - l2 * l2) / (2 * l1 * dist), -1, 1));
+    // Two solutions; the elbow (front) bends backward (+X), the knee (hind) forward (-X).
+    float best = 0, bestScore = -1e9f;
+    for (float sign : {1.f, -1.f}) {
+      float au = ad + sign * beta;
+      float ex = std::sin(au) * l1;
+      float score = elbowBack ? ex : -ex;
+      if (score > bestScore) {
+        bestScore = score;
+        best = au;
+      }
+    }
+    float au = best;
+    V3 elbow(std::sin(au) * l1, 0, std::cos(au) * l1);
+    float al = std::atan2(d.x - elbow.x, d.z - elbow.z);
+    float t1 = au - std::atan2(a.x, a.z);
+    float t2 = al - std::atan2(b.x, b.z) - t1;
+    pose->rot[chain[0]].y += t1;
+    pose->rot[chain[1]].y += t2;
+    float parentPitch = std::atan2(P.r.m[0][2], P.r.m[0][0]);
+    pose->rot[chain[2]].y = -(parentPitch + pose->rot[chain[0]].y + pose->rot[chain[1]].y);
+  }
+};
+
+V3 RestPaw(const BearRig& r, const int chain[3]) { return r.rig.bones[chain[2]].rest; }
+
+void PlantLegs(const BearRig& r, Pose* p, bool front = true, bool hind = true) {
+  for (int s = 0; s < 2; ++s) {
+    if (front) Ik::Leg(r, r.fl[s], RestPaw(r, r.fl[s]), true, p);
+    if (hind) Ik::Leg(r, r.hl[s], RestPaw(r, r.hl[s]), false, p);
+  }
+}
+
+void Breathe(const BearRig& r, float t, int cycles, Pose* p) {
+  float w = std::sin(2 * kPi * cycles * t);
+  p->rot[r.chest].y += 0.014f * w;
+  p->rot[r.spine].y -= 0.008f * w;
+  p->rot[r.neck].y -= 0.01f * w;
+}
+
+// Smooth bump: 0 outside [a, b], rising to 1 on its middle part.
+float Window(float t, float a, float b, float edge) {
+  return SmoothStep(a, a + edge, t) * SmoothStep(b, b - edge, t);
+}
+
+MdlClipSpec IdleClip(const BearRig& r) {
+  return MakeClip(r.rig, "idle", 20, 61, 0, [&](float t) {
+    Pose p(r.rig.bones.size());
+    Breathe(r, t, 2, &p);
+    p.rot[r.neck].z = 0.06f * std::sin(2 * kPi * t);
+    p.rot[r.head].y = 0.03f * std::sin(4 * kPi * t);
+    PlantLegs(r, &p);
+    return p;
+  });
+}
+
+MdlClipSpec Act1Clip(const BearRig& r) {
+  std::size_t n = r.rig.bones.size();
+  Pose neutral(n);
+  Pose up(n);  // the front rises, head lifted
+  up.rot[r.pelvis].y = 0.26f;
+  up.root = V3(0, 0, 1.2f);
+  up.rot[r.spine].y = 0.05f;
+  up.rot[r.neck].y = 0.2f;
+  up.rot[r.head].y = 0.3f;
+  Pose yawn = up;  // head thrown back
+  yawn.rot[r.neck].y = 0.35f;
+  yawn.rot[r.head].y = 0.5f;
+  yawn.rot[r.head].x = 0.08f;
+  Pose left(n), right(n), tilt(n);
+  left.rot[r.neck].z = 0.55f;
+  left.rot[r.head].z = 0.3f;
+  left.rot[r.head].x = -0.06f;
+  right.rot[r.neck].z = -0.55f;
+  right.rot[r.head].z = -0.3f;
+  right.rot[r.head].x = 0.06f;
+  tilt.rot[r.head].x = 0.14f;
+  tilt.rot[r.head].y = -0.06f;
+  PoseCurve c;
+  c.Key(0, neutral);
+  c.Key(0.12f, up);
+  c.Key(0.22f, yawn);
+  c.Key(0.30f, yawn);
+  c.Key(0.40f, neutral);
+  c.Key(0.50f, left);
+  c.Key(0.57f, left);
+  c.Key(0.67f, right);
+  c.Key(0.74f, right);
+  c.Key(0.83f, neutral);
+  c.Key(0.91f, tilt);
+  c.Key(1.0f, neutral);
+  return MakeClip(r.rig, "act1", 20, 201, 0, [&, c](float t) {
+    Pose p = c.At(t);
+    Breathe(r, t, 5, &p);
+    // Front paws leave the ice while the bear rears up, then plant again.
+    float lift = Window(t, 0.04f, 0.42f, 0.08f);
+    for (int s = 0; s < 2; ++s) {
+      V3 target = RestPaw(r, r.fl[s]) + V3(-1.5f, 0, 4.5f) * lift;
+      Ik::Leg(r, r.fl[s], target, true, &p);
+      Ik::Leg(r, r.hl[s], RestPaw(r, r.hl[s]), false, &p);
+    }
+    return p;
+  });
+}
+
+MdlClipSpec ShakeClip(const BearRig& r) {
+  std::size_t n = r.rig.bones.size();
+  Pose neutral(n), low(n);
+  low.rot[r.neck].y = -0.12f;
+  low.rot[r.head].y = -0.05f;
+  low.rot[r.pelvis].y = -0.02f;
+  PoseCurve c;
+  c.Key(0, neutral);
+  c.Key(0.36f, neutral);
+  c.Key(0.46f, low);
+  c.Key(0.82f, low);
+  c.Key(0.92f, neutral);
+  c.Key(1.0f, neutral);
+  return MakeClip(r.rig, "shake", 25, 151, 0, [&, c](float t) {
+    Pose p = c.At(t);
+    Breathe(r, t, 3, &p);
+    float env = Window(t, 0.44f, 0.86f, 0.1f);
+    float w = 2 * kPi * 7 * (t - 0.44f) / 0.42f;
+    // The roll travels from the head down the body, like a wet dog's shake.
+    float head = 0.38f * env * std::sin(w + 1.2f);
+    float neck = 0.32f * env * std::sin(w + 0.8f);
+    float chest = 0.2f * env * std::sin(w + 0.4f);
+    float spine = 0.13f * env * std::sin(w);
+    float pelvis = 0.08f * env * std::sin(w - 0.5f);
+    p.rot[r.head].x += head;
+    p.rot[r.neck].z += neck;
+    p.rot[r.neck].x += 0.5f * neck;
+    p.rot[r.chest].x += chest;
+    p.rot[r.spine].x += spine;
+    p.rot[r.pelvis].x += pelvis;
+    p.rot[r.tail].z += 0.5f * env * std::sin(w - 1.0f);
+    for (int s = 0; s < 2; ++s) {
+      p.rot[r.hl[s][0]].x -= pelvis;
+      p.rot[r.fl[s][0]].x -= pelvis + spine + chest;
+    }
+    PlantLegs(r, &p);
+    return p;
+  });
+}
+
+MdlClipSpec DrinkClip(const BearRig& r) {
+  std::size_t n = r.rig.bones.size();
+  Pose neutral(n), down(n);
+  down.rot[r.pelvis].y = -0.13f;
+  down.root = V3(0, 0, -1.5f);
+  down.rot[r.spine].y = -0.06f;
+  down.rot[r.chest].y = -0.1f;
+  down.rot[r.neck].y = -0.85f;
+  down.rot[r.head].y = -0.45f;
+  PoseCurve c;
+  c.Key(0, neutral);
+  c.Key(0.13f, down);
+  c.Key(0.8f, down);
+  c.Key(0.95f, neutral);
+  c.Key(1.0f, neutral);
+  return MakeClip(r.rig, "drink", 20, 161, 1, [&, c](float t) {
+    Pose p = c.At(t);
+    Breathe(r, t, 4, &p);
+    float env = Window(t, 0.16f, 0.78f, 0.05f);
+    float w = 2 * kPi * 12 * (t - 0.16f) / 0.62f;
+    p.rot[r.head].y += 0.1f * env * std::sin(w);
+    p.rot[r.neck].y += 0.04f * env * std::sin(w - 0.6f);
+    PlantLegs(r, &p);
+    return p;
+  });
+}
+
+MdlClipSpec WaveClip(const BearRig& r) {
+  std::size_t n = r.rig.bones.size();
+  Pose neutral(n), rear(n);
+  rear.rot[r.pelvis].y = 0.5f;
+  rear.root = V3(0, 0, 1.5f);
+  rear.rot[r.spine].y = 0.1f;
+  rear.rot[r.chest].y = 0.08f;
+  rear.rot[r.neck].y = -0.25f;
+  rear.rot[r.head].y = 0.25f;
+  rear.rot[r.head].z = -0.1f;
+  Pose raise = rear;
+  int up = r.fl[0][0], fore = r.fl[0][1], paw = r.fl[0][2];
+  raise.rot[up] = V3(0.45f, 1.75f, 0);
+  raise.rot[fore] = V3(0, 0.55f, 0);
+  raise.rot[paw] = V3(0, 0.3f, 0);
+  Pose hang = raise;
+  hang.rot[r.fl[1][0]] = V3(0, -0.45f, 0);
+  hang.rot[r.fl[1][1]] = V3(0, 0.55f, 0);
+  hang.rot[r.fl[1][2]] = V3(0, 0.45f, 0);
+  PoseCurve c;
+  c.Key(0, neutral);
+  c.Key(0.14f, rear);
+  c.Key(0.24f, hang);
+  c.Key(0.74f, hang);
+  c.Key(0.84f, rear);
+  c.Key(1.0f, neutral);
+  return MakeClip(r.rig, "Weav", 20, 121, 1, [&, c](float t) {
+    Pose p = c.At(t);
+    Breathe(r, t, 3, &p);
+    float env = Window(t, 0.24f, 0.74f, 0.06f);
+    float w = 2 * kPi * 5 * (t - 0.24f) / 0.5f;
+    p.rot[up].x += 0.35f * env * std::sin(w);
+    p.rot[fore].x += 0.25f * env * std::sin(w - 0.7f);
+    // Front legs that are not raised stay planted outside the rearing part.
+    float air = Window(t, 0.05f, 0.9f, 0.09f);
+    for (int s = 0; s < 2; ++s) Ik::Leg(r, r.hl[s], RestPaw(r, r.hl[s]), false, &p);
+    if (air < 1e-3f) {
+      PlantLegs(r, &p, true, false);
+    } else if (air < 0.999f) {
+      Pose planted = p;
+      PlantLegs(r, &planted, true, false);
+      for (int s = 0; s < 2; ++s)
+        for (int k = 0; k < 3; ++k) {
+          int b = r.fl[s][k];
+          p.rot[b] = Lerp(planted.rot[b], p.rot[b], air);
+        }
+    }
+    return p;
+  });
+}
+
+// ---- Assembly ----
+
+std::vector<MdlTextureSpec> Textures() {
+  std::vector<MdlTextureSpec> t;
+  for (int i = 0; i < 5; ++i) {
+    MdlTextureSpec s;
+    s.name = kTextureNames[i];
+    s.width = kTextureSizes[i][0];
+    s.height = kTextureSizes[i][1];
+    t.push_back(s);
+  }
+  return t;
+}
+
+// Planar coordinates for the small single-colour textures.
+void PlainUv(Mesh* m, int material) {
+  for (const Tri& t : m->tris) {
+    if (t.material == material) {
+      for (int id : {t.a, t.b, t.c}) {
+        m->u[id] = Saturate(0.5f + m->pos[id].x * 0.05f);
+        m->v[id] = Saturate(0.5f - m->pos[id].z * 0.02f);
+      }
+    }
+  }
+}
+
+Mesh EyeMesh(const BearRig& r, const SdfModel& head, int state) {
+  SdfModel m;
+  float mid = 0;
+  for (int s = 0; s < 2; ++s) {
+    float k = s == 0 ? 1.f : -1.f;
+    V3 centre = B(29.2f, 0.9f * k, 23.3f);
+    V3 dir = Normalized(V3(-0.45f, 1.0f * k, 0.28f));
+    V3 surf = SnapToSurface(head, centre, dir);
+    V3 eye = surf - dir * 0.25f;
+    mid = eye.z;
+    float radius = 0.72f;
+    m.Ellipsoid(eye, V3(radius, radius, radius), 0, r.head, kDark);
+    if (state == 1) {
+      // Upper lid over the top half of the eye.
+      Primitive lid;
+      lid.kind = Primitive::kEllipsoid;
+      lid.a = eye + V3(0, 0, 0.12f);
+      lid.radii = V3(radius + 0.12f, radius + 0.12f, radius + 0.08f);
+      lid.blend = 0;
+      lid.bone = r.head;
+      lid.material = kFur;
+      // Keep only the lid's upper part by intersecting with a slab through the eye.
+      m.Add(lid);
+    } else if (state == 2) {
+      m.Ellipsoid(eye, V3(radius + 0.12f, radius + 0.12f, radius + 0.1f), 0, r.head, kFur);
+    }
+  }
+  V3 lo = B(31.5f, -5.5f, 21.0f), hi = B(26.5f, 5.5f, 25.5f);
+  Mesh mesh = Polygonise(m, V3(std::min(lo.x, hi.x), lo.y, lo.z),
+                         V3(std::max(lo.x, hi.x), hi.y, hi.z), 1200, 0.11f);
+  // Lids: the part of a lid below the eye's middle is the eye itself (dark); closed lids
+  // carry a dark lash line across the middle.
+  for (Tri& t : mesh.tris) {
+    V3 c = (mesh.pos[t.a] + mesh.pos[t.b] + mesh.pos[t.c]) / 3.0f;
+    if (state == 1 && t.material == kFur && c.z < mid - 0.1f) t.material = kDark;
+    if (state == 2 && std::fabs(c.z - (mid - 0.15f)) < 0.11f) t.material = kDark;
+  }
+  AssignUv(&mesh);
+  PlainUv(&mesh, kDark);
+  return mesh;
+}
+
+Mesh ScarfMesh(const BearRig& r) {
+  SdfModel m;
+  V3 a = B(14, 0, 26), b = B(23, 0, 23.2);
+  V3 axis = Normalized(b - a);
+  V3 centre = Lerp(a, b, 0.33f);
+  // Frame whose Z is the neck axis.
+  V3 x = Normalized(Cross(V3(0, 1, 0), axis));
+  V3 y = Cross(axis, x);
+  M3 rot;
+  rot.m[0][0] = x.x; rot.m[0][1] = y.x; rot.m[0][2] = axis.x;
+  rot.m[1][0] = x.y; rot.m[1][1] = y.y; rot.m[1][2] = axis.y;
+  rot.m[2][0] = x.z; rot.m[2][1] = y.z; rot.m[2][2] = axis.z;
+  float neckR = Mix(7.6f, 4.9f, 0.33f);
+  m.Torus(centre, neckR + 0.35f, 1.35f, 0, r.neck, kScarf, rot);
+  m.Torus(centre - axis * 1.3f, neckR + 0.55f, 1.2f, 0.8f, r.neck, kScarf, rot);
+  // The knotted end hangs over the chest on the bear's right.
+  m.Cone(B(19.2f, 2.8f, 21.0f), 1.5f, B(20.2f, 3.6f, 13.5f), 1.15f, 0.8f, r.chest, kScarf);
+  m.Ellipsoid(B(19.0f, 2.6f, 21.6f), V3(1.6f, 1.8f, 1.6f), 0.6f, r.chest, kScarf);
+  Mesh mesh = Polygonise(m, B(28, -13, 10), B(8, 13, 35), 1900, 0.3f);
+  for (std::size_t i = 0; i < mesh.pos.size(); ++i) {
+    V3 q = rot.Transposed() * (mesh.pos[i] - centre);
+    mesh.u[i] = Saturate(0.5f + mesh.pos[i].y * 0.04f);
+    mesh.v[i] = Saturate(0.5f + q.z * 0.2f);
+    if (mesh.bone[i] == r.chest) mesh.v[i] = Saturate(0.5f + (mesh.pos[i].y - 3.2f) * 0.3f);
+  }
+  return mesh;
+}
+
+}  // namespace
+
+V3 SnapToSurface(const SdfModel& model, const V3& inside, const V3& dir) {
+  V3 d = Normalized(dir);
+  float lo = 0, hi = 0.25f;
+  while (model.Distance(inside + d * hi) < 0 && hi < 100) hi *= 1.5f;
+  for (int i = 0; i < 40; ++i) {
+    float mid = 0.5f * (lo + hi);
+    (model.Distance(inside + d * mid) < 0 ? lo : hi) = mid;
+  }
+  return inside + d * (0.5f * (lo + hi));
+}
+
+BuiltModel BuildBear(PackWriter* out) {
+  BearRig r = MakeRig();
+  std::vector<MdlTextureSpec> textures = Textures();
+  std::vector<int> skin = {0, 1, 2, 3, 4};
+
+  MdlModelSpec spec;
+  spec.name = "bear_intro.mdl";
+  spec.bones = r.rig.Specs();
+  spec.textures = textures;
+  spec.skins = {{0, 1, 2, 3, 4}};
+
+  SdfModel body;
+  AddBody(&body, r, 0.3f);
+  Mesh bodyMesh = Polygonise(body, B(40, -14, -1.5f), B(-26, 14, 37), 2000, 0.6f);
+  AssignUv(&bodyMesh);
+  spec.bodyParts.push_back({"body", {MakeSubmodel("body", bodyMesh, r.rig, skin, textures)}});
+
+  MdlBodyPartSpec muzzle{"muzzle", {}};
+  const char* muzzleNames[] = {"closed", "open", "tongue"};
+  SdfModel closedHead;
+  for (Muzzle kind : {Muzzle::kClosed, Muzzle::kOpen, Muzzle::kTongue}) {
+    SdfModel m;
+    AddMuzzle(&m, r, kind);
+    if (kind == Muzzle::kClosed) closedHead = m;
+    Mesh mesh = Polygonise(m, B(37.5f, -6.5f, 14), B(24.5f, 6.5f, 28), 1900, 0.2f);
+    for (Tri& t : mesh.tris) {
+      V3 c = (mesh.pos[t.a] + mesh.pos[t.b] + mesh.pos[t.c]) / 3.0f;
+      t.material = PaintMuzzle(c, t.material, kind);
+    }
+    AssignUv(&mesh);
+    PlainUv(&mesh, kDark);
+    PlainUv(&mesh, kMouth);
+    PlainUv(&mesh, kTongue);
+    muzzle.submodels.push_back(
+        MakeSubmodel(muzzleNames[static_cast<int>(kind)], mesh, r.rig, skin, textures));
+  }
+  spec.bodyParts.push_back(muzzle);
+
+  MdlBodyPartSpec eyes{"eyes", {}};
+  const char* eyeNames[] = {"open", "half", "closed"};
+  for (int state = 0; state < 3; ++state)
+    eyes.submodels.push_back(
+        MakeSubmodel(eyeNames[state], EyeMesh(r, closedHead, state), r.rig, skin, textures));
+  spec.bodyParts.push_back(eyes);
+
+  MdlBodyPartSpec accessory{"accessory", {}};
+  accessory.submodels.push_back(MdlSubmodelSpec{"none", {}, {}, {}, {}, {}});
+  accessory.submodels.push_back(MakeSubmodel("scarf", ScarfMesh(r), r.rig, skin, textures));
+  spec.bodyParts.push_back(accessory);
+
+  spec.clips = {IdleClip(r), Act1Clip(r), ShakeClip(r), DrinkClip(r), WaveClip(r)};
+
+  out->Model("model", spec);
+  out->Tga("model/bear_fur.tga", FurTexture());
+  out->Tga("model/bear_dark.tga", FlatTexture(16, V3(0.05f, 0.05f, 0.06f), V3(0.12f, 0.11f, 0.12f), 21));
+  out->Tga("model/bear_mouth.tga", FlatTexture(16, V3(0.36f, 0.11f, 0.13f), V3(0.5f, 0.2f, 0.22f), 22));
+  out->Tga("model/bear_tongue.tga", FlatTexture(16, V3(0.85f, 0.45f, 0.5f), V3(0.95f, 0.58f, 0.62f), 23));
+  out->Tga("model/bear_scarf.tga", ScarfTexture());
+  return {spec, r.rig};
+}
+
+}  // namespace kv::assetgen

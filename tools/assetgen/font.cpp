@@ -1,0 +1,134 @@
+// FreeType rendering for the font picture, its widths and the loading picture's title.
+// Depends on FreeType and canvas.h.
+#include "font.h"
+
+#include <ft2build.h>
+#include FT_FREETYPE_H
+
+#include <cmath>
+#include <cstdio>
+#include <memory>
+
+namespace kv::assetgen {
+namespace {
+
+constexpr int kColumns = 16, kRows = 7;
+constexpr int kWidth = 512, kHeight = 256;
+
+// Unicode code point of each glyph index (0 = none).
+unsigned GlyphCode(int k) {
+  if (k >= 0 && k <= 94) return 32 + k;
+  switch (k) {
+    case 96: return 0xE4;
+    case 97: return 0xF6;
+    case 98: return 0xFC;
+    case 99: return 0xDF;
+    case 100: return 0xC4;
+    case 101: return 0xD6;
+    case 102: return 0xDC;
+    default: return 0;
+  }
+}
+
+class Face {
+ public:
+  Face(const std::string& path, float px) {
+    if (FT_Init_FreeType(&lib_)) return;
+    if (FT_New_Face(lib_, path.c_str(), 0, &face_)) {
+      face_ = nullptr;
+      return;
+    }
+    FT_Set_Pixel_Sizes(face_, 0, static_cast<FT_UInt>(std::lround(px)));
+  }
+  ~Face() {
+    if (face_) FT_Done_Face(face_);
+    if (lib_) FT_Done_FreeType(lib_);
+  }
+  Face(const Face&) = delete;
+  Face& operator=(const Face&) = delete;
+  FT_Face Get() const { return face_; }
+  bool Render(unsigned code) {
+    return face_ && FT_Load_Char(face_, code, FT_LOAD_RENDER | FT_LOAD_TARGET_NORMAL) == 0;
+  }
+
+ private:
+  FT_Library lib_ = nullptr;
+  FT_Face face_ = nullptr;
+};
+
+void Blit(Canvas* c, const FT_Bitmap& bm, int left, int top, int clipLeft, int clipTop,
+          int clipRight, int clipBottom, const Rgba& colour, bool coverageOnly) {
+  for (unsigned y = 0; y < bm.rows; ++y)
+    for (unsigned x = 0; x < bm.width; ++x) {
+      int px = left + static_cast<int>(x), py = top + static_cast<int>(y);
+      if (px < clipLeft || py < clipTop || px >= clipRight || py >= clipBottom) continue;
+      float a = bm.buffer[y * bm.pitch + x] / 255.0f;
+      if (coverageOnly) {
+        Rgba& d = c->At(px, py);
+        d.a = std::max(d.a, a);
+      } else {
+        c->Blend(px, py, colour, a);
+      }
+    }
+}
+
+}  // namespace
+
+void BuildFont(PackWriter* out, const std::string& fontPath) {
+  Canvas c(kWidth, kHeight);
+  c.Fill({1, 1, 1, 0});  // white everywhere so filtering never darkens the edges
+  float cellW = float(kWidth) / kColumns, cellH = float(kHeight) / kRows;
+  Face face(fontPath, 27);
+  std::string widths;
+  if (!face.Get()) return out->Fail(fontPath + ": cannot load the font face");
+  float ascender = face.Get()->size->metrics.ascender / 64.0f;
+  for (int k = 0; k < kColumns * kRows; ++k) {
+    float w = 0;
+    unsigned code = GlyphCode(k);
+    if (code && face.Render(code)) {
+      FT_GlyphSlot g = face.Get()->glyph;
+      int col = k % kColumns, row = k / kColumns;
+      int cellLeft = static_cast<int>(std::lround(col * cellW));
+      int cellTop = static_cast<int>(std::ceil(row * cellH + 0.06f * cellH));
+      int cellBottom = static_cast<int>(std::floor((row + 1) * cellH));
+      float baseline = cellTop + ascender;
+      int left = cellLeft + std::max(0, g->bitmap_left);
+      int top = static_cast<int>(std::lround(baseline)) - g->bitmap_top;
+      Blit(&c, g->bitmap, left, top, cellLeft, cellTop,
+           static_cast<int>(std::lround((col + 1) * cellW)), cellBottom, {1, 1, 1, 1}, true);
+      w = std::min(1.0f, (g->advance.x / 64.0f) / cellW);
+    }
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%.6f%s", w, (k % kColumns == kColumns - 1) ? "\n" : " ");
+    widths += buf;
+  }
+  out->Tga("textures/font.tga", c);
+  out->Text("font_size.dat", widths);
+}
+
+float DrawText(Canvas* c, const std::string& fontPath, const std::string& text, float px, float x,
+               float y, const Rgba& colour) {
+  Face face(fontPath, px);
+  if (!face.Get()) return 0;
+  float pen = x;
+  for (unsigned char ch : text) {
+    if (!face.Render(ch)) continue;
+    FT_GlyphSlot g = face.Get()->glyph;
+    Blit(c, g->bitmap, static_cast<int>(std::lround(pen)) + g->bitmap_left,
+         static_cast<int>(std::lround(y)) - g->bitmap_top, 0, 0, c->Width(), c->Height(), colour,
+         false);
+    pen += g->advance.x / 64.0f;
+  }
+  return pen - x;
+}
+
+float MeasureText(const std::string& fontPath, const std::string& text, float px) {
+  Face face(fontPath, px);
+  if (!face.Get()) return 0;
+  float pen = 0;
+  for (unsigned char ch : text)
+    if (face.Render(ch)) pen += face.Get()->glyph->advance.x / 64.0f;
+  return pen;
+}
+
+}  // namespace kv::assetgen

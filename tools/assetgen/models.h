@@ -1,0 +1,24 @@
+// The builders of the pack's animated models and their textures.
+//
+// Each writes its .mdl files and texture images into the pack's "model" folder
+// through the PackWriter and returns the model description it wrote (for previews).
+#pragma once
+
+#include "mdl_writer.h"
+#include "pack_writer.h"
+#include "rig.h"
+
+namespace kv::assetgen {
+
+struct BuiltModel {
+  MdlModelSpec spec;
+  Rig rig;
+};
+
+BuiltModel BuildBear(PackWriter* out);
+BuiltModel BuildGull(PackWriter* out);
+
+// Snaps a point onto the zero set of the model by marching from inside along dir.
+V3 SnapToSurface(const SdfModel& model, const V3& inside, const V3& dir);
+
+}  // namespace kv::assetgen

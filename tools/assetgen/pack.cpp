@@ -1,0 +1,101 @@
+// Pack generation: folders, the lights file and the order in which the builders run.
+// Depends on every builder of the tool.
+#include "pack.h"
+
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include "font.h"
+#include "textures.h"
+
+namespace kv::assetgen {
+namespace {
+
+bool MakeDir(const std::string& path, std::string* error) {
+  if (mkdir(path.c_str(), 0755) == 0 || errno == EEXIST) return true;
+  *error = path + ": cannot create the folder (" + std::strerror(errno) + ")";
+  return false;
+}
+
+std::string Fmt(const char* fmt, double a, double b = 0, double c = 0, double d = 0) {
+  char buf[160];
+  std::snprintf(buf, sizeof buf, fmt, a, b, c, d);
+  return buf;
+}
+
+struct Light {
+  const char* label;
+  V3 colour;
+  V3 direction;  // where the light travels
+};
+
+std::string LightRecord(const Light& l) {
+  std::string s;
+  std::string p = l.label;
+  s += p + "_type 3\n";
+  s += p + "_diffuse_rgba " + Fmt("%.3f %.3f %.3f %.1f", l.colour.x, l.colour.y, l.colour.z, 0) + "\n";
+  s += p + "_specular_rgba 0 0 0 0\n";
+  s += p + "_ambient_rgba 0 0 0 0\n";
+  V3 pos = l.direction * -10000.0f;
+  s += p + "_position_xyz " + Fmt("%.1f %.1f %.1f", pos.x, pos.y, pos.z) + "\n";
+  s += p + "_direction_xyz " + Fmt("%.4f %.4f %.4f", l.direction.x, l.direction.y, l.direction.z) + "\n";
+  s += p + "_range 10000\n";
+  s += p + "_falloff 0\n";
+  s += p + "_attenuation0 1\n";
+  s += p + "_attenuation1 0\n";
+  s += p + "_attenuation2 0\n";
+  s += p + "_theta 0\n";
+  s += p + "_phi 0\n";
+  return s;
+}
+
+}  // namespace
+
+std::string DefaultFontPath() {
+  return "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf";
+}
+
+std::string LightsText() {
+  // Ambient: near white, since the animated models are lit by ambient alone (a touch of
+  // blue keeps the snow cool). A low warm sun from the camera's right and slightly
+  // behind it, and a cool fill from the left, give the ice a lit and a blue shadow face.
+  std::uint32_t ambient = 0xFFu << 24 | 0xF2u << 16 | 0xF2u << 8 | 0xF8u;
+  std::string s = "ambient_argb " + std::to_string(ambient) + "\n";
+  s += LightRecord({"sun", V3(1.0f, 0.80f, 0.60f), Normalized(V3(-0.78f, -0.24f, 0.55f))});
+  s += LightRecord({"fill", V3(0.30f, 0.42f, 0.62f), Normalized(V3(0.85f, -0.3f, 0.2f))});
+  return s;
+}
+
+std::vector<std::string> ExpectedFiles() {
+  std::vector<std::string> f = {"lights1.txt",          "font_size.dat",         "textures/font.tga",
+                                "textures/intro.jpg",   "textures/load_line.jpg", "textures/shade.tga",
+                                "textures/snow.tga",    "textures/clouds.tga",   "model/bear_intro.mdl",
+                                "model/bear_intro01.mdl", "model/gull1.mdl",     "model/gull1T.mdl",
+                                "xfiles/iceberg1.x",    "xfiles/ice_1.x",        "xfiles/ice_2.x",
+                                "xfiles/skybox3.x",     "xfiles/cessna.x",       "xfiles/ces_prop.x",
+                                "xfiles/resque.x",      "xfiles/res_prop.x"};
+  for (int i = 0; i < 20; ++i) f.push_back("textures/water1_" + std::to_string(i) + ".tga");
+  return f;
+}
+
+PackResult GeneratePack(const std::string& dir, const std::string& fontPath) {
+  PackResult r;
+  for (const char* sub : {"", "/textures", "/xfiles", "/model"})
+    if (!MakeDir(dir + sub, &r.error)) return r;
+  PackWriter out(dir);
+  out.Text("lights1.txt", LightsText());
+  BuildFont(&out, fontPath);
+  BuildTextures(&out, fontPath);
+  r.models.push_back(BuildBear(&out));
+  r.models.push_back(BuildGull(&out));
+  r.meshes = BuildProps(&out);
+  r.ok = out.Ok();
+  r.error = out.Error();
+  r.files = out.Written();
+  return r;
+}
+
+}  // namespace kv::assetgen

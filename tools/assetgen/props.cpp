@@ -1,0 +1,564 @@
+// Ice, sky and vehicles as text X files with their textures (in "xfiles").
+//
+// Ice is faceted (every face its own vertices, so the loader's recomputed normals stay
+// flat) with vertical grooves and a dark wet band at the waterline; the sky is an
+// inward-facing dome centred on its origin; the vehicles are lofts, boxes, cylinders and
+// (the helicopter's cabin) a polygonised distance field, coloured per face.
+// Depends on mesh.h, shapes.h, noise.h and the PackWriter.
+#include "props.h"
+
+#include <cmath>
+
+#include "noise.h"
+#include "shapes.h"
+
+namespace kv::assetgen {
+
+namespace {
+const float kTurnC = std::cos(3.14f), kTurnS = std::sin(3.14f);
+}
+
+V3 LoaderTurn(const V3& p) {
+  return V3(p.x * kTurnC - p.z * kTurnS, p.y, p.x * kTurnS + p.z * kTurnC);
+}
+
+namespace {
+
+V3 UnTurn(const V3& p) {
+  return V3(p.x * kTurnC + p.z * kTurnS, p.y, -p.x * kTurnS + p.z * kTurnC);
+}
+
+// Converts a mesh designed in the loaded orientation into file coordinates.
+Mesh ToFile(const Mesh& m) {
+  Mesh out = m;
+  for (V3& p : out.pos) p = UnTurn(p);
+  for (V3& n : out.nrm) n = UnTurn(n);
+  return out;
+}
+
+// ---- Ice ----
+
+struct BergShape {
+  int columns = 44;
+  int topRings = 5;
+  std::function<float(float)> radius;        // outline radius by angle
+  std::function<float(float, float)> top;    // top height at (x, z)
+  float bottom = -40;                        // lowest y
+  std::vector<float> profile = {1.0f, 1.02f, 0.97f, 0.85f};  // radial scale down the side
+  std::uint32_t seed = 1;
+};
+
+Mesh Berg(const BergShape& s) {
+  Mesh m;
+  Rng rng(s.seed);
+  int n = s.columns;
+  std::vector<float> r(n), ang(n);
+  for (int i = 0; i < n; ++i) {
+    ang[i] = 2 * kPi * i / n;
+    r[i] = s.radius(ang[i]);
+  }
+  auto rim = [&](int i, float f) {
+    float x = std::cos(ang[i]) * r[i] * f, z = std::sin(ang[i]) * r[i] * f;
+    return V3(x, s.top(x, z), z);
+  };
+  // Top: centre fan and rings.
+  int centre = m.AddVertex(V3(0, s.top(0, 0), 0), V3(0, 1, 0));
+  std::vector<std::vector<int>> rings;
+  for (int k = 1; k <= s.topRings; ++k) {
+    std::vector<int> ring;
+    float f = float(k) / s.topRings;
+    for (int i = 0; i < n; ++i) {
+      V3 p = rim(i, f);
+      if (k < s.topRings) p.y += rng.Range(-0.6f, 0.6f);
+      ring.push_back(m.AddVertex(p, V3(0, 1, 0)));
+    }
+    rings.push_back(ring);
+  }
+  for (int i = 0; i < n; ++i) m.AddTri(centre, rings[0][(i + 1) % n], rings[0][i], 0);
+  for (int k = 0; k + 1 < s.topRings; ++k)
+    for (int i = 0; i < n; ++i) {
+      int a = rings[k][i], b = rings[k][(i + 1) % n], c = rings[k + 1][i], d = rings[k + 1][(i + 1) % n];
+      m.AddTri(a, b, c, 0);
+      m.AddTri(b, d, c, 0);
+    }
+  // Sides: rows from the rim down, jittered so the faces catch light differently.
+  int rows = static_cast<int>(s.profile.size());
+  std::vector<std::vector<int>> side(rows);
+  side[0] = rings.back();
+  for (int row = 1; row < rows; ++row) {
+    float t = float(row) / (rows - 1);
+    for (int i = 0; i < n; ++i) {
+      V3 top = rim(i, 1);
+      float scale = s.profile[row] * (1 + rng.Range(-0.025f, 0.025f));
+      float y = Mix(top.y, s.bottom, t) + (row + 1 < rows ? rng.Range(-1.5f, 1.5f) : 0);
+      side[row].push_back(m.AddVertex(V3(top.x * scale, y, top.z * scale), V3(1, 0, 0)));
+    }
+  }
+  for (int row = 0; row + 1 < rows; ++row)
+    for (int i = 0; i < n; ++i) {
+      int a = side[row][i], b = side[row][(i + 1) % n], c = side[row + 1][i], d = side[row + 1][(i + 1) % n];
+      m.AddTri(a, b, c, 1);
+      m.AddTri(b, d, c, 1);
+    }
+  int bottom = m.AddVertex(V3(0, s.bottom, 0), V3(0, -1, 0));
+  for (int i = 0; i < n; ++i) m.AddTri(bottom, side[rows - 1][i], side[rows - 1][(i + 1) % n], 1);
+
+  // Texture coordinates per face after unwelding: top planar, sides by perimeter and depth.
+  Mesh f = m.Unwelded();
+  float topY = s.top(0, 0);
+  for (std::size_t t = 0; t < f.tris.size(); ++t) {
+    const Tri& tri = f.tris[t];
+    V3 c = (f.pos[tri.a] + f.pos[tri.b] + f.pos[tri.c]) / 3.0f;
+    float ca = std::atan2(c.z, c.x);
+    for (int id : {tri.a, tri.b, tri.c}) {
+      const V3& p = f.pos[id];
+      if (tri.material == 0) {
+        f.u[id] = p.x / 160 + 0.5f;
+        f.v[id] = p.z / 160 + 0.5f;
+      } else {
+        float a = std::atan2(p.z, p.x);
+        // Keep a face's angles on one side of the seam.
+        if (a - ca > kPi) a -= 2 * kPi;
+        if (ca - a > kPi) a += 2 * kPi;
+        f.u[id] = a / (2 * kPi) * 6;
+        f.v[id] = Saturate((topY - p.y) / (topY - s.bottom));
+      }
+    }
+  }
+  return f;
+}
+
+Canvas SnowTop(std::uint32_t seed) {
+  Canvas c(128, 128);
+  for (int y = 0; y < 128; ++y)
+    for (int x = 0; x < 128; ++x) {
+      float n = Fbm2(x / 16.0f, y / 16.0f, 8, 8, 4, 0.55f, seed);
+      float drift = Fbm2(x / 40.0f, y / 40.0f, 3, 3, 2, 0.5f, seed + 5);
+      V3 snow(0.97f, 0.98f, 1.0f), shadow(0.80f, 0.88f, 0.97f);
+      V3 col = Lerp(snow, shadow, Saturate(0.35f + 0.5f * n + 0.3f * drift));
+      c.At(x, y) = {col.x, col.y, col.z, 1};
+    }
+  return c;
+}
+
+// Ice side: grooved blue-white ice; the wet band covers [wetTop, wetBottom] of v.
+Canvas IceSide(float wetTop, float wetBottom, std::uint32_t seed) {
+  Canvas c(128, 128);
+  for (int y = 0; y < 128; ++y)
+    for (int x = 0; x < 128; ++x) {
+      float v = (y + 0.5f) / 128;
+      float grooves = Fbm2(x / 6.0f, y / 64.0f, 21, 2, 3, 0.5f, seed);
+      float vein = std::fabs(Fbm2(x / 20.0f, y / 20.0f, 6, 6, 4, 0.55f, seed + 1));
+      V3 ice(0.84f, 0.93f, 0.98f), deep(0.55f, 0.78f, 0.90f), veinCol(0.32f, 0.58f, 0.82f);
+      V3 col = Lerp(ice, deep, Saturate(0.45f + 0.6f * grooves + 0.5f * v));
+      col = Lerp(col, veinCol, 0.7f * SmoothStep(0.06f, 0.0f, vein));
+      float wet = SmoothStep(wetTop - 0.06f, wetTop, v);
+      V3 wetCol(0.30f, 0.50f, 0.58f), under(0.20f, 0.45f, 0.52f);
+      col = Lerp(col, wetCol, 0.85f * wet);
+      col = Lerp(col, under, SmoothStep(wetBottom - 0.02f, wetBottom + 0.06f, v));
+      c.At(x, y) = {col.x, col.y, col.z, 1};
+    }
+  return c;
+}
+
+float Grooved(float a, float base, float wobble, std::uint32_t seed) {
+  float n = PeriodicNoise2(a / (2 * kPi) * 5, 0.5f, 5, 1, seed);
+  float groove = std::pow(std::fabs(std::sin(a * 11 + 1.3f * n)), 6.0f);
+  return base * (1 + wobble * n - 0.05f * groove);
+}
+
+void BuildIce(PackWriter* out, std::vector<BuiltMesh>* built) {
+  // The bear's floe: top at the origin, 20 above the sea; longer behind the bear.
+  BergShape floe;
+  floe.seed = 3;
+  floe.radius = [](float a) {
+    float z = std::sin(a), x = std::cos(a);
+    float r = z > 0 ? Mix(82, 102, z) : Mix(82, 66, -z);
+    (void)x;
+    return Grooved(a, r, 0.07f, 41);
+  };
+  floe.top = [](float x, float z) {
+    return -0.6f + 1.2f * Fbm2(x / 60 + 8, z / 60 + 8, 64, 64, 2, 0.5f, 42) -
+           0.0001f * (x * x + z * z) * 0.3f;
+  };
+  floe.bottom = -42;
+  floe.profile = {1.0f, 1.01f, 1.0f, 0.93f, 0.78f};
+  Mesh floeMesh = Berg(floe);
+  // Design and file axes agree for the floe: its frame and the loader both turn by 3.14.
+  out->XFile("xfiles/iceberg1.x", "floe", floeMesh, {{"floe_top.tga"}, {"floe_side.tga"}});
+  built->push_back({"iceberg1.x", floeMesh, {"floe_top.tga", "floe_side.tga"}});
+  // Sea at y -20 +- 10 of bob and waves: the wet band spans v 0.25 .. 0.8 of the 42 sides.
+  out->Tga("xfiles/floe_top.tga", SnowTop(43));
+  out->Tga("xfiles/floe_side.tga", IceSide(0.3f, 0.75f, 44));
+
+  // Tabular berg: flat top at y -12, waterline at y -72 (130 / 1.8 below the origin).
+  BergShape tab;
+  tab.seed = 5;
+  tab.columns = 48;
+  tab.radius = [](float a) { return Grooved(a, 62, 0.12f, 51); };
+  tab.top = [](float x, float z) { return -12 + 1.5f * Fbm2(x / 50 + 4, z / 50 + 4, 64, 64, 2, 0.5f, 52); };
+  tab.bottom = -80;
+  tab.profile = {1.0f, 1.0f, 1.02f, 0.99f, 0.97f};
+  Mesh tabMesh = Berg(tab);
+  out->XFile("xfiles/ice_1.x", "iceberg_tabular", tabMesh, {{"ice1_top.tga"}, {"ice1_side.tga"}});
+  built->push_back({"ice_1.x", tabMesh, {"ice1_top.tga", "ice1_side.tga"}});
+  out->Tga("xfiles/ice1_top.tga", SnowTop(53));
+  // v = (top - y) / (top - bottom): the waterline y -72 sits at v 0.88.
+  out->Tga("xfiles/ice1_side.tga", IceSide(0.8f, 0.94f, 54));
+
+  // Peaked berg: three summits over a smaller base.
+  BergShape peak;
+  peak.seed = 7;
+  peak.columns = 48;
+  peak.topRings = 7;
+  peak.radius = [](float a) { return Grooved(a, 50, 0.16f, 61); };
+  peak.top = [](float x, float z) {
+    auto summit = [&](float cx, float cz, float h, float w) {
+      float d = std::hypot(x - cx, z - cz) / w;
+      return h * std::exp(-d * d);
+    };
+    float h = -40 + summit(-8, 6, 62, 22) + summit(18, -10, 44, 16) + summit(-20, -18, 30, 14);
+    return h + 2.0f * Fbm2(x / 30 + 4, z / 30 + 4, 64, 64, 2, 0.5f, 62);
+  };
+  peak.bottom = -80;
+  peak.profile = {1.0f, 1.03f, 1.0f, 0.98f};
+  Mesh peakMesh = Berg(peak);
+  out->XFile("xfiles/ice_2.x", "iceberg_peaks", peakMesh, {{"ice2_top.tga"}, {"ice2_side.tga"}});
+  built->push_back({"ice_2.x", peakMesh, {"ice2_top.tga", "ice2_side.tga"}});
+  out->Tga("xfiles/ice2_top.tga", SnowTop(63));
+  // Top of the sides at the rim (about y -40): waterline -72 at v 0.8.
+  out->Tga("xfiles/ice2_side.tga", IceSide(0.74f, 0.86f, 64));
+}
+
+// ---- Sky ----
+
+// Texture u by world azimuth (0 = the camera's view direction +Z): the front quarter of
+// the sky gets half the texture, since the camera never turns away from the bear.
+float AzimuthToU(float az) {
+  float a = az / kPi * 180;  // -180..180
+  if (a < -45) return Mix(0.0f, 0.25f, (a + 180) / 135);
+  if (a < 45) return Mix(0.25f, 0.75f, (a + 45) / 90);
+  return Mix(0.75f, 1.0f, (a - 45) / 135);
+}
+float UToAzimuth(float u) {
+  float a;
+  if (u < 0.25f) a = -180 + u / 0.25f * 135;
+  else if (u < 0.75f) a = -45 + (u - 0.25f) / 0.5f * 90;
+  else a = 45 + (u - 0.75f) / 0.25f * 135;
+  return a / 180 * kPi;
+}
+// v by elevation, stretched near the horizon where the view is.
+float ElevationToV(float e) { return 1 - std::sqrt(Saturate((e / kPi * 180 + 20) / 110)); }
+float VToElevation(float v) {
+  float s = 1 - v;
+  return (s * s * 110 - 20) / 180 * kPi;
+}
+
+V3 SkyColour(float az, float el) {
+  float e = el / kPi * 180;
+  V3 zenith(0.56f, 0.64f, 0.75f), mid(0.70f, 0.72f, 0.79f), rose(0.86f, 0.70f, 0.70f),
+      peach(0.96f, 0.80f, 0.64f), haze(0.83f, 0.76f, 0.72f), below(0.55f, 0.62f, 0.66f);
+  V3 c;
+  if (e > 30) c = Lerp(mid, zenith, Saturate((e - 30) / 60));
+  else if (e > 9) c = Lerp(rose, mid, (e - 9) / 21);
+  else if (e > 2) c = Lerp(peach, rose, (e - 2) / 7);
+  else if (e > -1) c = Lerp(haze, peach, (e + 1) / 3);
+  else c = Lerp(below, haze, Saturate((e + 8) / 7));
+  // Warmer glow toward the low sun on the right.
+  float sunAz = 1.2f;
+  float d = std::fabs(std::remainder(az - sunAz, 2 * kPi));
+  float glow = std::exp(-d * d * 1.6f) * std::exp(-std::fabs(e - 2) / 10);
+  c = Lerp(c, V3(1.0f, 0.82f, 0.60f), 0.45f * glow);
+  // Aurora: a soft green ribbon with rays, high in the view.
+  float u = az / (2 * kPi);
+  float centre = 17 + 4 * Fbm2(u * 6, 0.3f, 6, 1, 3, 0.5f, 71) * 1.5f;
+  float band = std::exp(-std::pow((e - centre) / 3.2f, 2.0f));
+  float upper = std::exp(-std::pow((e - centre - 4) / 6.0f, 2.0f)) * 0.5f;
+  float rays = 0.55f + 0.45f * Fbm2(u * 96, 0.5f, 96, 1, 2, 0.5f, 72);
+  float presence = Saturate(0.6f + 0.8f * Fbm2(u * 4, 0.7f, 4, 1, 2, 0.5f, 73));
+  float aurora = (band + upper) * rays * presence;
+  c = c + V3(-0.05f, 0.30f, 0.08f) * (0.5f * aurora);
+  if (e < 0) c = Lerp(c, below, Saturate(-e / 6));
+  return c;
+}
+
+Canvas SkyTexture() {
+  Canvas c(1024, 512);
+  for (int y = 0; y < 512; ++y) {
+    float el = VToElevation((y + 0.5f) / 512);
+    for (int x = 0; x < 1024; ++x) {
+      V3 col = SkyColour(UToAzimuth((x + 0.5f) / 1024), el);
+      // A little noise keeps the gradient from banding after the 8-bit store.
+      float n = ((Hash3(x, y, 0, 77) & 255) / 255.0f - 0.5f) / 255.0f;
+      c.At(x, y) = {col.x + n, col.y + n, col.z + n, 1};
+    }
+  }
+  return c;
+}
+
+Mesh SkyDome() {
+  Mesh m;
+  const float radius = 5000;
+  const std::vector<float> elevations = {90, 75, 60, 48, 38, 30, 24, 19, 15, 11, 8, 5, 3, 1.5f, 0, -2, -6, -12, -25};
+  const int columns = 48;
+  // Columns span the azimuth seam exactly once (duplicated vertices at u = 0 and 1).
+  std::vector<std::vector<int>> rows;
+  for (float e : elevations) {
+    float el = e / 180 * kPi;
+    std::vector<int> row;
+    for (int i = 0; i <= columns; ++i) {
+      float az = -kPi + 2 * kPi * i / columns;
+      V3 dir(std::sin(az) * std::cos(el), std::sin(el), std::cos(az) * std::cos(el));
+      float u = i == columns ? 1.0f : AzimuthToU(az);
+      row.push_back(m.AddVertex(dir * radius, -dir, u, ElevationToV(el)));
+    }
+    rows.push_back(row);
+  }
+  for (std::size_t r = 0; r + 1 < rows.size(); ++r)
+    for (int i = 0; i < columns; ++i) {
+      int a = rows[r][i], b = rows[r][i + 1], c = rows[r + 1][i], d = rows[r + 1][i + 1];
+      // Faces turn inward: the camera is inside.
+      m.AddTri(a, c, b, 0);
+      m.AddTri(b, c, d, 0);
+    }
+  return m;
+}
+
+// ---- Vehicles ----
+
+Canvas PaintTexture(const V3& a, const V3& b, float scale, std::uint32_t seed) {
+  Canvas c(32, 32);
+  for (int y = 0; y < 32; ++y)
+    for (int x = 0; x < 32; ++x) {
+      float n = 0.5f + 0.5f * Fbm2(x / 8.0f, y / 8.0f, 4, 4, 2, 0.5f, seed);
+      V3 col = Lerp(a, b, n * scale);
+      c.At(x, y) = {col.x, col.y, col.z, 1};
+    }
+  return c;
+}
+
+Canvas GlassTexture() {
+  Canvas c(32, 32);
+  for (int y = 0; y < 32; ++y)
+    for (int x = 0; x < 32; ++x) {
+      float t = (x + y) / 62.0f;
+      float streak = SmoothStep(0.08f, 0.0f, std::fabs(std::fmod(t * 3, 1.0f) - 0.5f));
+      V3 col = Lerp(V3(0.16f, 0.22f, 0.30f), V3(0.45f, 0.55f, 0.65f), 0.35f * t + 0.4f * streak);
+      c.At(x, y) = {col.x, col.y, col.z, 1};
+    }
+  return c;
+}
+
+enum PlaneMat { kWhite, kRed, kGlass, kDark };
+
+// A rounded-box section with ring points at fixed heights (so paint bands follow rows).
+std::vector<V3> Section(float z, float cy, float w, float h) {
+  static const float hs[] = {-1, -0.8f, -0.5f, -0.25f, -0.05f, 0.3f, 0.62f, 0.88f, 1};
+  std::vector<V3> ring;
+  auto width = [&](float t) { return w * std::pow(std::max(0.0f, 1 - std::pow(std::fabs(t), 2.5f)), 0.4f); };
+  for (float t : hs) ring.push_back(V3(width(t), cy + t * h, z));           // right side, upward
+  for (int i = 7; i >= 1; --i) ring.push_back(V3(-width(hs[i]), cy + hs[i] * h, z));  // left, downward
+  return ring;
+}
+
+Mesh Cessna() {
+  Mesh m;
+  // Fuselage stations from the tail (z -19) to the cowling front (z +6.6).
+  struct St {
+    float z, cy, w, h;
+  };
+  const St st[] = {{-19.2f, 1.6f, 0.25f, 0.45f}, {-16, 1.3f, 0.55f, 0.9f}, {-11, 0.9f, 1.0f, 1.6f},
+                   {-6, 0.7f, 1.5f, 2.2f},       {-3, 0.7f, 1.75f, 2.35f}, {1.6f, 0.7f, 1.8f, 2.35f},
+                   {3.6f, 0.1f, 1.75f, 1.9f},    {5.2f, -0.2f, 1.6f, 1.55f}, {6.6f, -0.3f, 1.2f, 1.1f}};
+  std::vector<std::vector<V3>> rings;
+  for (const St& s : st) rings.push_back(Section(s.z, s.cy, s.w, s.h));
+  const float hs[] = {-1, -0.8f, -0.5f, -0.25f, -0.05f, 0.3f, 0.62f, 0.88f, 1};
+  AddLoft(&m, rings, true, true, [&](int i, int j) {
+    // Ring point j to j + 1: right side j 0..7 going up, left side 8..15 going down.
+    float t0, t1;
+    if (j < 8) {
+      t0 = hs[j];
+      t1 = hs[j + 1];
+    } else {
+      int k0 = 8 - (j - 8) - 1 + 1, k1 = k0 - 1;
+      t0 = hs[std::min(k0, 8)];
+      t1 = hs[std::max(k1, 0)];
+      if (j == 15) t1 = -1;
+    }
+    float mid = 0.5f * (t0 + t1);
+    float z = 0.5f * (st[i].z + st[i + 1].z);
+    if (mid > -0.25f && mid < -0.05f) return kRed;  // the cheat line
+    if (mid > 0.3f && mid < 0.88f && z > -6 && z < 1.6f) return kGlass;   // side windows
+    if (mid > 0.3f && z > 1.6f && z < 3.6f) return kGlass;               // windshield
+    return kWhite;
+  });
+  // High wing on top of the cabin, red tips.
+  {
+    std::vector<std::vector<V3>> wing;
+    const int segs = 12;
+    for (int i = 0; i <= 16; ++i) {
+      float x = -18 + 36.0f * i / 16;
+      std::vector<V3> ring;
+      for (int j = 0; j < segs; ++j) {
+        float a = 2 * kPi * j / segs;
+        ring.push_back(V3(x, 3.25f + std::cos(a) * 0.32f + 0.1f * std::sin(a), -0.8f + std::sin(a) * 2.3f));
+      }
+      wing.push_back(ring);
+    }
+    AddLoft(&m, wing, true, true, [](int i, int) { return (i == 0 || i == 15) ? kRed : kWhite; });
+  }
+  // Wing struts, tail surfaces, fin with a red top.
+  for (float k : {1.f, -1.f}) {
+    AddCylinder(&m, V3(1.5f * k, -1.1f, -0.6f), V3(8.5f * k, 3.0f, -0.9f), 0.14f, 0.14f, 6, kWhite);
+    // Main gear legs and wheels.
+    AddCylinder(&m, V3(1.4f * k, -1.5f, -0.6f), V3(3.6f * k, -3.9f, -0.8f), 0.12f, 0.12f, 6, kWhite);
+    AddCylinder(&m, V3(3.3f * k, -4.2f, -0.8f), V3(4.1f * k, -4.2f, -0.8f), 0.8f, 0.8f, 12, kDark);
+    AddBox(&m, V3(3.7f * k, -3.9f, -0.8f), V3(0.5f, 0.5f, 1.1f), kRed);  // wheel fairings
+  }
+  AddCylinder(&m, V3(0, -1.4f, 4.6f), V3(0, -3.9f, 4.7f), 0.12f, 0.12f, 6, kWhite);
+  AddCylinder(&m, V3(-0.35f, -4.2f, 4.7f), V3(0.35f, -4.2f, 4.7f), 0.65f, 0.65f, 12, kDark);
+  AddBox(&m, V3(0, 1.7f, -17.9f), V3(5.6f, 0.12f, 1.3f), kWhite);
+  M3 sweep = AxisAngle(V3(1, 0, 0), -0.5f);
+  AddBox(&m, V3(0, 3.7f, -17.6f), V3(0.12f, 2.2f, 1.3f), kWhite, sweep);
+  AddBox(&m, V3(0, 5.6f, -18.6f), V3(0.13f, 0.45f, 1.0f), kRed, sweep);
+  // Spinner behind the propeller.
+  AddCylinder(&m, V3(0, -0.4f, 6.55f), V3(0, -0.4f, 7.4f), 0.55f, 0.05f, 12, kRed);
+  return m;
+}
+
+Mesh Propeller() {
+  Mesh m;
+  // Two blades in the XY plane, centred on the origin, spinning about Z.
+  for (float k : {1.f, -1.f}) {
+    std::vector<std::vector<V3>> blade;
+    for (int i = 0; i <= 6; ++i) {
+      float r = 0.3f + 2.9f * i / 6;
+      float chord = Mix(0.5f, 0.28f, float(i) / 6), twist = Mix(0.6f, 0.2f, float(i) / 6);
+      std::vector<V3> ring;
+      for (int j = 0; j < 8; ++j) {
+        float a = 2 * kPi * j / 8;
+        float cx = std::sin(a) * chord, cz = std::cos(a) * 0.06f;
+        // Twisted section across the blade, the blade running along +-Y.
+        V3 p(cx * std::cos(twist) - cz * std::sin(twist), r, cx * std::sin(twist) + cz * std::cos(twist));
+        p.x *= k;
+        p.y *= k;
+        ring.push_back(p);
+      }
+      blade.push_back(ring);
+    }
+    AddLoft(&m, blade, true, true, [](int i, int) { return i >= 5 ? 1 : 0; });
+  }
+  AddCylinder(&m, V3(0, 0, -0.25f), V3(0, 0, 0.25f), 0.35f, 0.35f, 10, 0);
+  return m;
+}
+
+enum HeliMat { kHRed, kHWhite, kHGlass, kHDark };
+
+Mesh Helicopter() {
+  SdfModel s;
+  s.Ellipsoid(V3(0, -2.8f, 2.2f), V3(3.0f, 3.1f, 6.4f), 0, 0, kHRed);
+  s.Ellipsoid(V3(0, -3.9f, 1.0f), V3(2.9f, 2.0f, 5.6f), 1.0f, 0, kHRed);
+  s.Ellipsoid(V3(0, 0.0f, -0.6f), V3(1.7f, 1.1f, 3.6f), 1.0f, 0, kHRed);  // engine housing
+  s.Cone(V3(0, -1.9f, -3.6f), 1.5f, V3(0, -0.6f, -17.0f), 0.55f, 1.5f, 0, kHRed);
+  s.Box(V3(0, 1.1f, -17.2f), V3(0.22f, 2.1f, 1.0f), 0.3f, 0, kHRed, AxisAngle(V3(1, 0, 0), -0.35f));
+  s.Box(V3(0, -0.5f, -13.5f), V3(2.3f, 0.12f, 0.7f), 0.2f, 0, kHRed);
+  Mesh m = Polygonise(s, V3(-4, -7, -19.5f), V3(4, 4, 9.5f), 4200, 0.22f);
+  for (Tri& t : m.tris) {
+    V3 c = (m.pos[t.a] + m.pos[t.b] + m.pos[t.c]) / 3.0f;
+    V3 n = Normalized(Cross(m.pos[t.b] - m.pos[t.a], m.pos[t.c] - m.pos[t.a]));
+    int mat = kHRed;
+    if (c.y < -4.4f && c.z > -4.5f) mat = kHWhite;                       // white belly
+    if (c.z < -14.2f && c.z > -15.6f) mat = kHWhite;                     // band on the boom
+    bool crossV = std::fabs(c.z - 0.2f) < 0.5f && std::fabs(c.y + 2.6f) < 1.5f;
+    bool crossH = std::fabs(c.y + 2.6f) < 0.5f && std::fabs(c.z - 0.2f) < 1.5f;
+    if ((crossV || crossH) && std::fabs(c.x) > 2.0f) mat = kHWhite;      // the cross
+    if (c.z > 3.2f && c.y > -4.6f && n.z > 0.2f) mat = kHGlass;          // glazed nose
+    if (c.z > 1.0f && c.y > -3.2f && c.y < -0.9f && std::fabs(n.x) > 0.8f && c.z < 4.5f) mat = kHGlass;
+    t.material = mat;
+  }
+  for (float k : {1.f, -1.f}) {
+    AddCylinder(&m, V3(2.4f * k, -7.3f, -4.5f), V3(2.4f * k, -7.3f, 5.0f), 0.22f, 0.22f, 8, kHDark);
+    AddCylinder(&m, V3(2.4f * k, -7.3f, 5.0f), V3(2.4f * k, -6.6f, 6.2f), 0.22f, 0.2f, 8, kHDark);
+    AddCylinder(&m, V3(1.4f * k, -5.4f, 2.6f), V3(2.4f * k, -7.3f, 2.6f), 0.16f, 0.16f, 6, kHDark);
+    AddCylinder(&m, V3(1.4f * k, -5.4f, -2.4f), V3(2.4f * k, -7.3f, -2.4f), 0.16f, 0.16f, 6, kHDark);
+  }
+  // Mast up to the rotor hub, and the tail rotor (still) on the fin's side.
+  AddCylinder(&m, V3(0, 0.8f, 1.43f), V3(0, 1.6f, 1.43f), 0.3f, 0.25f, 8, kHDark);
+  AddCylinder(&m, V3(0.35f, 1.4f, -17.5f), V3(0.55f, 1.4f, -17.5f), 0.25f, 0.25f, 8, kHDark);
+  for (int b = 0; b < 2; ++b) {
+    M3 r = AxisAngle(V3(1, 0, 0), b * kPi / 2 + 0.4f);
+    AddBox(&m, V3(0.6f, 1.4f, -17.5f), V3(0.05f, 2.0f, 0.2f), kHWhite, r);
+  }
+  for (std::size_t i = 0; i < m.pos.size(); ++i) {
+    m.u[i] = 0.5f + m.pos[i].z / 40;
+    m.v[i] = 0.5f - m.pos[i].y / 20;
+  }
+  return m;
+}
+
+Mesh Rotor() {
+  Mesh m;
+  // Four blades in the XZ plane, centred on the origin, spinning about Y.
+  for (int b = 0; b < 4; ++b) {
+    float a = b * kPi / 2 + 0.3f;
+    M3 r = AxisAngle(V3(0, 1, 0), a);
+    AddBox(&m, r * V3(9.6f, -0.05f, 0), V3(8.6f, 0.07f, 0.45f), 0, r);
+    AddBox(&m, r * V3(17.6f, -0.07f, 0), V3(0.6f, 0.075f, 0.46f), 1, r);
+  }
+  AddCylinder(&m, V3(0, -0.35f, 0), V3(0, 0.35f, 0), 0.7f, 0.5f, 10, 0);
+  return m;
+}
+
+void AssignBoxUv(Mesh* m, float scale) {
+  for (std::size_t i = 0; i < m->pos.size(); ++i) {
+    m->u[i] = 0.5f + (m->pos[i].x + m->pos[i].z) * scale;
+    m->v[i] = 0.5f - m->pos[i].y * scale;
+  }
+}
+
+void BuildVehicles(PackWriter* out, std::vector<BuiltMesh>* built) {
+  Mesh cessna = Cessna().Unwelded();
+  AssignBoxUv(&cessna, 0.02f);
+  std::vector<XMaterialSpec> planeMats = {{"cessna_white.tga"}, {"cessna_red.tga"},
+                                          {"cessna_glass.tga"}, {"cessna_dark.tga"}};
+  out->XFile("xfiles/cessna.x", "plane", ToFile(cessna), planeMats);
+  built->push_back({"cessna.x", cessna, {"cessna_white.tga", "cessna_red.tga", "cessna_glass.tga", "cessna_dark.tga"}});
+  Mesh prop = Propeller().Unwelded();
+  AssignBoxUv(&prop, 0.05f);
+  out->XFile("xfiles/ces_prop.x", "propeller", ToFile(prop), {{"cessna_dark.tga"}, {"cessna_red.tga"}});
+  built->push_back({"ces_prop.x", prop, {"cessna_dark.tga", "cessna_red.tga"}});
+  out->Tga("xfiles/cessna_white.tga", PaintTexture(V3(0.93f, 0.94f, 0.95f), V3(0.99f, 0.99f, 1.0f), 1, 81));
+  out->Tga("xfiles/cessna_red.tga", PaintTexture(V3(0.70f, 0.06f, 0.07f), V3(0.82f, 0.12f, 0.10f), 1, 82));
+  out->Tga("xfiles/cessna_glass.tga", GlassTexture());
+  out->Tga("xfiles/cessna_dark.tga", PaintTexture(V3(0.10f, 0.10f, 0.11f), V3(0.2f, 0.2f, 0.22f), 1, 83));
+
+  Mesh heli = Helicopter();
+  AssignBoxUv(&heli, 0.02f);
+  std::vector<XMaterialSpec> heliMats = {{"heli_red.tga"}, {"heli_white.tga"}, {"heli_glass.tga"},
+                                         {"heli_dark.tga"}};
+  out->XFile("xfiles/resque.x", "helicopter", ToFile(heli), heliMats);
+  built->push_back({"resque.x", heli, {"heli_red.tga", "heli_white.tga", "heli_glass.tga", "heli_dark.tga"}});
+  Mesh rotor = Rotor().Unwelded();
+  AssignBoxUv(&rotor, 0.02f);
+  out->XFile("xfiles/res_prop.x", "rotor", ToFile(rotor), {{"heli_dark.tga"}, {"heli_white.tga"}});
+  built->push_back({"res_prop.x", rotor, {"heli_dark.tga", "heli_white.tga"}});
+  out->Tga("xfiles/heli_red.tga", PaintTexture(V3(0.78f, 0.08f, 0.06f), V3(0.88f, 0.16f, 0.10f), 1, 84));
+  out->Tga("xfiles/heli_white.tga", PaintTexture(V3(0.93f, 0.94f, 0.95f), V3(0.99f, 0.99f, 1.0f), 1, 85));
+  out->Tga("xfiles/heli_glass.tga", GlassTexture());
+  out->Tga("xfiles/heli_dark.tga", PaintTexture(V3(0.14f, 0.14f, 0.15f), V3(0.24f, 0.24f, 0.26f), 1, 86));
+}
+
+}  // namespace
+
+std::vector<BuiltMesh> BuildProps(PackWriter* out) {
+  std::vector<BuiltMesh> built;
+  BuildIce(out, &built);
+  Mesh sky = SkyDome();
+  out->XFile("xfiles/skybox3.x", "sky", ToFile(sky), {{"sky_dome.tga"}});
+  built.push_back({"skybox3.x", sky, {"sky_dome.tga"}});
+  out->Tga("xfiles/sky_dome.tga", SkyTexture());
+  BuildVehicles(out, &built);
+  return built;
+}
+
+}  // namespace kv::assetgen

@@ -1,0 +1,220 @@
+// Painters for the pictures in "textures". Everything is periodic noise and smooth
+// functions of the texel position (and of the frame for the water), so the pictures
+// tile where they must and the bytes never change. Depends on canvas.h, noise.h, font.h.
+#include "textures.h"
+
+#include <cmath>
+#include <cstdio>
+
+#include "font.h"
+#include "noise.h"
+
+namespace kv::assetgen {
+namespace {
+
+Canvas Shade() {
+  Canvas c(128, 128);
+  for (int y = 0; y < 128; ++y)
+    for (int x = 0; x < 128; ++x) {
+      float dx = (x + 0.5f) / 128 - 0.5f, dy = (y + 0.5f) / 128 - 0.5f;
+      float r = std::sqrt(dx * dx + dy * dy);
+      float a = 0.62f * SmoothStep(0.34f, 0.1f, r);
+      c.At(x, y) = {0.06f, 0.10f, 0.17f, a};
+    }
+  return c;
+}
+
+Canvas Snow() {
+  Canvas c(32, 32);
+  for (int y = 0; y < 32; ++y)
+    for (int x = 0; x < 32; ++x) {
+      float dx = (x + 0.5f) / 32 - 0.5f, dy = (y + 0.5f) / 32 - 0.5f;
+      float r2 = (dx * dx + dy * dy) / (0.2f * 0.2f);
+      // The sprite draws colour times two and alpha times four: half grey is white.
+      c.At(x, y) = {0.48f, 0.49f, 0.5f, 0.42f * std::exp(-r2) * SmoothStep(0.5f, 0.4f, std::sqrt(dx * dx + dy * dy))};
+    }
+  return c;
+}
+
+Canvas Clouds() {
+  const int n = 512;
+  Canvas c(n, n);
+  for (int y = 0; y < n; ++y)
+    for (int x = 0; x < n; ++x) {
+      float u = float(x) / n, v = float(y) / n;
+      float warp = Fbm2(u * 4, v * 4, 4, 4, 2, 0.5f, 91);
+      float f = Fbm2(u * 4 + 0.35f * warp, v * 4 + 0.35f * warp, 4, 4, 6, 0.52f, 92);
+      float cover = SmoothStep(0.02f, 0.42f, f + 0.06f);
+      float thick = SmoothStep(0.15f, 0.6f, f);
+      // Drawn at twice the colour and 0.8 of the vertex level: these values land on
+      // pale rose-lit edges and blue-grey cores.
+      V3 edge(0.60f, 0.54f, 0.55f), core(0.40f, 0.41f, 0.47f);
+      V3 col = Lerp(edge, core, thick);
+      c.At(x, y) = {col.x, col.y, col.z, 0.88f * cover};
+    }
+  return c;
+}
+
+Canvas LoadLine() {
+  Canvas c(256, 16);
+  for (int y = 0; y < 16; ++y)
+    for (int x = 0; x < 256; ++x) {
+      float d = std::fabs((y + 0.5f) / 16 - 0.5f) * 2;
+      float core = std::exp(-d * d * 9);
+      float along = 0.75f + 0.25f * (x / 255.0f);
+      V3 col = Lerp(V3(0.35f, 0.6f, 0.75f), V3(0.95f, 0.98f, 1.0f), core) * along;
+      c.At(x, y) = {col.x, col.y, col.z, 1};
+    }
+  return c;
+}
+
+Canvas Intro(const std::string& fontPath) {
+  const int w = 1024, h = 768;
+  Canvas c(w, h);
+  float horizon = 0.64f * h;
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      float u = x / float(w);
+      V3 col;
+      if (y < horizon) {
+        float e = (horizon - y) / horizon;  // 0 at the horizon, 1 at the top
+        V3 top(0.19f, 0.25f, 0.38f), mid(0.48f, 0.50f, 0.62f), rose(0.86f, 0.62f, 0.60f),
+            peach(0.98f, 0.78f, 0.58f);
+        if (e > 0.45f) col = Lerp(mid, top, (e - 0.45f) / 0.55f);
+        else if (e > 0.12f) col = Lerp(rose, mid, (e - 0.12f) / 0.33f);
+        else col = Lerp(peach, rose, e / 0.12f);
+        float glow = std::exp(-std::pow((u - 0.72f) / 0.22f, 2.0f)) * std::exp(-e * 5);
+        col = Lerp(col, V3(1.0f, 0.86f, 0.62f), 0.6f * glow);
+        float centre = 0.62f + 0.07f * Fbm2(u * 3, 0.2f, 3, 1, 3, 0.5f, 101);
+        float band = std::exp(-std::pow((e - centre) / 0.07f, 2.0f));
+        float rays = 0.5f + 0.5f * Fbm2(u * 60, 0.5f, 60, 1, 2, 0.5f, 102);
+        float fade = SmoothStep(0.0f, 0.3f, u) * SmoothStep(1.0f, 0.6f, u);
+        col = col + V3(-0.04f, 0.35f, 0.14f) * (0.55f * band * rays * fade);
+      } else {
+        float d = (y - horizon) / (h - horizon);  // 0 at the horizon, 1 at the bottom
+        V3 far(0.56f, 0.60f, 0.66f), near(0.07f, 0.17f, 0.22f);
+        col = Lerp(far, near, std::pow(d, 0.5f));
+        float ripple = Fbm2(x / 40.0f, (y - horizon) / (4 + 40 * d), 26, 64, 3, 0.5f, 103);
+        col = col * (1 + 0.12f * ripple);
+        // The sun's path on the water.
+        float path = std::exp(-std::pow((u - 0.72f) / (0.05f + 0.1f * d), 2.0f)) * (1 - d);
+        col = Lerp(col, V3(1.0f, 0.82f, 0.62f), 0.5f * path * Saturate(0.5f + ripple));
+      }
+      c.At(x, y) = {col.x, col.y, col.z, 1};
+    }
+  // Icebergs on the horizon: faceted silhouettes, lit on the sun's side.
+  struct Berg {
+    float x, width, height;
+    int peaks;
+  };
+  const Berg bergs[] = {{0.16f, 0.2f, 0.07f, 0}, {0.44f, 0.09f, 0.11f, 3}, {0.88f, 0.13f, 0.05f, 0}};
+  for (const Berg& b : bergs)
+    for (int x = 0; x < w; ++x) {
+      float u = x / float(w);
+      float t = (u - (b.x - b.width / 2)) / b.width;
+      if (t < 0 || t > 1) continue;
+      float profile;
+      if (b.peaks == 0)
+        profile = SmoothStep(0, 0.08f, t) * SmoothStep(1, 0.92f, t) * (0.92f + 0.08f * Fbm2(t * 6, 0, 6, 1, 2, 0.5f, 104));
+      else
+        profile = std::pow(std::sin(t * kPi), 1.5f) * (0.7f + 0.3f * std::fabs(std::sin(t * kPi * b.peaks)));
+      int top = static_cast<int>(horizon - profile * b.height * h);
+      for (int y = top; y < horizon + 3; ++y) {
+        if (y < 0 || y >= h) continue;
+        float shade = t > 0.5f ? 1.0f : 0.72f;
+        float depth = (y - top) / std::max(1.0f, horizon - top);
+        V3 ice = Lerp(V3(0.96f, 0.93f, 0.92f), V3(0.62f, 0.74f, 0.86f), 0.5f * depth) * shade;
+        if (y >= horizon) ice = Lerp(ice, c.At(x, y).r > 0 ? V3(c.At(x, y).r, c.At(x, y).g, c.At(x, y).b) : ice, 0.6f);
+        c.At(x, y) = {ice.x, ice.y, ice.z, 1};
+      }
+    }
+  // Title with a soft glow behind it.
+  const std::string title = "Kelvara";
+  float px = 150;
+  float tw = MeasureText(fontPath, title, px);
+  float tx = (w - tw) / 2, ty = 0.33f * h;
+  Canvas glow(w, h);
+  glow.Fill({0, 0, 0, 0});
+  DrawText(&glow, fontPath, title, px, tx, ty, {1, 1, 1, 1});
+  // A cheap blur of the title's coverage for the halo.
+  std::vector<float> a(w * h), b(w * h);
+  for (int i = 0; i < w * h; ++i) a[i] = glow.At(i % w, i / w).a;
+  for (int pass = 0; pass < 3; ++pass) {
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) {
+        float s = 0;
+        for (int k = -6; k <= 6; ++k) s += a[y * w + std::min(w - 1, std::max(0, x + k))];
+        b[y * w + x] = s / 13;
+      }
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) {
+        float s = 0;
+        for (int k = -6; k <= 6; ++k) s += b[std::min(h - 1, std::max(0, y + k)) * w + x];
+        a[y * w + x] = s / 13;
+      }
+  }
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) c.Blend(x, y, {1.0f, 0.9f, 0.8f, 1}, 0.55f * a[y * w + x]);
+  DrawText(&c, fontPath, title, px, tx + 3, ty + 4, {0.15f, 0.18f, 0.3f, 0.5f});
+  DrawText(&c, fontPath, title, px, tx, ty, {0.99f, 0.98f, 0.96f, 1});
+  return c;
+}
+
+}  // namespace
+
+Canvas WaterFrame(int frame) {
+  const int n = 256;
+  Canvas c(n, n);
+  float t = frame / 20.0f;
+  // Directional waves with whole wave numbers per tile and whole cycles per loop.
+  struct Wave {
+    int kx, ky, m;
+    float amp, phase;
+  };
+  const Wave waves[] = {{3, 1, 1, 1.0f, 0.3f},  {2, -3, -1, 0.8f, 1.7f}, {5, 2, 1, 0.55f, 2.9f},
+                        {-4, 5, 1, 0.45f, 0.9f}, {7, -2, 2, 0.35f, 4.1f}, {-6, -7, -2, 0.25f, 5.3f},
+                        {11, 4, 2, 0.2f, 0.4f},  {-9, 12, 2, 0.15f, 2.2f}};
+  std::vector<float> height(n * n);
+  for (int y = 0; y < n; ++y)
+    for (int x = 0; x < n; ++x) {
+      float u = float(x) / n, v = float(y) / n;
+      float hsum = 0;
+      for (const Wave& w : waves)
+        hsum += w.amp * std::sin(2 * kPi * (w.kx * u + w.ky * v - w.m * t) + w.phase);
+      hsum += 0.9f * Fbm3(u * 8, v * 8, t * 2, 8, 8, 2, 3, 0.5f, 111);
+      height[y * n + x] = hsum;
+    }
+  for (int y = 0; y < n; ++y)
+    for (int x = 0; x < n; ++x) {
+      float hx = height[y * n + (x + 1) % n] - height[y * n + (x + n - 1) % n];
+      float hy = height[((y + 1) % n) * n + x] - height[((y + n - 1) % n) * n + x];
+      V3 normal = Normalized(V3(-hx * 2.2f, -hy * 2.2f, 1));
+      float h = height[y * n + x];
+      // Slope toward the viewer shows the sky; facing away shows the deep water.
+      float sky = Saturate(0.5f + 0.55f * normal.y + 0.15f * h);
+      V3 deep(0.07f, 0.22f, 0.27f), slate(0.20f, 0.32f, 0.39f), light(0.46f, 0.56f, 0.62f);
+      V3 col = sky < 0.5f ? Lerp(deep, slate, sky * 2) : Lerp(slate, light, (sky - 0.5f) * 2);
+      // Warm glints where a facet turns toward the low sun.
+      V3 sun = Normalized(V3(-0.7f, 0.5f, 0.5f));
+      float glint = std::pow(Saturate(Dot(normal, sun)), 40.0f);
+      col = Lerp(col, V3(1.0f, 0.86f, 0.7f), 0.6f * glint);
+      float alpha = Clamp(0.76f + 0.05f * h + 0.1f * glint, 0.7f, 0.9f);
+      c.At(x, y) = {col.x, col.y, col.z, alpha};
+    }
+  return c;
+}
+
+void BuildTextures(PackWriter* out, const std::string& fontPath) {
+  out->Jpeg("textures/intro.jpg", Intro(fontPath), 92);
+  out->Jpeg("textures/load_line.jpg", LoadLine(), 95);
+  out->Tga("textures/shade.tga", Shade());
+  out->Tga("textures/snow.tga", Snow());
+  out->Tga("textures/clouds.tga", Clouds());
+  for (int i = 0; i < 20; ++i) {
+    char name[64];
+    std::snprintf(name, sizeof name, "textures/water1_%d.tga", i);
+    out->Tga(name, WaterFrame(i));
+  }
+}
+
+}  // namespace kv::assetgen
