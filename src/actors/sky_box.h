@@ -1,0 +1,27 @@
+// The sky mesh, kept centred on the camera and drawn behind everything else.
+//
+// Its update only moves the mesh to the camera position (the mesh keeps the
+// world's axes); its draw turns lighting and depth off around the mesh and
+// ignores the actor's flags. The world draws it first, so every later draw
+// covers it. Depends on ModelActor and the scene camera of the context.
+#pragma once
+
+#include <string>
+
+#include "actors/model_actor.h"
+
+namespace kv {
+
+class SkyBox : public ModelActor {
+ public:
+  using ModelActor::ModelActor;
+
+  // The sky mesh with a white diffuse and ambient material: its texture at full brightness.
+  void Create(const std::string& name) override;
+  // Mesh 0 to the camera position; nothing else.
+  void Update(float dt) override;
+  // Unlit, without depth, whatever `enabled` and `alive` say.
+  void DrawMeshes(Device* device) override;
+};
+
+}  // namespace kv
