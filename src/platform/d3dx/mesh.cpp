@@ -126,14 +126,39 @@ void ComputeSmoothNormals(MeshVertex* v, std::size_t n, const std::uint32_t* idx
   }
   std::vector<double> sum(groups.size() * 3, 0.0);
   for (std::size_t f = 0; f + 2 < indexCount; f += 3) {
-    const MeshVertex &a = v[idx[f]], &b = v[idx[f + 1]], &c = v[idx[f + 2]];
-    // Clockwise front faces in a left-handed space: (b - a) x (c - a) points out.
-    double e1[3] = {double(b.x) - a.x, double(b.y) - a.y, double(b.z) - a.z};
-    double e2[3] = {double(c.x) - a.x, double(c.y) - a.y, double(c.z) - a.z};
-    double nrm[3] = {e1[1] * e2[2] - e1[2] * e2[1], e1[2] * e2[0] - e1[0] * e2[2], e1[0] * e2[1] - e1[1] * e2[0]};
+    const MeshVertex* c[3] = {&v[idx[f]], &v[idx[f + 1]], &v[idx[f + 2]]};
+    double p[3][3];
     for (int k = 0; k < 3; ++k) {
-      std::uint32_t g = groupOf[idx[f + k]];
-      for (int j = 0; j < 3; ++j) sum[g * 3 + j] += nrm[j];
+      p[k][0] = c[k]->x;
+      p[k][1] = c[k]->y;
+      p[k][2] = c[k]->z;
+    }
+    // Clockwise front faces in a left-handed space: (b - a) x (c - a) points out.
+    double e1[3], e2[3];
+    for (int j = 0; j < 3; ++j) {
+      e1[j] = p[1][j] - p[0][j];
+      e2[j] = p[2][j] - p[0][j];
+    }
+    double nrm[3] = {e1[1] * e2[2] - e1[2] * e2[1], e1[2] * e2[0] - e1[0] * e2[2],
+                     e1[0] * e2[1] - e1[1] * e2[0]};
+    const double len = std::sqrt(nrm[0] * nrm[0] + nrm[1] * nrm[1] + nrm[2] * nrm[2]);
+    if (len == 0) continue;  // degenerate: no direction to give
+    for (int k = 0; k < 3; ++k) {
+      // Weighted by the corner's angle, so that how a face is split into triangles
+      // does not tilt the normals of its corners.
+      double a[3], b[3];
+      for (int j = 0; j < 3; ++j) {
+        a[j] = p[(k + 1) % 3][j] - p[k][j];
+        b[j] = p[(k + 2) % 3][j] - p[k][j];
+      }
+      const double la = std::sqrt(a[0] * a[0] + a[1] * a[1] + a[2] * a[2]);
+      const double lb = std::sqrt(b[0] * b[0] + b[1] * b[1] + b[2] * b[2]);
+      if (la == 0 || lb == 0) continue;
+      double cosine = (a[0] * b[0] + a[1] * b[1] + a[2] * b[2]) / (la * lb);
+      cosine = cosine < -1 ? -1 : cosine > 1 ? 1 : cosine;
+      const double weight = std::acos(cosine) / len;
+      const std::uint32_t g = groupOf[idx[f + k]];
+      for (int j = 0; j < 3; ++j) sum[g * 3 + j] += nrm[j] * weight;
     }
   }
   for (std::size_t i = 0; i < n; ++i) {

@@ -74,7 +74,7 @@ class Mesh {
   std::vector<AttributeRange> table_;
 };
 
-// Smooth vertex normals: each vertex gets the normalised sum of the (area-weighted)
+// Smooth vertex normals: each vertex gets the normalised, angle-weighted sum of the
 // normals of every face that touches its position, so vertices split only for their
 // texture coordinates or materials still share one normal.
 Result ComputeNormals(Mesh* mesh);
