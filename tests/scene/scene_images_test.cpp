@@ -82,11 +82,14 @@ D3DPRESENT_PARAMETERS SmallScreen() {
   return p;
 }
 
-TEST(SceneImages, LoadingScreenAtEachStepAndAnAssembledWorld) {
+// Loading frames at each progress step, then a world of test kinds after 20 updates.
+void RenderScene(bool pack) {
   InstallFolder folder;
-  CopyPackPictures(folder);
-  const bool pack = std::filesystem::exists(folder.Path() + "/textures/intro.jpg");
-  if (!pack) WritePlainPictures(folder);
+  if (pack) {
+    CopyPackPictures(folder);
+  } else {
+    WritePlainPictures(folder);
+  }
   std::unique_ptr<Device> device = CreateRefDevice(SmallScreen(), nullptr);
   TestKindLog log;
   SceneDirector director{MakeTestKinds(&log, true)};
@@ -97,9 +100,10 @@ TEST(SceneImages, LoadingScreenAtEachStepAndAnAssembledWorld) {
   director.BuildScene(device.get(), device->PresentParameters(), 1, 255);
   director.ReloadResources(device.get(), device->PresentParameters(), device->BackBufferDesc(), 1);
   ASSERT_EQ(steps.size(), 5u);
+  const std::string prefix = pack ? "pack_" : "plain_";
   const char* names[] = {"loading_0", "loading_0.4", "loading_0.6", "loading_0.8", "loading_1"};
   for (std::size_t i = 0; i < steps.size(); ++i)
-    Check(steps[i], std::string(pack ? "pack_" : "plain_") + names[i], !pack && (i == 1 || i == 4));
+    Check(steps[i], prefix + names[i], !pack && (i == 1 || i == 4));
 
   for (int i = 0; i < 20; ++i) {
     float dt = 0.05f;
@@ -107,7 +111,18 @@ TEST(SceneImages, LoadingScreenAtEachStepAndAnAssembledWorld) {
   }
   director.DrawScene(device.get(), "", false);
   device->Present();
-  Check(Read(*device), pack ? "pack_world" : "plain_world", !pack);
+  Check(Read(*device), prefix + "world", !pack);
+}
+
+// Our own pictures: compared with the goldens.
+TEST(SceneImages, PlainPicturesMatchTheGoldens) { RenderScene(false); }
+
+// The generated pack's pictures, when the build made them: written for looking at only,
+// since the pack's look may change with its generator.
+TEST(SceneImages, PackPictures) {
+  if (!std::filesystem::exists(std::string(KELVARA_BUILD_DIR) + "/assets/textures/intro.jpg"))
+    GTEST_SKIP() << "no generated asset pack in the build folder";
+  RenderScene(true);
 }
 
 }  // namespace
