@@ -2,10 +2,13 @@
 //
 // A key tapped and released between two polls would be invisible in SDL's
 // key state, so presses are also latched from the event stream until the
-// poll has seen them once. The mouse reads the pointer's global position, so
-// movement counts whether or not our window has the focus, and the first read
-// has a baseline (no jump from an unknown position).
+// poll has seen them once. On X the mouse asks the server for the pointer's
+// position, so movement counts whether or not our window has the focus and
+// the first read has a true baseline (SDL's cached global position can be
+// stale at first and would look like a jump).
 #include <SDL.h>
+#include <SDL_syswm.h>
+#include <X11/Xlib.h>
 
 #include <array>
 #include <vector>
@@ -13,6 +16,7 @@
 #include "platform/system/input.h"
 #include "platform/system/video.h"
 #include "platform/system/virtual_keys.h"
+#include "platform/system/window_sdl.h"
 
 namespace kv {
 
@@ -100,25 +104,76 @@ int VirtualKeyOfButton(int sdlButton) {
   }
 }
 
+// The pointer's position and buttons as the X server has them now, whichever window
+// has the focus; without X (headless, other drivers) the motion SDL reports.
 class SdlMouse : public MouseDevice {
  public:
-  SdlMouse() { SDL_GetGlobalMouseState(&lastX_, &lastY_); }
+  explicit SdlMouse(SDL_Window* window) {
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (window && SDL_GetWindowWMInfo(window, &info) && info.subsystem == SDL_SYSWM_X11) {
+      // A connection of our own: queries on it never interleave with SDL's traffic.
+      display_ = XOpenDisplay(DisplayString(info.info.x11.display));
+      if (display_) root_ = DefaultRootWindow(display_);
+    }
+    Query(&lastX_, &lastY_, nullptr);
+    SDL_AddEventWatch(&SdlMouse::Watch, this);
+  }
+  ~SdlMouse() override {
+    SDL_DelEventWatch(&SdlMouse::Watch, this);
+    if (display_) XCloseDisplay(display_);
+  }
 
   bool GetState(MouseState2* state) override {
     *state = MouseState2{};
     int x = 0, y = 0;
-    const Uint32 buttons = SDL_GetGlobalMouseState(&x, &y);
-    state->x = x - lastX_;
-    state->y = y - lastY_;
-    lastX_ = x;
-    lastY_ = y;
-    for (int b = 0; b < 5; ++b)
-      state->buttons[b] = (buttons & SDL_BUTTON(b + 1)) ? 0x80 : 0;
+    std::uint32_t buttons = 0;
+    if (display_) {
+      Query(&x, &y, &buttons);
+      state->x = x - lastX_;
+      state->y = y - lastY_;
+      lastX_ = x;
+      lastY_ = y;
+    } else {
+      state->x = motionX_;
+      state->y = motionY_;
+      buttons = SDL_GetMouseState(nullptr, nullptr);
+    }
+    motionX_ = motionY_ = 0;
+    for (int b = 0; b < 5; ++b) state->buttons[b] = (buttons & SDL_BUTTON(b + 1)) ? 0x80 : 0;
     return true;
   }
 
  private:
+  // Position on the root window and the buttons in SDL's numbering.
+  void Query(int* x, int* y, std::uint32_t* buttons) {
+    *x = *y = 0;
+    if (!display_) return;
+    ::Window root = 0, child = 0;
+    int wx = 0, wy = 0;
+    unsigned int mask = 0;
+    if (!XQueryPointer(display_, root_, &root, &child, x, y, &wx, &wy, &mask)) return;
+    if (buttons) {
+      // X buttons 4 and 5 are the wheel; they are not buttons here.
+      *buttons = ((mask & Button1Mask) ? SDL_BUTTON_LMASK : 0) |
+                 ((mask & Button2Mask) ? SDL_BUTTON_MMASK : 0) |
+                 ((mask & Button3Mask) ? SDL_BUTTON_RMASK : 0);
+    }
+  }
+
+  static int Watch(void* self, SDL_Event* e) {
+    auto* mouse = static_cast<SdlMouse*>(self);
+    if (e->type == SDL_MOUSEMOTION && !mouse->display_) {
+      mouse->motionX_ += e->motion.xrel;
+      mouse->motionY_ += e->motion.yrel;
+    }
+    return 0;
+  }
+
+  Display* display_ = nullptr;
+  ::Window root_ = 0;
   int lastX_ = 0, lastY_ = 0;
+  int motionX_ = 0, motionY_ = 0;
 };
 
 class SdlInput : public InputSystem {
@@ -153,8 +208,8 @@ class SdlInput : public InputSystem {
     return down;
   }
 
-  std::unique_ptr<MouseDevice> CreateMouse(Window*) override {
-    return std::make_unique<SdlMouse>();
+  std::unique_ptr<MouseDevice> CreateMouse(Window* window) override {
+    return std::make_unique<SdlMouse>(window ? SdlWindowOf(*window) : nullptr);
   }
 
  private:

@@ -23,6 +23,9 @@ VideoStatus Start() {
   // We decide ourselves when the system's screen saver and power saving are held off
   // (only while our window is fullscreen), instead of SDL's blanket default.
   SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+  // Window surfaces through the display's own framebuffer: SDL's accelerated variant would
+  // re-create our window behind our back (and warp the pointer, which looks like activity).
+  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   // A click on our window must count as a button press even before it has the focus.
   SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
