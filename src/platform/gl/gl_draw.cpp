@@ -13,6 +13,7 @@
 // Not drawn: fog (the system never enables it). The combiner cannot read the
 // specular colour as a stage argument; the specular colour is added after the
 // stages when specular lighting is on.
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -366,6 +367,19 @@ Result GlDevice::Draw(const DrawCall& call) {
   const std::uint32_t drawn = VerticesForPrimitives(call.type, call.primitiveCount);
   const std::uint32_t count = call.indices ? call.vertexCount : drawn;
   if (drawn == 0 || count == 0) return S_OK;
+  // Vertices the draw can reach: meshes draw each subset with the whole vertex
+  // array, so only the indexed range is converted or lit.
+  std::uint32_t first = 0, last = count - 1;
+  if (call.indices) {
+    first = count - 1;
+    last = 0;
+    for (std::uint32_t k = 0; k < drawn; ++k) {
+      const std::uint32_t i = call.indices32 ? static_cast<const std::uint32_t*>(call.indices)[k]
+                                             : static_cast<const std::uint16_t*>(call.indices)[k];
+      first = std::min(first, i);
+      last = std::max(last, i);
+    }
+  }
 
   ApplyRasterState(layout.pretransformed);
   ApplyTransforms(layout.pretransformed);
@@ -374,7 +388,7 @@ Result GlDevice::Draw(const DrawCall& call) {
   // Positions.
   if (layout.pretransformed) {
     positions_.resize(std::size_t(count) * 4);
-    for (std::uint32_t i = 0; i < count; ++i) {
+    for (std::uint32_t i = first; i <= last; ++i) {
       float v[4];
       std::memcpy(v, base + std::size_t(i) * stride, sizeof v);
       const float w = (v[3] > 0 && std::isfinite(v[3])) ? 1.0f / v[3] : 1.0f;
@@ -397,7 +411,7 @@ Result GlDevice::Draw(const DrawCall& call) {
     lighting_.Prepare(s, layout);
     diffuse_.resize(count);
     specular_.resize(count);
-    for (std::uint32_t i = 0; i < count; ++i)
+    for (std::uint32_t i = first; i <= last; ++i)
       lighting_.Light(base + std::size_t(i) * stride, &diffuse_[i], &specular_[i]);
     glEnableClientState(GL_COLOR_ARRAY);
     glColorPointer(4, GL_FLOAT, sizeof(Rgba), diffuse_.data());
