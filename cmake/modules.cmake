@@ -44,6 +44,8 @@ function(kv_tests dir lib)
     target_compile_options(${target} PRIVATE ${KV_WARNINGS} ${KV_FLOAT_FLAGS})
     target_include_directories(${target} PRIVATE ${CMAKE_SOURCE_DIR}/tests ${CMAKE_SOURCE_DIR}/src)
     gtest_discover_tests(${target} WORKING_DIRECTORY ${CMAKE_BINARY_DIR} DISCOVERY_TIMEOUT 60
-      PROPERTIES ENVIRONMENT "KELVARA_MESSAGES=stderr")
+      PROPERTIES ENVIRONMENT "KELVARA_MESSAGES=stderr"
+      # Cases of one program share fixture files in the build tree: never run them at once.
+      RESOURCE_LOCK ${target})
   endforeach()
 endfunction()
