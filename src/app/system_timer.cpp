@@ -1,69 +1,55 @@
 // The program's frame timer: see system_timer.h.
-//
-// Interim: until the shared FrameTimer is in, the five commands are computed
-// here over the same clocks.
 #include "app/system_timer.h"
 
+#include <cmath>
 #include <cstdint>
 #include <memory>
 
-#include "platform/system/clocks.h"
+#include "app/frame_timer.h"
+#include "platform/system/system_clock.h"
 
 namespace kv {
 
 namespace {
 
-class InterimTimer {
+// A counter that moves only when a frame starts, by exactly the step.
+class SteppingClock : public TimerClock {
  public:
-  explicit InterimTimer(std::optional<double> step) : step_(step) {}
-
-  void FrameStarted() {
-    if (step_) stepped_ += *step_;
+  explicit SteppingClock(double step) : step_(std::llround(step * 1e9)) {}
+  bool QueryFrequency(std::int64_t* countsPerSecond) override {
+    *countsPerSecond = 1000000000;
+    return true;
   }
-
-  double Command(int command) {
-    const bool frozen = stop_ != 0.0;
-    const double r = (frozen && command != 1 && command != 4) ? stop_ : Read();
-    switch (command) {
-      case 1:
-        base_ += r - stop_;
-        stop_ = 0.0;
-        lastDelta_ = r;
-        return 0.0;
-      case 2:
-        stop_ = r;
-        return 0.0;
-      case 4:
-        return r;
-      case 5:
-        return r - base_;
-      case 6: {
-        const double d = r - lastDelta_;
-        lastDelta_ = r;
-        return d;
-      }
-      default:
-        return -1.0;
-    }
-  }
+  std::int64_t QueryCounter() override { return count_; }
+  double MillisecondSeconds() override { return static_cast<double>(count_) * 1e-9; }
+  void Advance() { count_ += step_; }
 
  private:
-  double Read() {
-    if (step_) return 1000.0 + stepped_;  // a fixed origin well above 0, like a real clock
-    return static_cast<double>(ReadCounter()) * 1e-9;
-  }
+  std::int64_t step_;
+  std::int64_t count_ = 1000000000000;  // an origin well above 0, like a real clock's
+};
 
-  std::optional<double> step_;
-  double stepped_ = 0.0;
-  double stop_ = 0.0, base_ = 0.0, lastDelta_ = 0.0;
+// The clock and the timer that borrows it, kept alive together by the closures.
+template <typename Clock>
+struct ClockedTimer {
+  template <typename... Args>
+  explicit ClockedTimer(Args... args) : clock(args...), timer(clock) {}
+  Clock clock;
+  FrameTimer timer;
 };
 
 }  // namespace
 
 void UseSystemTimer(std::optional<double> fixedStep, AppPlatform* platform) {
-  auto timer = std::make_shared<InterimTimer>(fixedStep);
-  platform->frameTimer = [timer](int command) { return timer->Command(command); };
-  platform->frameStarted = [timer]() { timer->FrameStarted(); };
+  if (fixedStep) {
+    auto t = std::make_shared<ClockedTimer<SteppingClock>>(*fixedStep);
+    platform->frameTimer = [t](int command) { return t->timer.Command(command); };
+    platform->frameStarted = [t]() { t->clock.Advance(); };
+    return;
+  }
+  auto t = std::make_shared<ClockedTimer<SystemClock>>();
+  platform->frameTimer = [t](int command) { return t->timer.Command(command); };
+  platform->frameStarted = nullptr;
 }
 
 }  // namespace kv
