@@ -90,8 +90,13 @@ class StillInput : public InputSystem {
 
 AppPlatform MakeFakePlatform(std::shared_ptr<FakePlatformLog> log, double step) {
   ::setenv("SDL_VIDEODRIVER", "dummy", 1);
-  AppPlatform p;
+  AppPlatform p = MakeQuietPlatform(log, step);
   p.createDirect3D = [log] { return std::make_unique<FakeDirect3D>(log); };
+  return p;
+}
+
+AppPlatform MakeQuietPlatform(std::shared_ptr<FakePlatformLog> log, double step) {
+  AppPlatform p;
   p.messages = std::make_shared<QuietBoxes>(log);
   p.input = std::make_shared<StillInput>(log);
   p.registry = std::make_shared<Registry>();

@@ -23,4 +23,8 @@ struct FakePlatformLog {
 // Uses the headless video driver for the window. `step` is the seconds per frame.
 AppPlatform MakeFakePlatform(std::shared_ptr<FakePlatformLog> log, double step = 0.05);
 
+// The same services around the system's own Direct3D object and window (the devices
+// chosen by the program options), for runs on a real display.
+AppPlatform MakeQuietPlatform(std::shared_ptr<FakePlatformLog> log, double step = 0.05);
+
 }  // namespace kv::test
