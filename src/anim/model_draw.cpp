@@ -142,6 +142,11 @@ void MdlModel::DrawSubmodel(Device* device, const TextureCache& modelTextures,
       float value = 0.0f;
       if (illum > 0.0f) value = (illum > 255.0f ? 255.0f : illum) / 255.0f;
       scratch.lights[normal] = scratch.lightColour * value;
+      // Worked out once per normal rather than at every command entry that names it.
+      const std::uint32_t g =
+          static_cast<std::uint32_t>(static_cast<int>(scratch.lights[normal].x * 200.0f + 55.0f)) &
+          0xffu;
+      scratch.greys[normal] = 0xff000000u | (g << 16) | (g << 8) | g;
     }
   }
 
@@ -170,14 +175,11 @@ void MdlModel::DrawSubmodel(Device* device, const TextureCache& modelTextures,
           const int vi = LoadI16(entry);
           const int ni = LoadI16(entry + 2);
           const Vec3 p = vi >= 0 && vi < vertexCount ? scratch.vertices[vi] : Vec3();
-          const float light = ni >= 0 && ni < normalCount ? scratch.lights[ni].x : 0.0f;
-          const std::uint32_t g =
-              static_cast<std::uint32_t>(static_cast<int>(light * 200.0f + 55.0f)) & 0xffu;
           ModelVertex& s = scratch.command[j];
           s.x = p.x;
           s.y = -p.y;
           s.z = p.z;
-          s.colour = 0xff000000u | (g << 16) | (g << 8) | g;
+          s.colour = ni >= 0 && ni < normalCount ? scratch.greys[ni] : 0xff373737u;
           s.u = static_cast<float>(LoadI16(entry + 4)) * info.su;
           s.v = static_cast<float>(LoadI16(entry + 6)) * info.sv;
         }

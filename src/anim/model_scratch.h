@@ -39,12 +39,14 @@ struct ModelDrawScratch {
       : bones(new BoneWork),
         vertices(kMaxSubmodelVertices),
         lights(kMaxSubmodelNormals),
+        greys(kMaxSubmodelNormals, 0xff373737u),  // the grey of light value 0
         boneLights(kMaxBones),
         command(kMaxCommandVertices) {}
 
   std::unique_ptr<BoneWork> bones;
   std::vector<Vec3> vertices;        // skinned positions of the submodel being drawn
   std::vector<Vec3> lights;          // light value per normal, times the light colour
+  std::vector<std::uint32_t> greys;  // the vertex colour of each light value
   std::vector<Vec3> boneLights;      // the light direction in each bone's space
   std::vector<ModelVertex> command;  // the vertices of one triangle command
 
