@@ -13,7 +13,10 @@
 #include <string>
 #include <vector>
 
+// jpeglib.h needs size_t and FILE declared before it.
+// clang-format off
 #include <jpeglib.h>
+// clang-format on
 
 #include "assets/scoped_directory.h"
 #include "assets/texture_cache.h"
@@ -39,10 +42,25 @@ std::vector<std::uint32_t> Noise(std::uint32_t w, std::uint32_t h, std::uint32_t
   return px;
 }
 
-void WriteTga(const std::string& path, std::uint32_t w, std::uint32_t h, bool alpha, std::uint32_t seed) {
-  std::vector<std::uint8_t> b = {0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0,
-                                 std::uint8_t(w), std::uint8_t(w >> 8), std::uint8_t(h),
-                                 std::uint8_t(h >> 8), std::uint8_t(alpha ? 32 : 24),
+void WriteTga(const std::string& path, std::uint32_t w, std::uint32_t h, bool alpha,
+              std::uint32_t seed) {
+  std::vector<std::uint8_t> b = {0,
+                                 0,
+                                 2,
+                                 0,
+                                 0,
+                                 0,
+                                 0,
+                                 0,
+                                 0,
+                                 0,
+                                 0,
+                                 0,
+                                 std::uint8_t(w),
+                                 std::uint8_t(w >> 8),
+                                 std::uint8_t(h),
+                                 std::uint8_t(h >> 8),
+                                 std::uint8_t(alpha ? 32 : 24),
                                  std::uint8_t(alpha ? 0x28 : 0x20)};
   for (std::uint32_t c : Noise(w, h, seed, alpha)) {
     b.push_back(c & 0xFF);
@@ -96,7 +114,8 @@ struct Asset {
 
 std::vector<Asset> WaterFrames() {
   std::vector<Asset> a;
-  for (int i = 0; i < 20; ++i) a.push_back({"water" + std::to_string(i) + ".tga", 0, D3DFMT_UNKNOWN});
+  for (int i = 0; i < 20; ++i)
+    a.push_back({"water" + std::to_string(i) + ".tga", 0, D3DFMT_UNKNOWN});
   return a;
 }
 
@@ -107,11 +126,13 @@ const std::vector<Asset>& SceneSet() {
     const std::string d = std::string(kFolder) + "/";
     std::vector<Asset> a = WaterFrames();
     for (int i = 0; i < 20; ++i) WriteTga(d + a[i].name, 256, 256, true, i);
-    auto tga = [&](const std::string& n, std::uint32_t w, std::uint32_t h, bool alpha, D3DFORMAT f) {
+    auto tga = [&](const std::string& n, std::uint32_t w, std::uint32_t h, bool alpha,
+                   D3DFORMAT f) {
       WriteTga(d + n, w, h, alpha, static_cast<std::uint32_t>(a.size()));
       a.push_back({n, 0, f});
     };
-    auto jpg = [&](const std::string& n, std::uint32_t w, std::uint32_t h, std::uint32_t levels, D3DFORMAT f) {
+    auto jpg = [&](const std::string& n, std::uint32_t w, std::uint32_t h, std::uint32_t levels,
+                   D3DFORMAT f) {
       WriteJpeg(d + n, w, h, static_cast<std::uint32_t>(a.size()));
       a.push_back({n, levels, f});
     };
@@ -120,14 +141,17 @@ const std::vector<Asset>& SceneSet() {
     tga("font.tga", 256, 256, true, D3DFMT_A8R8G8B8);
     jpg("intro.jpg", 1024, 768, 1, D3DFMT_R8G8B8);
     jpg("load_line.jpg", 512, 16, 0, D3DFMT_R8G8B8);
-    for (const char* side : {"sky_n.jpg", "sky_e.jpg", "sky_s.jpg", "sky_w.jpg", "sky_up.jpg", "sky_dn.jpg"})
+    for (const char* side :
+         {"sky_n.jpg", "sky_e.jpg", "sky_s.jpg", "sky_w.jpg", "sky_up.jpg", "sky_dn.jpg"})
       jpg(side, 256, 256, 0, D3DFMT_UNKNOWN);
-    for (const char* ice : {"ice1.jpg", "ice2.jpg", "iceberg.jpg"}) jpg(ice, 256, 256, 0, D3DFMT_UNKNOWN);
+    for (const char* ice : {"ice1.jpg", "ice2.jpg", "iceberg.jpg"})
+      jpg(ice, 256, 256, 0, D3DFMT_UNKNOWN);
     jpg("plane.jpg", 256, 256, 0, D3DFMT_UNKNOWN);
     jpg("heli.jpg", 256, 256, 0, D3DFMT_UNKNOWN);
     tga("bear.tga", 256, 256, false, D3DFMT_UNKNOWN);
     tga("gull.tga", 128, 128, false, D3DFMT_UNKNOWN);
-    for (const char* s : {"snow.tga", "shadow.tga", "splash.tga"}) tga(s, 64, 64, true, D3DFMT_UNKNOWN);
+    for (const char* s : {"snow.tga", "shadow.tga", "splash.tga"})
+      tga(s, 64, 64, true, D3DFMT_UNKNOWN);
     return a;
   }();
   return set;
@@ -144,8 +168,10 @@ void LoadAll(benchmark::State& state, const std::vector<Asset>& assets) {
   for (auto _ : state) {
     TextureCache pool(500);
     for (const Asset& a : assets) {
-      if (a.mipLevels == 0 && a.format == D3DFMT_UNKNOWN) pool.Load(a.name, &device);
-      else pool.LoadWithFormat(a.name, &device, a.mipLevels, a.format);
+      if (a.mipLevels == 0 && a.format == D3DFMT_UNKNOWN)
+        pool.Load(a.name, &device);
+      else
+        pool.LoadWithFormat(a.name, &device, a.mipLevels, a.format);
     }
     for (int i = 0; i < pool.Count(); ++i) {
       if (!pool.At(i)) {
@@ -165,7 +191,9 @@ void BM_WaterFrames(benchmark::State& state) {
 }
 BENCHMARK(BM_WaterFrames)->Unit(benchmark::kMillisecond);
 
-void BM_SceneTextures(benchmark::State& state) { LoadAll(state, SceneSet()); }
+void BM_SceneTextures(benchmark::State& state) {
+  LoadAll(state, SceneSet());
+}
 BENCHMARK(BM_SceneTextures)->Unit(benchmark::kMillisecond);
 
 }  // namespace

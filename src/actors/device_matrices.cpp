@@ -6,7 +6,9 @@
 namespace kv {
 namespace {
 
-Vector3f ToDevice(const Vec3& v) { return {v.x, v.y, v.z}; }
+Vector3f ToDevice(const Vec3& v) {
+  return {v.x, v.y, v.z};
+}
 
 }  // namespace
 

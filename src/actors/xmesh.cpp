@@ -37,7 +37,8 @@ void XMesh::Draw(Device* device, CurrentTextureName& currentTexture) {
       material.diffuse.a = 1.0f;
       device->SetMaterial(material);
       // A record without a texture name binds nothing and matches no name.
-      const std::string& textureName = materialInfo ? materialInfo[i].textureFilename : std::string();
+      const std::string& textureName =
+          materialInfo ? materialInfo[i].textureFilename : std::string();
       if (textureName.empty()) {
         device->SetTexture(0, textures[i]);
         currentTexture.Clear();

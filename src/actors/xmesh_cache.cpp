@@ -39,8 +39,8 @@ void XMeshEntry::LoadXFile(const std::string& fileName, Device* device) {
     if (!info.textureFilename.empty()) {
       std::string why;
       if (Failed(CreateTextureFromFile(device, info.textureFilename, &texture, &why)))
-        std::fprintf(stderr, "X file %s: texture not loaded, drawn without: %s\n",
-                     fileName.c_str(), why.c_str());
+        std::fprintf(stderr, "X file %s: texture not loaded, drawn without: %s\n", fileName.c_str(),
+                     why.c_str());
     }
     texturePointers.push_back(texture.get());
     textures.push_back(std::move(texture));
@@ -85,7 +85,8 @@ const XMeshEntry& XMeshCache::Acquire(const std::string& name, Device* device) {
   int index = Find(name);
   if (index < 0) {
     if (Count() >= kCapacity)
-      FailedToLoad(name, "the mesh table is full (" + std::to_string(kCapacity) + " distinct files)");
+      FailedToLoad(name,
+                   "the mesh table is full (" + std::to_string(kCapacity) + " distinct files)");
     auto entry = std::make_unique<XMeshEntry>();
     entry->LoadXFile(name, device);
     entries_.push_back(std::move(entry));

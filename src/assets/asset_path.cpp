@@ -15,7 +15,8 @@ bool Readable(const std::string& path) {
 
 }  // namespace
 
-Result ResolveAssetPath(std::string* path, const std::string& name, const std::string& mediaFolder) {
+Result ResolveAssetPath(std::string* path, const std::string& name,
+                        const std::string& mediaFolder) {
   if (!path || name.empty()) return E_INVALIDARG;
   *path = name;
   if (Readable(name)) return S_OK;

@@ -46,7 +46,9 @@ void TextureCache::LoadWithFormat(const std::string& name, Device* device, std::
   entries_.push_back(std::move(e));
 }
 
-void TextureCache::Clear() { entries_.clear(); }
+void TextureCache::Clear() {
+  entries_.clear();
+}
 
 Texture* TextureCache::At(int index) const {
   if (index < 0 || index >= Count()) return nullptr;

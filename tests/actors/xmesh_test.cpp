@@ -286,7 +286,8 @@ TEST_F(XMeshTest, A101stDistinctFileIsRefusedLikeAFailedLoad) {
   for (int i = 0; i <= XMeshCache::kCapacity; ++i)
     WriteText("xfiles/bare" + std::to_string(i) + ".x", kBare);
   XMesh m;
-  for (int i = 0; i < XMeshCache::kCapacity; ++i) m.Attach("bare" + std::to_string(i) + ".x", cache_, &device_);
+  for (int i = 0; i < XMeshCache::kCapacity; ++i)
+    m.Attach("bare" + std::to_string(i) + ".x", cache_, &device_);
   EXPECT_EQ(cache_.Count(), 100);
   EXPECT_THROW(m.Attach("bare100.x", cache_, &device_), FatalError);
   m.Attach("bare7.x", cache_, &device_);  // present entries still attach

@@ -28,11 +28,15 @@ Matrix* MatrixPerspectiveFovLH(Matrix* out, float fovY, float aspect, float zn, 
 
 namespace {
 
-Vector3f Sub(const Vector3f& a, const Vector3f& b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
+Vector3f Sub(const Vector3f& a, const Vector3f& b) {
+  return {a.x - b.x, a.y - b.y, a.z - b.z};
+}
 Vector3f Cross(const Vector3f& a, const Vector3f& b) {
   return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
 }
-float Dot(const Vector3f& a, const Vector3f& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+float Dot(const Vector3f& a, const Vector3f& b) {
+  return a.x * b.x + a.y * b.y + a.z * b.z;
+}
 
 }  // namespace
 
@@ -42,9 +46,15 @@ Matrix* MatrixLookAtLH(Matrix* out, const Vector3f& eye, const Vector3f& at, con
   Vec3Normalize(&x, Cross(up, z));
   y = Cross(z, x);
   Matrix r{};
-  r.m[0][0] = x.x; r.m[0][1] = y.x; r.m[0][2] = z.x;
-  r.m[1][0] = x.y; r.m[1][1] = y.y; r.m[1][2] = z.y;
-  r.m[2][0] = x.z; r.m[2][1] = y.z; r.m[2][2] = z.z;
+  r.m[0][0] = x.x;
+  r.m[0][1] = y.x;
+  r.m[0][2] = z.x;
+  r.m[1][0] = x.y;
+  r.m[1][1] = y.y;
+  r.m[1][2] = z.y;
+  r.m[2][0] = x.z;
+  r.m[2][1] = y.z;
+  r.m[2][2] = z.z;
   r.m[3][0] = -Dot(x, eye);
   r.m[3][1] = -Dot(y, eye);
   r.m[3][2] = -Dot(z, eye);

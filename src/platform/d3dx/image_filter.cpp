@@ -80,8 +80,8 @@ void Halve(const std::uint32_t* src, std::uint32_t sw, std::uint32_t sh, std::ui
       for (std::uint32_t x = 0; x < dw; ++x) {
         const std::uint32_t a = r0[2 * x], b = r0[2 * x + 1], c = r1[2 * x], d = r1[2 * x + 1];
         // Two channels at a time in 16-bit lanes: no lane can carry into the next.
-        const std::uint32_t lo = (a & 0x00FF00FF) + (b & 0x00FF00FF) + (c & 0x00FF00FF) +
-                                 (d & 0x00FF00FF) + 0x00020002;
+        const std::uint32_t lo =
+            (a & 0x00FF00FF) + (b & 0x00FF00FF) + (c & 0x00FF00FF) + (d & 0x00FF00FF) + 0x00020002;
         const std::uint32_t hi = ((a >> 8) & 0x00FF00FF) + ((b >> 8) & 0x00FF00FF) +
                                  ((c >> 8) & 0x00FF00FF) + ((d >> 8) & 0x00FF00FF) + 0x00020002;
         out[x] = ((lo >> 2) & 0x00FF00FF) | (((hi >> 2) & 0x00FF00FF) << 8);
@@ -92,10 +92,12 @@ void Halve(const std::uint32_t* src, std::uint32_t sw, std::uint32_t sh, std::ui
   std::vector<std::uint32_t> colIndex(std::size_t(dw) * 4), rowIndex(std::size_t(dh) * 4);
   for (std::uint32_t x = 0; x < dw; ++x)
     for (int k = 0; k < 4; ++k)
-      colIndex[x * 4 + k] = static_cast<std::uint32_t>(Edge(std::int64_t(2 * x) - 1 + k, sw, mirrorU));
+      colIndex[x * 4 + k] =
+          static_cast<std::uint32_t>(Edge(std::int64_t(2 * x) - 1 + k, sw, mirrorU));
   for (std::uint32_t y = 0; y < dh; ++y)
     for (int k = 0; k < 4; ++k)
-      rowIndex[y * 4 + k] = static_cast<std::uint32_t>(Edge(std::int64_t(2 * y) - 1 + k, sh, mirrorV));
+      rowIndex[y * 4 + k] =
+          static_cast<std::uint32_t>(Edge(std::int64_t(2 * y) - 1 + k, sh, mirrorV));
   // Horizontal pass: per source row and output column, two 16-bit lane pairs
   // (channels 0/2 and 1/3), weights summing to 8, at most 2040 per lane.
   std::vector<std::uint32_t> lo(std::size_t(dw) * sh), hi(std::size_t(dw) * sh);
@@ -103,7 +105,8 @@ void Halve(const std::uint32_t* src, std::uint32_t sw, std::uint32_t sh, std::ui
     const std::uint32_t* row = src + std::size_t(y) * sw;
     std::uint32_t* l = &lo[std::size_t(y) * dw];
     std::uint32_t* h = &hi[std::size_t(y) * dw];
-    auto tap = [&](std::uint32_t x, std::uint32_t a, std::uint32_t b, std::uint32_t c, std::uint32_t d) {
+    auto tap = [&](std::uint32_t x, std::uint32_t a, std::uint32_t b, std::uint32_t c,
+                   std::uint32_t d) {
       l[x] = (a & 0x00FF00FF) + 3 * (b & 0x00FF00FF) + 3 * (c & 0x00FF00FF) + (d & 0x00FF00FF);
       h[x] = ((a >> 8) & 0x00FF00FF) + 3 * ((b >> 8) & 0x00FF00FF) + 3 * ((c >> 8) & 0x00FF00FF) +
              ((d >> 8) & 0x00FF00FF);
@@ -136,8 +139,8 @@ void Halve(const std::uint32_t* src, std::uint32_t sw, std::uint32_t sh, std::ui
 
 }  // namespace
 
-void ResampleArgb(const std::uint32_t* src, std::uint32_t sw, std::uint32_t sh,
-                  std::uint32_t* dst, std::uint32_t dw, std::uint32_t dh, std::uint32_t filter) {
+void ResampleArgb(const std::uint32_t* src, std::uint32_t sw, std::uint32_t sh, std::uint32_t* dst,
+                  std::uint32_t dw, std::uint32_t dh, std::uint32_t filter) {
   std::uint32_t kind = filter & 0xFF;
   if (filter == D3DX_DEFAULT || kind == 0 || kind > D3DX_FILTER_BOX) kind = D3DX_FILTER_TRIANGLE;
   if (sw == dw && sh == dh) {

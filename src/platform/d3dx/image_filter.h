@@ -27,7 +27,7 @@ constexpr std::uint32_t D3DX_FILTER_DITHER = 0x80000;
 // Resizes src (sw x sh) to dst (dw x dh) with filter (low byte: the kind; high bits:
 // the mirror flags). D3DX_FILTER_NONE and equal sizes copy; NONE with a different size
 // keeps the top-left corner and pads with transparent black.
-void ResampleArgb(const std::uint32_t* src, std::uint32_t sw, std::uint32_t sh,
-                  std::uint32_t* dst, std::uint32_t dw, std::uint32_t dh, std::uint32_t filter);
+void ResampleArgb(const std::uint32_t* src, std::uint32_t sw, std::uint32_t sh, std::uint32_t* dst,
+                  std::uint32_t dw, std::uint32_t dh, std::uint32_t filter);
 
 }  // namespace kv

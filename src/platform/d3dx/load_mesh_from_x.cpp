@@ -32,10 +32,9 @@ std::string TextureBaseName(const std::string& name) {
   return cut == std::string::npos ? name : name.substr(cut + 1);
 }
 
-Result LoadMeshFromXInMemory(const std::uint8_t* data, std::size_t size, std::uint32_t,
-                             Device*, std::vector<XMaterial>* materials,
-                             std::unique_ptr<Mesh>* mesh, std::string* error,
-                             XLoadSummary* summary) {
+Result LoadMeshFromXInMemory(const std::uint8_t* data, std::size_t size, std::uint32_t, Device*,
+                             std::vector<XMaterial>* materials, std::unique_ptr<Mesh>* mesh,
+                             std::string* error, XLoadSummary* summary) {
   XFileContent file;
   if (!ParseXFile(data, size, &file, error)) return E_FAIL;
   if (file.meshes.empty()) {
@@ -98,8 +97,10 @@ Result LoadMeshFromXInMemory(const std::uint8_t* data, std::size_t size, std::ui
     for (std::size_t f = 0; f < p.faceSizes.size(); ++f) {
       const std::uint32_t n = p.faceSizes[f];
       std::uint32_t attribute = 0;
-      if (!p.materials.empty()) attribute = materialBase + p.faceMaterials[f];
-      else if (anyMaterials) attribute = materialBase;
+      if (!p.materials.empty())
+        attribute = materialBase + p.faceMaterials[f];
+      else if (anyMaterials)
+        attribute = materialBase;
       if (n >= 3) {
         const std::uint32_t first = vertexFor(static_cast<std::uint32_t>(corner));
         for (std::uint32_t k = 1; k + 1 < n; ++k) {
@@ -116,7 +117,8 @@ Result LoadMeshFromXInMemory(const std::uint8_t* data, std::size_t size, std::ui
     if (!fileNormals) {
       std::vector<std::uint32_t> local(indices.begin() + firstIndex, indices.end());
       for (std::uint32_t& i : local) i -= base;
-      ComputeSmoothNormals(vertices.data() + base, vertices.size() - base, local.data(), local.size());
+      ComputeSmoothNormals(vertices.data() + base, vertices.size() - base, local.data(),
+                           local.size());
     }
   }
   if (attributes.empty()) {

@@ -11,8 +11,11 @@ namespace kv {
 
 Mesh::Mesh(std::vector<MeshVertex> vertices, std::vector<std::uint32_t> indices,
            std::vector<std::uint32_t> attributes)
-    : vertexCount_(vertices.size()), indices_(std::move(indices)), attributes_(std::move(attributes)) {
-  const std::uint32_t bytes = static_cast<std::uint32_t>(std::max<std::size_t>(1, vertexCount_) * sizeof(MeshVertex));
+    : vertexCount_(vertices.size()),
+      indices_(std::move(indices)),
+      attributes_(std::move(attributes)) {
+  const std::uint32_t bytes =
+      static_cast<std::uint32_t>(std::max<std::size_t>(1, vertexCount_) * sizeof(MeshVertex));
   vertices_ = std::make_unique<VertexBuffer>(bytes, 0, kMeshFvf, D3DPOOL_SYSTEMMEM);
   std::uint8_t* p = nullptr;
   vertices_->Lock(0, 0, &p);
@@ -57,11 +60,13 @@ Result Mesh::OptimizeInplace(std::uint32_t flags) {
   const std::uint32_t faces = NumFaces();
   std::vector<std::uint32_t> order(faces);
   std::iota(order.begin(), order.end(), 0u);
-  std::stable_sort(order.begin(), order.end(),
-                   [&](std::uint32_t a, std::uint32_t b) { return attributes_[a] < attributes_[b]; });
+  std::stable_sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
+    return attributes_[a] < attributes_[b];
+  });
   std::vector<std::uint32_t> indices(indices_.size()), attributes(faces);
   for (std::uint32_t i = 0; i < faces; ++i) {
-    std::copy_n(indices_.begin() + std::size_t(order[i]) * 3, 3, indices.begin() + std::size_t(i) * 3);
+    std::copy_n(indices_.begin() + std::size_t(order[i]) * 3, 3,
+                indices.begin() + std::size_t(i) * 3);
     attributes[i] = attributes_[order[i]];
   }
   indices_ = std::move(indices);
@@ -94,7 +99,8 @@ struct PositionKey {
 };
 struct PositionHash {
   std::size_t operator()(const PositionKey& k) const {
-    return (std::size_t(k.x) * 73856093u) ^ (std::size_t(k.y) * 19349663u) ^ (std::size_t(k.z) * 83492791u);
+    return (std::size_t(k.x) * 73856093u) ^ (std::size_t(k.y) * 19349663u) ^
+           (std::size_t(k.z) * 83492791u);
   }
 };
 std::uint32_t Bits(float f) {

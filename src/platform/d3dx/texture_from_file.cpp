@@ -41,7 +41,8 @@ void ReduceToFormat(D3DFORMAT format, std::uint32_t* texels, std::size_t count) 
     case D3DFMT_A1R5G5B5: {
       const bool alpha = format == D3DFMT_A1R5G5B5;
       each([alpha](std::uint32_t& a, std::uint32_t& r, std::uint32_t& g, std::uint32_t& b) {
-        a = alpha ? (a >= 128 ? 255 : 0) : 255, r = Reduce(r, 5), g = Reduce(g, 5), b = Reduce(b, 5);
+        a = alpha ? (a >= 128 ? 255 : 0) : 255, r = Reduce(r, 5), g = Reduce(g, 5),
+        b = Reduce(b, 5);
       });
       break;
     }
@@ -98,7 +99,8 @@ Result CreateTextureFromFileInMemoryEx(Device* device, const std::uint8_t* data,
   Image img;
   D3DFORMAT fileFormat = D3DFMT_UNKNOWN;
   std::string why;
-  if (!DecodeImage(data, size, &img, &fileFormat, &why)) return Fail(error, name + ": " + why, E_FAIL);
+  if (!DecodeImage(data, size, &img, &fileFormat, &why))
+    return Fail(error, name + ": " + why, E_FAIL);
   if (info) *info = {img.width, img.height, 1, 1, fileFormat};
   if (format == D3DFMT_UNKNOWN) format = fileFormat;
   if (!SupportedFormat(format))
@@ -106,7 +108,8 @@ Result CreateTextureFromFileInMemoryEx(Device* device, const std::uint8_t* data,
   const std::uint32_t w = (width == 0 || width == D3DX_DEFAULT) ? img.width : width;
   const std::uint32_t h = (height == 0 || height == D3DX_DEFAULT) ? img.height : height;
   const std::uint32_t full = FullMipCount(w, h);
-  const std::uint32_t levels = (mipLevels == 0 || mipLevels == D3DX_DEFAULT || mipLevels > full) ? full : mipLevels;
+  const std::uint32_t levels =
+      (mipLevels == 0 || mipLevels == D3DX_DEFAULT || mipLevels > full) ? full : mipLevels;
 
   if (colourKey != 0)
     for (std::uint32_t& c : img.argb)
@@ -123,7 +126,11 @@ Result CreateTextureFromFileInMemoryEx(Device* device, const std::uint8_t* data,
 
   std::unique_ptr<Texture> tex;
   Result r = device->CreateTexture(w, h, levels, usage, format, pool, &tex);
-  if (Failed(r) || !tex) return Fail(error, name + ": the device refused a " + std::to_string(w) + "x" + std::to_string(h) + " texture", Failed(r) ? r : E_FAIL);
+  if (Failed(r) || !tex)
+    return Fail(
+        error,
+        name + ": the device refused a " + std::to_string(w) + "x" + std::to_string(h) + " texture",
+        Failed(r) ? r : E_FAIL);
   const std::uint32_t chainFilter = mipFilter == D3DX_DEFAULT ? D3DX_FILTER_BOX : mipFilter;
   std::uint32_t lw = w, lh = h;
   std::vector<std::uint32_t> next;
@@ -138,9 +145,11 @@ Result CreateTextureFromFileInMemoryEx(Device* device, const std::uint8_t* data,
       lh = nh;
     }
     D3DLOCKED_RECT rect;
-    if (Failed(tex->LockRect(i, &rect))) return Fail(error, name + ": could not lock level " + std::to_string(i), E_FAIL);
+    if (Failed(tex->LockRect(i, &rect)))
+      return Fail(error, name + ": could not lock level " + std::to_string(i), E_FAIL);
     for (std::uint32_t y = 0; y < lh; ++y) {
-      auto* row = reinterpret_cast<std::uint32_t*>(static_cast<std::uint8_t*>(rect.bits) + std::size_t(y) * rect.pitch);
+      auto* row = reinterpret_cast<std::uint32_t*>(static_cast<std::uint8_t*>(rect.bits) +
+                                                   std::size_t(y) * rect.pitch);
       std::memcpy(row, level.data() + std::size_t(y) * lw, std::size_t(lw) * 4);
       ReduceToFormat(format, row, lw);  // on the copy: the next level filters full precision
     }
@@ -154,9 +163,8 @@ Result CreateTextureFromFileInMemoryEx(Device* device, const std::uint8_t* data,
 Result CreateTextureFromFileEx(Device* device, const std::string& path, std::uint32_t width,
                                std::uint32_t height, std::uint32_t mipLevels, std::uint32_t usage,
                                D3DFORMAT format, D3DPOOL pool, std::uint32_t filter,
-                               std::uint32_t mipFilter, ArgbColour colourKey,
-                               D3DXIMAGE_INFO* info, std::unique_ptr<Texture>* out,
-                               std::string* error) {
+                               std::uint32_t mipFilter, ArgbColour colourKey, D3DXIMAGE_INFO* info,
+                               std::unique_ptr<Texture>* out, std::string* error) {
   std::vector<std::uint8_t> bytes;
   if (!ReadFileBytes(path, &bytes, error)) return E_FAIL;
   return CreateTextureFromFileInMemoryEx(device, bytes.data(), bytes.size(), path, width, height,

@@ -33,9 +33,8 @@ struct D3DXIMAGE_INFO {
 Result CreateTextureFromFileEx(Device* device, const std::string& path, std::uint32_t width,
                                std::uint32_t height, std::uint32_t mipLevels, std::uint32_t usage,
                                D3DFORMAT format, D3DPOOL pool, std::uint32_t filter,
-                               std::uint32_t mipFilter, ArgbColour colourKey,
-                               D3DXIMAGE_INFO* info, std::unique_ptr<Texture>* out,
-                               std::string* error = nullptr);
+                               std::uint32_t mipFilter, ArgbColour colourKey, D3DXIMAGE_INFO* info,
+                               std::unique_ptr<Texture>* out, std::string* error = nullptr);
 
 // The same from bytes in memory; `name` becomes the texture's debug name.
 Result CreateTextureFromFileInMemoryEx(Device* device, const std::uint8_t* data, std::size_t size,

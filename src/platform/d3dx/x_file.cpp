@@ -14,20 +14,32 @@ namespace {
 
 constexpr int kMaxDepth = 200;  // deeper nesting than any exporter writes: refuse, don't recurse on
 
-bool Is(const std::string& a, const char* b) { return strcasecmp(a.c_str(), b) == 0; }
+bool Is(const std::string& a, const char* b) {
+  return strcasecmp(a.c_str(), b) == 0;
+}
 
 std::string Describe(const XToken& t) {
   switch (t.kind) {
-    case XTokenKind::End: return "the end of the file";
-    case XTokenKind::Name: return "name \"" + t.text + "\"";
-    case XTokenKind::String: return "string \"" + t.text + "\"";
-    case XTokenKind::Integer: return "integer " + std::to_string(t.integer);
-    case XTokenKind::Float: return "number " + std::to_string(t.number);
-    case XTokenKind::Guid: return "a GUID";
-    case XTokenKind::OpenBrace: return "'{'";
-    case XTokenKind::CloseBrace: return "'}'";
-    case XTokenKind::Separator: return "a separator";
-    default: return "a stray symbol";
+    case XTokenKind::End:
+      return "the end of the file";
+    case XTokenKind::Name:
+      return "name \"" + t.text + "\"";
+    case XTokenKind::String:
+      return "string \"" + t.text + "\"";
+    case XTokenKind::Integer:
+      return "integer " + std::to_string(t.integer);
+    case XTokenKind::Float:
+      return "number " + std::to_string(t.number);
+    case XTokenKind::Guid:
+      return "a GUID";
+    case XTokenKind::OpenBrace:
+      return "'{'";
+    case XTokenKind::CloseBrace:
+      return "'}'";
+    case XTokenKind::Separator:
+      return "a separator";
+    default:
+      return "a stray symbol";
   }
 }
 
@@ -48,7 +60,8 @@ class Reader {
         t_.Fail("expected a template or a data object, found " + Describe(tok));
       if (tok.text == "template") {
         XToken name = t_.Next();
-        if (name.kind != XTokenKind::Name) t_.Fail("expected a template name, found " + Describe(name));
+        if (name.kind != XTokenKind::Name)
+          t_.Fail("expected a template name, found " + Describe(name));
         Expect(XTokenKind::OpenBrace, "'{' after template " + name.text);
         SkipBlock();
         continue;
@@ -87,9 +100,12 @@ class Reader {
     int depth = 1;
     while (depth > 0) {
       XToken tok = t_.Next();
-      if (tok.kind == XTokenKind::OpenBrace) ++depth;
-      else if (tok.kind == XTokenKind::CloseBrace) --depth;
-      else if (tok.kind == XTokenKind::End) t_.Fail("the file ends inside an object (a '}' is missing)");
+      if (tok.kind == XTokenKind::OpenBrace)
+        ++depth;
+      else if (tok.kind == XTokenKind::CloseBrace)
+        --depth;
+      else if (tok.kind == XTokenKind::End)
+        t_.Fail("the file ends inside an object (a '}' is missing)");
     }
   }
 
@@ -106,8 +122,10 @@ class Reader {
           t_.Fail("the file ends inside an object (a '}' is missing)");
         case XTokenKind::OpenBrace: {
           XToken name = t_.Next();
-          if (name.kind == XTokenKind::Guid) name = XToken{};  // reference by GUID only
-          else if (name.kind != XTokenKind::Name) t_.Fail("expected a name inside a reference {...}, found " + Describe(name));
+          if (name.kind == XTokenKind::Guid)
+            name = XToken{};  // reference by GUID only
+          else if (name.kind != XTokenKind::Name)
+            t_.Fail("expected a name inside a reference {...}, found " + Describe(name));
           if (t_.Peek().kind == XTokenKind::Guid) t_.Next();
           Expect(XTokenKind::CloseBrace, "'}' to close the reference {" + name.text + "}");
           reference(name.text);
@@ -124,7 +142,8 @@ class Reader {
     }
   }
   void SkipRest() {
-    ReadBody([](const std::string&, const std::string&) { return false; }, [](const std::string&) {});
+    ReadBody([](const std::string&, const std::string&) { return false; },
+             [](const std::string&) {});
   }
 
   void SkipSeparators() {
@@ -142,14 +161,16 @@ class Reader {
   float ReadFloat(const char* what) {
     SkipSeparators();
     XToken tok = t_.Next();
-    if (tok.kind == XTokenKind::Integer || tok.kind == XTokenKind::Float) return static_cast<float>(tok.number);
+    if (tok.kind == XTokenKind::Integer || tok.kind == XTokenKind::Float)
+      return static_cast<float>(tok.number);
     t_.Fail(std::string("expected ") + what + " (a number), found " + Describe(tok));
   }
   // A count of items of `values` values each, checked against what the file can still hold.
   std::uint32_t ReadCount(const char* what, std::size_t values) {
     std::uint32_t n = ReadUInt(what);
     if (std::uint64_t(n) * values * valueBytes_ > t_.RemainingBytes())
-      t_.Fail(std::string(what) + " " + std::to_string(n) + " is more than the rest of the file can hold");
+      t_.Fail(std::string(what) + " " + std::to_string(n) +
+              " is more than the rest of the file can hold");
     return n;
   }
   Vector3f ReadVector(const char* what) {
@@ -161,14 +182,16 @@ class Reader {
   }
 
   void ReadFrame(XFileContent* file, std::vector<XMeshPart>* into, int depth) {
-    if (depth > kMaxDepth) t_.Fail("frames nested more than " + std::to_string(kMaxDepth) + " deep");
+    if (depth > kMaxDepth)
+      t_.Fail("frames nested more than " + std::to_string(kMaxDepth) + " deep");
     ++file->frames;
     Matrix local;
     std::vector<XMeshPart> parts;
     ReadBody(
         [&](const std::string& type, const std::string& name) {
           if (Is(type, "FrameTransformMatrix")) {
-            for (int i = 0; i < 16; ++i) local.m[i / 4][i % 4] = ReadFloat("a FrameTransformMatrix element");
+            for (int i = 0; i < 16; ++i)
+              local.m[i / 4][i % 4] = ReadFloat("a FrameTransformMatrix element");
             SkipRest();
           } else if (Is(type, "Frame")) {
             ReadFrame(file, &parts, depth + 1);
@@ -200,18 +223,24 @@ class Reader {
       for (std::uint32_t k = 0; k < n; ++k) {
         std::uint32_t v = ReadUInt("a face's vertex index");
         if (v >= nv)
-          t_.Fail("face " + std::to_string(f) + " uses vertex " + std::to_string(v) + ", but mesh " +
-                  (name.empty() ? "(unnamed)" : name) + " has " + std::to_string(nv) + " vertices");
+          t_.Fail("face " + std::to_string(f) + " uses vertex " + std::to_string(v) +
+                  ", but mesh " + (name.empty() ? "(unnamed)" : name) + " has " +
+                  std::to_string(nv) + " vertices");
         m.faceIndices.push_back(v);
       }
     }
     ReadBody(
         [&](const std::string& type, const std::string&) {
-          if (Is(type, "MeshNormals")) ReadNormals(&m);
-          else if (Is(type, "MeshTextureCoords")) ReadTexCoords(&m);
-          else if (Is(type, "MeshVertexColors")) ReadColours(&m);
-          else if (Is(type, "MeshMaterialList")) ReadMaterialList(&m);
-          else return false;
+          if (Is(type, "MeshNormals"))
+            ReadNormals(&m);
+          else if (Is(type, "MeshTextureCoords"))
+            ReadTexCoords(&m);
+          else if (Is(type, "MeshVertexColors"))
+            ReadColours(&m);
+          else if (Is(type, "MeshMaterialList"))
+            ReadMaterialList(&m);
+          else
+            return false;
           return true;
         },
         [](const std::string&) {});
@@ -230,7 +259,9 @@ class Reader {
       if (usable && n != m->faceSizes[f]) usable = false;
       for (std::uint32_t k = 0; k < n; ++k) {
         std::uint32_t i = ReadUInt("a normal index");
-        if (i >= nn) t_.Fail("normal face " + std::to_string(f) + " uses normal " + std::to_string(i) + " of " + std::to_string(nn));
+        if (i >= nn)
+          t_.Fail("normal face " + std::to_string(f) + " uses normal " + std::to_string(i) +
+                  " of " + std::to_string(nn));
         indices.push_back(i);
       }
     }
@@ -273,8 +304,8 @@ class Reader {
     for (std::uint32_t i = 0; i < ni; ++i) {
       indices[i] = ReadUInt("a face material index");
       if (indices[i] >= nm)
-        t_.Fail("face " + std::to_string(i) + " uses material " + std::to_string(indices[i]) + ", but the list has " +
-                std::to_string(nm));
+        t_.Fail("face " + std::to_string(i) + " uses material " + std::to_string(indices[i]) +
+                ", but the list has " + std::to_string(nm));
     }
     std::vector<XMaterial> materials;
     ReadBody(
@@ -316,8 +347,10 @@ class Reader {
     m.diffuse.b = ReadFloat("a material colour");
     m.diffuse.a = ReadFloat("a material colour");
     m.power = ReadFloat("the material power");
-    m.specular = {ReadFloat("a specular colour"), ReadFloat("a specular colour"), ReadFloat("a specular colour"), 1.0f};
-    m.emissive = {ReadFloat("an emissive colour"), ReadFloat("an emissive colour"), ReadFloat("an emissive colour"), 1.0f};
+    m.specular = {ReadFloat("a specular colour"), ReadFloat("a specular colour"),
+                  ReadFloat("a specular colour"), 1.0f};
+    m.emissive = {ReadFloat("an emissive colour"), ReadFloat("an emissive colour"),
+                  ReadFloat("an emissive colour"), 1.0f};
     ReadBody(
         [&](const std::string& type, const std::string&) {
           if (!Is(type, "TextureFilename")) return false;
@@ -345,9 +378,11 @@ bool ParseXFile(const std::uint8_t* data, std::size_t size, XFileContent* out, s
     if (error) *error = why;
     return false;
   };
-  if (size < 16) return fail("byte 0: the 16-byte header is incomplete (" + std::to_string(size) + " bytes)");
+  if (size < 16)
+    return fail("byte 0: the 16-byte header is incomplete (" + std::to_string(size) + " bytes)");
   std::string header(reinterpret_cast<const char*>(data), 16);
-  if (header.compare(0, 4, "xof ") != 0) return fail("byte 0: expected \"xof \", the X-file signature");
+  if (header.compare(0, 4, "xof ") != 0)
+    return fail("byte 0: expected \"xof \", the X-file signature");
   XFileContent content;
   content.version = header.substr(4, 4);
   if (content.version != "0302" && content.version != "0303")

@@ -31,7 +31,7 @@ struct XMeshPart {
   std::vector<std::uint32_t> faceSizes;    // corners of each face
   std::vector<std::uint32_t> faceIndices;  // all faces' corners, one after another
   std::vector<Vector3f> normals;
-  std::vector<std::uint32_t> normalIndices;  // like faceIndices; empty: no usable normals
+  std::vector<std::uint32_t> normalIndices;     // like faceIndices; empty: no usable normals
   std::vector<std::array<float, 2>> texCoords;  // one per position, or empty
   std::vector<std::uint32_t> colours;           // ARGB, one per position, or empty
   std::vector<std::uint32_t> faceMaterials;     // one per face, or empty
@@ -40,7 +40,7 @@ struct XMeshPart {
 };
 
 struct XFileContent {
-  std::string format;  // "txt", "bin", "tzip" or "bzip"
+  std::string format;   // "txt", "bin", "tzip" or "bzip"
   std::string version;  // "0302", "0303"
   int floatBits = 32;
   std::uint32_t frames = 0;

@@ -23,8 +23,10 @@ bool InflateMsZip(const std::uint8_t* data, std::size_t size, std::vector<std::u
                   std::string* error) {
   ByteReader r(data, size);
   std::uint32_t total = 0;
-  if (!r.U32(&total)) return Fail(error, "compressed X file is truncated in its size field (byte 16)");
-  if (total < 16) return Fail(error, "compressed X file declares a size of " + std::to_string(total) + " bytes");
+  if (!r.U32(&total))
+    return Fail(error, "compressed X file is truncated in its size field (byte 16)");
+  if (total < 16)
+    return Fail(error, "compressed X file declares a size of " + std::to_string(total) + " bytes");
   const std::size_t body = total - 16;
   if (body > kMaxInflated || body / 1100 > size)
     return Fail(error, "compressed X file declares " + std::to_string(total) +
@@ -44,9 +46,9 @@ bool InflateMsZip(const std::uint8_t* data, std::size_t size, std::vector<std::u
     std::uint16_t raw = 0, packed = 0;
     const std::uint8_t* sig = nullptr;
     if (!r.U16(&raw) || !r.U16(&packed))
-      return Fail(error, "compressed X file ends before block " + std::to_string(block) + " (byte " +
-                             std::to_string(at) + "); " + std::to_string(out->size()) + " of " +
-                             std::to_string(body) + " bytes inflated");
+      return Fail(error, "compressed X file ends before block " + std::to_string(block) +
+                             " (byte " + std::to_string(at) + "); " + std::to_string(out->size()) +
+                             " of " + std::to_string(body) + " bytes inflated");
     if (packed < 2 || !r.Bytes(2, &sig) || sig[0] != 'C' || sig[1] != 'K')
       return Fail(error, "block " + std::to_string(block) + " at byte " + std::to_string(at) +
                              " has no \"CK\" signature");
@@ -56,12 +58,13 @@ bool InflateMsZip(const std::uint8_t* data, std::size_t size, std::vector<std::u
                              " is truncated (" + std::to_string(packed) + " bytes declared)");
     if (raw == 0 || raw > body - out->size())
       return Fail(error, "block " + std::to_string(block) + " at byte " + std::to_string(at) +
-                             " declares " + std::to_string(raw) + " bytes, past the declared total");
+                             " declares " + std::to_string(raw) +
+                             " bytes, past the declared total");
     const std::size_t start = out->size();
     out->resize(start + raw);
     if (inflateReset(&z) != Z_OK) return Fail(error, "zlib reset failed");
-    if (block > 0 &&
-        inflateSetDictionary(&z, out->data() + previousStart, static_cast<uInt>(start - previousStart)) != Z_OK)
+    if (block > 0 && inflateSetDictionary(&z, out->data() + previousStart,
+                                          static_cast<uInt>(start - previousStart)) != Z_OK)
       return Fail(error, "zlib refused the dictionary for block " + std::to_string(block));
     z.next_in = const_cast<Bytef*>(src);
     z.avail_in = packed - 2;

@@ -44,21 +44,36 @@ enum : std::uint16_t {
 
 const char* KeywordName(std::uint16_t code) {
   switch (code) {
-    case kTemplate: return "template";
-    case kWord: return "WORD";
-    case kDword: return "DWORD";
-    case kFloatType: return "FLOAT";
-    case kDouble: return "DOUBLE";
-    case kChar: return "CHAR";
-    case kUchar: return "UCHAR";
-    case kSword: return "SWORD";
-    case kSdword: return "SDWORD";
-    case kVoid: return "VOID";
-    case kLpstr: return "STRING";
-    case kUnicode: return "UNICODE";
-    case kCstring: return "CSTRING";
-    case kArray: return "array";
-    default: return nullptr;
+    case kTemplate:
+      return "template";
+    case kWord:
+      return "WORD";
+    case kDword:
+      return "DWORD";
+    case kFloatType:
+      return "FLOAT";
+    case kDouble:
+      return "DOUBLE";
+    case kChar:
+      return "CHAR";
+    case kUchar:
+      return "UCHAR";
+    case kSword:
+      return "SWORD";
+    case kSdword:
+      return "SDWORD";
+    case kVoid:
+      return "VOID";
+    case kLpstr:
+      return "STRING";
+    case kUnicode:
+      return "UNICODE";
+    case kCstring:
+      return "CSTRING";
+    case kArray:
+      return "array";
+    default:
+      return nullptr;
   }
 }
 
@@ -96,7 +111,9 @@ std::string XTokenizer::Where() const {
   return (binary_ ? "byte " : "line ") + std::to_string(tokenStart_ + (binary_ ? 16 : 0));
 }
 
-void XTokenizer::Fail(const std::string& what) const { throw XSyntaxError{Where(), what}; }
+void XTokenizer::Fail(const std::string& what) const {
+  throw XSyntaxError{Where(), what};
+}
 
 void XTokenizer::SkipTextSpace() {
   while (pos_ < size_) {
@@ -225,7 +242,8 @@ XToken XTokenizer::ReadBinary() {
     case kName:
     case kString: {
       std::uint32_t n = 0;
-      if (!Get32(&n) || n > size_ - pos_) Fail(code == kName ? "name is truncated" : "string is truncated");
+      if (!Get32(&n) || n > size_ - pos_)
+        Fail(code == kName ? "name is truncated" : "string is truncated");
       t.kind = code == kName ? XTokenKind::Name : XTokenKind::String;
       t.text.assign(reinterpret_cast<const char*>(data_ + pos_), n);
       pos_ += n;

@@ -15,11 +15,11 @@ namespace kv {
 
 enum class XTokenKind {
   End,
-  Name,       // identifiers and keywords ("template", "array", "DWORD", ...)
-  String,     // quoted text
+  Name,    // identifiers and keywords ("template", "array", "DWORD", ...)
+  String,  // quoted text
   Integer,
   Float,
-  Guid,       // <...> in text, 16 bytes in binary; content not kept
+  Guid,  // <...> in text, 16 bytes in binary; content not kept
   OpenBrace,
   CloseBrace,
   Separator,  // ';' and ','
@@ -28,9 +28,9 @@ enum class XTokenKind {
 
 struct XToken {
   XTokenKind kind = XTokenKind::End;
-  std::string text;     // Name, String
+  std::string text;  // Name, String
   std::uint32_t integer = 0;
-  double number = 0;    // Float, and Integer converted
+  double number = 0;  // Float, and Integer converted
 };
 
 // Thrown for malformed input; `where` is "line 12" or "byte 3456".

@@ -66,8 +66,10 @@ bool DecodeRle(ByteReader* r, std::uint32_t w, std::uint32_t h, bool nibble,
     } else {
       const std::size_t bytes = nibble ? (value + 1) / 2 : value;
       const std::uint8_t* p = nullptr;
-      if (!r->Bytes(bytes, &p) || !r->Skip(bytes & 1)) return Fail(error, "run-length BMP data is truncated");
-      for (int i = 0; i < value; ++i) put(nibble ? ((i & 1) ? p[i / 2] & 15 : p[i / 2] >> 4) : p[i]);
+      if (!r->Bytes(bytes, &p) || !r->Skip(bytes & 1))
+        return Fail(error, "run-length BMP data is truncated");
+      for (int i = 0; i < value; ++i)
+        put(nibble ? ((i & 1) ? p[i / 2] & 15 : p[i / 2] >> 4) : p[i]);
     }
     if (y > h) return Fail(error, "run-length BMP data runs past the last row");
   }
@@ -117,12 +119,14 @@ bool DecodeBmp(const std::uint8_t* data, std::size_t size, Image* out, D3DFORMAT
     std::size_t n = compression == 6 || headerSize >= 56 ? 4 : 3;
     for (std::size_t i = 0; i < n; ++i) r.U32(&masks[i]);
     if (!r.Ok()) return Fail(error, "BMP channel masks are truncated");
-  } else if (compression != 0 && !(compression == 1 && bpp == 8) && !(compression == 2 && bpp == 4)) {
-    static const char* names[] = {"none", "8-bit run-length", "4-bit run-length", "bit-field",
-                                  "embedded JPEG", "embedded PNG"};
-    return Fail(error, std::string("BMP compression ") +
-                           (compression < 6 ? names[compression] : std::to_string(compression).c_str()) +
-                           " is not supported");
+  } else if (compression != 0 && !(compression == 1 && bpp == 8) &&
+             !(compression == 2 && bpp == 4)) {
+    static const char* names[] = {"none",      "8-bit run-length", "4-bit run-length",
+                                  "bit-field", "embedded JPEG",    "embedded PNG"};
+    return Fail(error,
+                std::string("BMP compression ") +
+                    (compression < 6 ? names[compression] : std::to_string(compression).c_str()) +
+                    " is not supported");
   }
   const bool rle = compression == 1 || compression == 2;
   if (bpp != 8 && bpp != 16 && bpp != 24 && bpp != 32 && !rle)
@@ -186,7 +190,8 @@ bool DecodeBmp(const std::uint8_t* data, std::size_t size, Image* out, D3DFORMAT
   // The last row needs no padding; some writers leave it off.
   const std::size_t needed = stride * (h - 1) + (std::size_t(w) * bpp + 7) / 8;
   if (!r.Bytes(needed, &pixels))
-    return Fail(error, "BMP pixel data is truncated (" + std::to_string(needed) + " bytes needed, " +
+    return Fail(error, "BMP pixel data is truncated (" + std::to_string(needed) +
+                           " bytes needed, " +
                            std::to_string(size > dataOffset ? size - dataOffset : 0) + " present)");
   Image img;
   img.width = w;
@@ -211,10 +216,12 @@ bool DecodeBmp(const std::uint8_t* data, std::size_t size, Image* out, D3DFORMAT
     }
   }
   if (format) {
-    if (bpp == 24) *format = D3DFMT_R8G8B8;
+    if (bpp == 24)
+      *format = D3DFMT_R8G8B8;
     else if (bpp == 16)
       *format = hasAlpha ? D3DFMT_A1R5G5B5 : masks[1] == 0x07E0 ? D3DFMT_R5G6B5 : D3DFMT_X1R5G5B5;
-    else *format = hasAlpha ? D3DFMT_A8R8G8B8 : D3DFMT_X8R8G8B8;
+    else
+      *format = hasAlpha ? D3DFMT_A8R8G8B8 : D3DFMT_X8R8G8B8;
   }
   *out = std::move(img);
   return true;

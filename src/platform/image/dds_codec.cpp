@@ -99,7 +99,8 @@ bool DecodeDds(const std::uint8_t* data, std::size_t size, Image* out, D3DFORMAT
   r.U32(&width);
   if (!r.Ok()) return Fail(error, "DDS header is truncated");
   if (magic != FourCc("DDS ")) return Fail(error, "not a DDS file (no \"DDS \" signature)");
-  if (headerSize != 124) return Fail(error, "DDS header size " + std::to_string(headerSize) + " (124 expected)");
+  if (headerSize != 124)
+    return Fail(error, "DDS header size " + std::to_string(headerSize) + " (124 expected)");
   std::uint32_t pfFlags = 0, fourCc = 0, bitCount = 0, masks[4] = {}, caps2 = 0;
   r.Seek(80);  // the pixel format's flags, after its own size field
   r.U32(&pfFlags);
@@ -119,7 +120,10 @@ bool DecodeDds(const std::uint8_t* data, std::size_t size, Image* out, D3DFORMAT
   img.height = height;
   img.argb.resize(std::size_t(width) * height);
   if (pfFlags & kPfFourCc) {
-    int kind = fourCc == FourCc("DXT1") ? 1 : fourCc == FourCc("DXT3") ? 3 : fourCc == FourCc("DXT5") ? 5 : 0;
+    int kind = fourCc == FourCc("DXT1")   ? 1
+               : fourCc == FourCc("DXT3") ? 3
+               : fourCc == FourCc("DXT5") ? 5
+                                          : 0;
     if (fourCc == FourCc("DXT2")) kind = 3;  // premultiplied variants decode alike
     if (fourCc == FourCc("DXT4")) kind = 5;
     if (!kind) {
@@ -132,8 +136,9 @@ bool DecodeDds(const std::uint8_t* data, std::size_t size, Image* out, D3DFORMAT
     const std::uint32_t bw = (width + 3) / 4, bh = (height + 3) / 4;
     const std::uint8_t* blocks = nullptr;
     if (!r.Bytes(std::size_t(bw) * bh * blockBytes, &blocks))
-      return Fail(error, "DDS block data is truncated (" + std::to_string(std::size_t(bw) * bh * blockBytes) +
-                             " bytes needed, " + std::to_string(r.Remaining()) + " present)");
+      return Fail(error, "DDS block data is truncated (" +
+                             std::to_string(std::size_t(bw) * bh * blockBytes) + " bytes needed, " +
+                             std::to_string(r.Remaining()) + " present)");
     std::uint32_t texels[16];
     std::uint8_t alpha[16];
     for (std::uint32_t by = 0; by < bh; ++by)
@@ -147,7 +152,8 @@ bool DecodeDds(const std::uint8_t* data, std::size_t size, Image* out, D3DFORMAT
             for (int i = 0; i < 16; ++i) alpha[i] = ((b[i / 2] >> (4 * (i & 1))) & 15) * 17;
           else
             DecodeDxt5Alpha(b, alpha);
-          for (int i = 0; i < 16; ++i) texels[i] = (texels[i] & 0xFFFFFFu) | (std::uint32_t(alpha[i]) << 24);
+          for (int i = 0; i < 16; ++i)
+            texels[i] = (texels[i] & 0xFFFFFFu) | (std::uint32_t(alpha[i]) << 24);
         }
         for (int i = 0; i < 16; ++i) {
           std::uint32_t x = bx * 4 + (i & 3), y = by * 4 + i / 4;
@@ -158,7 +164,8 @@ bool DecodeDds(const std::uint8_t* data, std::size_t size, Image* out, D3DFORMAT
     if (format) *format = kind == 1 ? D3DFMT_DXT1 : kind == 3 ? D3DFMT_DXT3 : D3DFMT_DXT5;
   } else if (pfFlags & (kPfRgb | kPfLuminance | kPfAlpha)) {
     if (bitCount != 8 && bitCount != 16 && bitCount != 24 && bitCount != 32)
-      return Fail(error, "DDS with " + std::to_string(bitCount) + " bits per pixel is not supported");
+      return Fail(error,
+                  "DDS with " + std::to_string(bitCount) + " bits per pixel is not supported");
     const std::size_t bytes = bitCount / 8;
     const std::size_t pitch = std::size_t(width) * bytes;
     const std::uint8_t* pixels = nullptr;
@@ -184,13 +191,19 @@ bool DecodeDds(const std::uint8_t* data, std::size_t size, Image* out, D3DFORMAT
     }
     img.hasAlpha = alpha;
     if (format) {
-      if (pfFlags & kPfLuminance && !alpha) *format = D3DFMT_L8;
-      else if (bitCount == 24) *format = D3DFMT_R8G8B8;
-      else if (bitCount == 16) *format = alpha ? (masks[3] == 0x8000 ? D3DFMT_A1R5G5B5 : D3DFMT_A4R4G4B4) : (masks[1] == 0x7E0 ? D3DFMT_R5G6B5 : D3DFMT_X1R5G5B5);
-      else *format = alpha ? D3DFMT_A8R8G8B8 : D3DFMT_X8R8G8B8;
+      if (pfFlags & kPfLuminance && !alpha)
+        *format = D3DFMT_L8;
+      else if (bitCount == 24)
+        *format = D3DFMT_R8G8B8;
+      else if (bitCount == 16)
+        *format = alpha ? (masks[3] == 0x8000 ? D3DFMT_A1R5G5B5 : D3DFMT_A4R4G4B4)
+                        : (masks[1] == 0x7E0 ? D3DFMT_R5G6B5 : D3DFMT_X1R5G5B5);
+      else
+        *format = alpha ? D3DFMT_A8R8G8B8 : D3DFMT_X8R8G8B8;
     }
   } else {
-    return Fail(error, "DDS pixel format (flags 0x" + std::to_string(pfFlags) + ") is not supported");
+    return Fail(error,
+                "DDS pixel format (flags 0x" + std::to_string(pfFlags) + ") is not supported");
   }
   *out = std::move(img);
   return true;

@@ -5,10 +5,13 @@
 #include <cstddef>
 #include <cstdio>
 #include <cstring>
-
-#include <jpeglib.h>
 #include <string>
 #include <vector>
+
+// jpeglib.h needs size_t and FILE declared before it.
+// clang-format off
+#include <jpeglib.h>
+// clang-format on
 
 #include "platform/image/image_decode.h"
 #include "platform/image/image_limits.h"
@@ -92,7 +95,8 @@ bool DecodeJpeg(const std::uint8_t* data, std::size_t size, Image* out, std::str
   const bool cmyk = cinfo.out_color_space == JCS_CMYK;
   jpeg_destroy_decompress(&cinfo);
   if (!ok) {
-    if (error) *error = std::string("damaged JPEG: ") + (err.message[0] ? err.message : "decode failed");
+    if (error)
+      *error = std::string("damaged JPEG: ") + (err.message[0] ? err.message : "decode failed");
     return false;
   }
   Image img;

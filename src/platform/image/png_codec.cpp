@@ -55,13 +55,15 @@ bool DecodeInto(png_structp png, png_infop info, ReadSource* src, Image* out,
   if (colour == PNG_COLOR_TYPE_PALETTE) png_set_palette_to_rgb(png);
   if (colour == PNG_COLOR_TYPE_GRAY && depth < 8) png_set_expand_gray_1_2_4_to_8(png);
   if (png_get_valid(png, info, PNG_INFO_tRNS)) png_set_tRNS_to_alpha(png);
-  if (colour == PNG_COLOR_TYPE_GRAY || colour == PNG_COLOR_TYPE_GRAY_ALPHA) png_set_gray_to_rgb(png);
+  if (colour == PNG_COLOR_TYPE_GRAY || colour == PNG_COLOR_TYPE_GRAY_ALPHA)
+    png_set_gray_to_rgb(png);
   png_set_filler(png, 0xFF, PNG_FILLER_AFTER);
   png_set_interlace_handling(png);
   png_read_update_info(png, info);
   rgba->resize(static_cast<std::size_t>(w) * h * 4);
   rows->resize(h);
-  for (png_uint_32 y = 0; y < h; ++y) (*rows)[y] = rgba->data() + static_cast<std::size_t>(y) * w * 4;
+  for (png_uint_32 y = 0; y < h; ++y)
+    (*rows)[y] = rgba->data() + static_cast<std::size_t>(y) * w * 4;
   png_read_image(png, rows->data());
   out->width = w;
   out->height = h;
@@ -94,7 +96,9 @@ bool DecodePng(const std::uint8_t* data, std::size_t size, Image* out, std::stri
   bool ok = info && DecodeInto(png, info, &src, &img, &rows, &rgba);
   png_destroy_read_struct(&png, info ? &info : nullptr, nullptr);
   if (!ok) {
-    if (error) *error = "damaged PNG: " + (sink.message.empty() ? std::string("decode failed") : sink.message);
+    if (error)
+      *error =
+          "damaged PNG: " + (sink.message.empty() ? std::string("decode failed") : sink.message);
     return false;
   }
   img.argb.resize(static_cast<std::size_t>(img.width) * img.height);
@@ -116,7 +120,8 @@ bool ReadPngFile(const std::string& path, Image* out, std::string* error) {
   std::vector<std::uint8_t> bytes;
   std::uint8_t chunk[65536];
   std::size_t n;
-  while ((n = std::fread(chunk, 1, sizeof chunk, f)) > 0) bytes.insert(bytes.end(), chunk, chunk + n);
+  while ((n = std::fread(chunk, 1, sizeof chunk, f)) > 0)
+    bytes.insert(bytes.end(), chunk, chunk + n);
   std::fclose(f);
   std::string why;
   if (!DecodePng(bytes.data(), bytes.size(), out, &why)) {
@@ -163,7 +168,8 @@ bool WritePng(const std::string& path, const std::uint32_t* argb, std::uint32_t 
     rgba[i * 4 + 3] = (c >> 24) & 0xFF;
   }
   std::vector<png_bytep> rows(height);
-  for (std::uint32_t y = 0; y < height; ++y) rows[y] = rgba.data() + static_cast<std::size_t>(y) * width * 4;
+  for (std::uint32_t y = 0; y < height; ++y)
+    rows[y] = rgba.data() + static_cast<std::size_t>(y) * width * 4;
   std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "wb"));
   if (!file) {
     if (error) *error = "cannot open " + path + " for writing";

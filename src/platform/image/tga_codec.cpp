@@ -12,7 +12,9 @@
 namespace kv {
 namespace {
 
-std::uint32_t Expand5(std::uint32_t v) { return (v << 3) | (v >> 2); }
+std::uint32_t Expand5(std::uint32_t v) {
+  return (v << 3) | (v >> 2);
+}
 
 struct TgaHeader {
   std::uint8_t idLength, mapType, imageType;
@@ -91,7 +93,8 @@ bool DecodeTga(const std::uint8_t* data, std::size_t size, Image* out, D3DFORMAT
   const int kind = rle ? h.imageType - 8 : h.imageType;  // 1 mapped, 2 true colour, 3 grey
   if (kind < 1 || kind > 3)
     return Fail(error, "not a TGA image (image type " + std::to_string(h.imageType) + ")");
-  if (h.mapType > 1) return Fail(error, "TGA colour-map type " + std::to_string(h.mapType) + " is invalid");
+  if (h.mapType > 1)
+    return Fail(error, "TGA colour-map type " + std::to_string(h.mapType) + " is invalid");
   if (kind == 1 && h.mapType != 1) return Fail(error, "colour-mapped TGA without a colour map");
   if (kind == 1 && h.depth != 8 && h.depth != 16)
     return Fail(error, "colour-mapped TGA with " + std::to_string(h.depth) + "-bit indices");
@@ -145,7 +148,8 @@ bool DecodeTga(const std::uint8_t* data, std::size_t size, Image* out, D3DFORMAT
       std::uint32_t* d = &pixels[std::size_t(y) * h.width];
       if (bytes == 4)
         for (std::uint32_t x = 0; x < h.width; ++x, p += 4)
-          d[x] = (std::uint32_t(p[3]) << 24) | (std::uint32_t(p[2]) << 16) | (std::uint32_t(p[1]) << 8) | p[0];
+          d[x] = (std::uint32_t(p[3]) << 24) | (std::uint32_t(p[2]) << 16) |
+                 (std::uint32_t(p[1]) << 8) | p[0];
       else
         for (std::uint32_t x = 0; x < h.width; ++x, p += 3)
           d[x] = 0xFF000000u | (std::uint32_t(p[2]) << 16) | (std::uint32_t(p[1]) << 8) | p[0];
@@ -162,7 +166,8 @@ bool DecodeTga(const std::uint8_t* data, std::size_t size, Image* out, D3DFORMAT
     std::size_t i = 0;
     while (i < count) {
       std::uint8_t packet = 0;
-      if (!r.U8(&packet)) return Fail(error, "run-length TGA data is truncated at pixel " + std::to_string(i));
+      if (!r.U8(&packet))
+        return Fail(error, "run-length TGA data is truncated at pixel " + std::to_string(i));
       std::size_t run = (packet & 0x7F) + 1;
       if (run > count - i) return Fail(error, "run-length TGA packet runs past the image end");
       const std::uint8_t* src = nullptr;
@@ -172,7 +177,8 @@ bool DecodeTga(const std::uint8_t* data, std::size_t size, Image* out, D3DFORMAT
           return Fail(error, "run-length TGA packet is truncated or has a bad colour index");
         for (std::size_t k = 0; k < run; ++k) pixels[i++] = c;
       } else {
-        if (!r.Bytes(run * bytes, &src)) return Fail(error, "run-length TGA data is truncated at pixel " + std::to_string(i));
+        if (!r.Bytes(run * bytes, &src))
+          return Fail(error, "run-length TGA data is truncated at pixel " + std::to_string(i));
         for (std::size_t k = 0; k < run; ++k)
           if (!convert.Convert(src + k * bytes, &pixels[i++]))
             return Fail(error, "TGA colour index outside the colour map");
@@ -184,8 +190,10 @@ bool DecodeTga(const std::uint8_t* data, std::size_t size, Image* out, D3DFORMAT
   img.width = h.width;
   img.height = h.height;
   const bool placed = !rle && kind == 2 && bytes >= 3 && !rightFirst;
-  if (placed) img.argb = std::move(pixels);
-  else img.argb.resize(count);
+  if (placed)
+    img.argb = std::move(pixels);
+  else
+    img.argb.resize(count);
   for (std::uint32_t y = 0; y < h.height && !placed; ++y) {
     const std::uint32_t* srow = &pixels[std::size_t(topFirst ? y : h.height - 1 - y) * h.width];
     std::uint32_t* drow = &img.argb[std::size_t(y) * h.width];

@@ -68,7 +68,8 @@ TEST(D3dxMath, InverseAndDeterminant) {
   float det = 0;
   ASSERT_NE(MatrixInverse(&inv, &det, m), nullptr);
   EXPECT_NEAR(det, 4.0f, 1e-5f);
-  const float wantInv[4][4] = {{0.5f, 0, 0, 0}, {0, 0.25f, 0, 0}, {0, 0, 2, 0}, {-0.5f, 0.5f, -6, 1}};
+  const float wantInv[4][4] = {
+      {0.5f, 0, 0, 0}, {0, 0.25f, 0, 0}, {0, 0, 2, 0}, {-0.5f, 0.5f, -6, 1}};
   ExpectMatrix(inv, wantInv);
   MatrixMultiply(&id, m, inv);
   ExpectMatrix(id, Matrix{}.m);

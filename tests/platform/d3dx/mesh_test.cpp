@@ -25,7 +25,8 @@ Mesh Strip() {
 std::vector<std::array<std::uint32_t, 3>> Triangles(const Mesh& m, std::uint32_t subset) {
   std::vector<std::array<std::uint32_t, 3>> t;
   for (std::uint32_t f = 0; f < m.NumFaces(); ++f)
-    if (m.Attributes()[f] == subset) t.push_back({m.Indices()[f * 3], m.Indices()[f * 3 + 1], m.Indices()[f * 3 + 2]});
+    if (m.Attributes()[f] == subset)
+      t.push_back({m.Indices()[f * 3], m.Indices()[f * 3 + 1], m.Indices()[f * 3 + 2]});
   std::sort(t.begin(), t.end());
   return t;
 }
@@ -86,8 +87,10 @@ TEST(Mesh, NormalsAreSmoothOverSharedPositions) {
         v.push_back({p[0], p[1], p[2], 0, 0, 0, 0, 0});
       }
       // Opposite faces are wound in opposite senses, so all six face the same way.
-      if (side) idx.insert(idx.end(), {base, base + 2, base + 1, base, base + 3, base + 2});
-      else idx.insert(idx.end(), {base, base + 1, base + 2, base, base + 2, base + 3});
+      if (side)
+        idx.insert(idx.end(), {base, base + 2, base + 1, base, base + 3, base + 2});
+      else
+        idx.insert(idx.end(), {base, base + 1, base + 2, base, base + 2, base + 3});
     }
   Mesh m(v, idx, std::vector<std::uint32_t>(12, 0));
   ASSERT_EQ(ComputeNormals(&m), S_OK);
@@ -98,16 +101,17 @@ TEST(Mesh, NormalsAreSmoothOverSharedPositions) {
     EXPECT_NEAR(std::fabs(x.ny), k, 1e-5f) << i;
     EXPECT_NEAR(std::fabs(x.nz), k, 1e-5f) << i;
     // All corners point the same way relative to the centre: in or out together.
-    EXPECT_NEAR(x.nx * x.x + x.ny * x.y + x.nz * x.z, m.Vertices()[0].nx * m.Vertices()[0].x +
-                                                          m.Vertices()[0].ny * m.Vertices()[0].y +
-                                                          m.Vertices()[0].nz * m.Vertices()[0].z,
+    EXPECT_NEAR(x.nx * x.x + x.ny * x.y + x.nz * x.z,
+                m.Vertices()[0].nx * m.Vertices()[0].x + m.Vertices()[0].ny * m.Vertices()[0].y +
+                    m.Vertices()[0].nz * m.Vertices()[0].z,
                 1e-5f);
   }
 }
 
 TEST(Mesh, FrontFacesGetOutwardNormals) {
   // Clockwise as seen from -z (the viewer of a left-handed view): the normal faces -z.
-  Mesh m({{0, 0, 0, 0, 0, 0, 0, 0}, {0, 1, 0, 0, 0, 0, 0, 0}, {1, 0, 0, 0, 0, 0, 0, 0}}, {0, 1, 2}, {0});
+  Mesh m({{0, 0, 0, 0, 0, 0, 0, 0}, {0, 1, 0, 0, 0, 0, 0, 0}, {1, 0, 0, 0, 0, 0, 0, 0}}, {0, 1, 2},
+         {0});
   ComputeNormals(&m);
   EXPECT_FLOAT_EQ(m.Vertices()[0].nz, -1.0f);
 }

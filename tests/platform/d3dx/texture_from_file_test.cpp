@@ -15,9 +15,26 @@ namespace kv {
 namespace {
 
 // A 32-bit top-left-origin TGA.
-std::vector<std::uint8_t> Tga(std::uint32_t w, std::uint32_t h, const std::vector<std::uint32_t>& px) {
-  std::vector<std::uint8_t> b = {0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0,
-                                 std::uint8_t(w), std::uint8_t(w >> 8), std::uint8_t(h), std::uint8_t(h >> 8), 32, 0x28};
+std::vector<std::uint8_t> Tga(std::uint32_t w, std::uint32_t h,
+                              const std::vector<std::uint32_t>& px) {
+  std::vector<std::uint8_t> b = {0,
+                                 0,
+                                 2,
+                                 0,
+                                 0,
+                                 0,
+                                 0,
+                                 0,
+                                 0,
+                                 0,
+                                 0,
+                                 0,
+                                 std::uint8_t(w),
+                                 std::uint8_t(w >> 8),
+                                 std::uint8_t(h),
+                                 std::uint8_t(h >> 8),
+                                 32,
+                                 0x28};
   for (std::uint32_t c : px) {
     b.push_back(c & 0xFF);
     b.push_back((c >> 8) & 0xFF);
@@ -48,7 +65,8 @@ TEST(TextureFromFile, MipLevelsFollowTheFilterAndEdgeMode) {
   } cases[] = {
       // Box: plain pair averages.
       {D3DX_DEFAULT, 40, 200},
-      // Triangle [1 3 3 1]/8, mirrored: left = (0 + 0 + 3*80 + 160)/8, right = (80 + 3*160 + 3*240 + 240)/8.
+      // Triangle [1 3 3 1]/8, mirrored: left = (0 + 0 + 3*80 + 160)/8, right = (80 + 3*160 + 3*240
+      // + 240)/8.
       {D3DX_FILTER_TRIANGLE | D3DX_FILTER_MIRROR, 50, 190},
       // Triangle, wrapped: the left tap beyond the edge is 240, the right one 0.
       {D3DX_FILTER_TRIANGLE, 80, 160},
@@ -56,11 +74,11 @@ TEST(TextureFromFile, MipLevelsFollowTheFilterAndEdgeMode) {
   for (const Case& c : cases) {
     std::unique_ptr<Texture> tex;
     D3DXIMAGE_INFO info;
-    ASSERT_EQ(CreateTextureFromFileInMemoryEx(&device, file.data(), file.size(), "ramp.tga",
-                                              D3DX_DEFAULT, D3DX_DEFAULT, D3DX_DEFAULT, 0,
-                                              D3DFMT_UNKNOWN, D3DPOOL_MANAGED, D3DX_DEFAULT,
-                                              c.mipFilter, 0, &info, &tex),
-              S_OK);
+    ASSERT_EQ(
+        CreateTextureFromFileInMemoryEx(&device, file.data(), file.size(), "ramp.tga", D3DX_DEFAULT,
+                                        D3DX_DEFAULT, D3DX_DEFAULT, 0, D3DFMT_UNKNOWN,
+                                        D3DPOOL_MANAGED, D3DX_DEFAULT, c.mipFilter, 0, &info, &tex),
+        S_OK);
     ASSERT_EQ(tex->LevelCount(), 3u);
     EXPECT_EQ(tex->Width(1), 2u);
     EXPECT_EQ(tex->Width(2), 1u);
@@ -81,9 +99,9 @@ TEST(TextureFromFile, CallerParameters) {
   const auto file = Ramp();
   std::unique_ptr<Texture> tex;
   // The loading picture: one level, R8G8B8, so alpha reads 255.
-  ASSERT_EQ(CreateTextureFromFileInMemoryEx(&device, file.data(), file.size(), "intro", D3DX_DEFAULT,
-                                            D3DX_DEFAULT, 1, 0, D3DFMT_R8G8B8, D3DPOOL_MANAGED,
-                                            D3DX_DEFAULT, D3DX_DEFAULT, 0, nullptr, &tex),
+  ASSERT_EQ(CreateTextureFromFileInMemoryEx(
+                &device, file.data(), file.size(), "intro", D3DX_DEFAULT, D3DX_DEFAULT, 1, 0,
+                D3DFMT_R8G8B8, D3DPOOL_MANAGED, D3DX_DEFAULT, D3DX_DEFAULT, 0, nullptr, &tex),
             S_OK);
   EXPECT_EQ(tex->LevelCount(), 1u);
   EXPECT_EQ(tex->Format(), D3DFMT_R8G8B8);

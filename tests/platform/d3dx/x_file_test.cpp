@@ -2,6 +2,8 @@
 // the same content in binary with 64-bit floats and in both MSZIP encodings (with the
 // dictionary carried across blocks), malformed files with the detail they get, and
 // truncated or corrupted corpus files that must fail cleanly.
+#include "platform/d3dx/x_file.h"
+
 #include <gtest/gtest.h>
 #include <zlib.h>
 
@@ -11,7 +13,6 @@
 #include <vector>
 
 #include "platform/d3dx/load_mesh_from_x.h"
-#include "platform/d3dx/x_file.h"
 #include "platform/image/image_decode.h"
 
 namespace kv {
@@ -19,7 +20,9 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
-Bytes FromText(const std::string& s) { return Bytes(s.begin(), s.end()); }
+Bytes FromText(const std::string& s) {
+  return Bytes(s.begin(), s.end());
+}
 
 // Two frames: the outer scales by 2, the inner moves by (10, 0, 0). The mesh has a
 // pentagon and a triangle, normals indexed apart from the positions (so the shared
@@ -88,7 +91,8 @@ TEST(XFile, TextTemplatesFramesAndReferences) {
   std::unique_ptr<Mesh> mesh;
   std::string err;
   XLoadSummary s;
-  ASSERT_EQ(LoadMeshFromXInMemory(f.data(), f.size(), 0, nullptr, &mats, &mesh, &err, &s), S_OK) << err;
+  ASSERT_EQ(LoadMeshFromXInMemory(f.data(), f.size(), 0, nullptr, &mats, &mesh, &err, &s), S_OK)
+      << err;
   EXPECT_EQ(s.format, "txt");
   CheckScene(mats, *mesh, s);
 }
@@ -161,19 +165,34 @@ Bytes BinaryScene(bool doubles) {
   b.Name("Material").Name("Shared").Open().Floats({1, 0.5, 0.25, 1, 8, 0.1, 0.1, 0.1, 0, 0, 0});
   b.Name("TextureFilename").Open().String("..\\maps\\shared.png").Close().Close();
   b.Name("Frame").Name("Outer").Open();
-  b.Name("FrameTransformMatrix").Open().Floats({2, 0, 0, 0, 0, 2, 0, 0, 0, 0, 2, 0, 0, 0, 0, 1}).Close();
+  b.Name("FrameTransformMatrix")
+      .Open()
+      .Floats({2, 0, 0, 0, 0, 2, 0, 0, 0, 0, 2, 0, 0, 0, 0, 1})
+      .Close();
   b.Name("Frame").Name("Inner").Open();
-  b.Name("FrameTransformMatrix").Open().Floats({1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 10, 0, 0, 1}).Close();
+  b.Name("FrameTransformMatrix")
+      .Open()
+      .Floats({1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 10, 0, 0, 1})
+      .Close();
   b.Name("Unknown").Open().Ints({1, 2}).Name("Nested").Open().String("}").Close().Close();
   b.Name("Mesh").Name("Shape").Open().Ints({6});
   b.Floats({0, 0, 0, 1, 0, 0, 1, 1, 0, 0.5, 1.5, 0, 0, 1, 0, 0, 0, 1});
   b.Ints({2, 5, 0, 1, 2, 3, 4, 3, 0, 4, 5});
-  b.Name("MeshNormals").Open().Ints({2}).Floats({0, 0, -1, -1, 0, 0}).Ints({2, 5, 0, 0, 0, 0, 0, 3, 1, 1, 1}).Close();
-  b.Name("MeshTextureCoords").Open().Ints({6}).Floats({0, 0, 1, 0, 1, 1, 0.5, 1, 0, 1, 0.25, 0.25}).Close();
+  b.Name("MeshNormals")
+      .Open()
+      .Ints({2})
+      .Floats({0, 0, -1, -1, 0, 0})
+      .Ints({2, 5, 0, 0, 0, 0, 0, 3, 1, 1, 1})
+      .Close();
+  b.Name("MeshTextureCoords")
+      .Open()
+      .Ints({6})
+      .Floats({0, 0, 1, 0, 1, 1, 0.5, 1, 0, 1, 0.25, 0.25})
+      .Close();
   b.Name("MeshMaterialList").Open().Ints({2, 1, 1});
   b.Open().Name("Shared").Close();
   b.Name("Material").Name("Red").Open().Floats({1, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0}).Close();
-  b.Close();  // material list
+  b.Close();                  // material list
   b.Close().Close().Close();  // mesh, inner, outer
   return b.bytes;
 }
@@ -216,7 +235,8 @@ TEST(XFile, BinaryAndCompressedEncodingsReadTheSame) {
   // Text padded past one block with repeats of the scene's own lines, so the second
   // block leans on the first one's output.
   std::string padded = kScene;
-  for (int i = 0; i < 400; ++i) padded += "template Unused { <11111111-2222-3333-4444-555555555555> DWORD x; }\n";
+  for (int i = 0; i < 400; ++i)
+    padded += "template Unused { <11111111-2222-3333-4444-555555555555> DWORD x; }\n";
   struct Case {
     const char* what;
     Bytes file;
@@ -232,7 +252,9 @@ TEST(XFile, BinaryAndCompressedEncodingsReadTheSame) {
     std::unique_ptr<Mesh> mesh;
     std::string err;
     XLoadSummary s;
-    ASSERT_EQ(LoadMeshFromXInMemory(c.file.data(), c.file.size(), 0, nullptr, &mats, &mesh, &err, &s), S_OK)
+    ASSERT_EQ(
+        LoadMeshFromXInMemory(c.file.data(), c.file.size(), 0, nullptr, &mats, &mesh, &err, &s),
+        S_OK)
         << c.what << ": " << err;
     EXPECT_EQ(s.format, c.format);
     SCOPED_TRACE(c.what);
@@ -244,7 +266,8 @@ TEST(XFile, BinaryAndCompressedEncodingsReadTheSame) {
   broken[broken.size() - 40] ^= 0xFF;
   std::string err;
   std::unique_ptr<Mesh> mesh;
-  EXPECT_EQ(LoadMeshFromXInMemory(broken.data(), broken.size(), 0, nullptr, nullptr, &mesh, &err), E_FAIL);
+  EXPECT_EQ(LoadMeshFromXInMemory(broken.data(), broken.size(), 0, nullptr, nullptr, &mesh, &err),
+            E_FAIL);
   EXPECT_NE(err.find("block"), std::string::npos) << err;
 }
 
@@ -260,13 +283,20 @@ TEST(XFile, MalformedFilesSayWhereAndWhat) {
       {"xof 0303zip 0032", "encoding"},
       {"xof 0303txt 0016", "float size"},
       {head, "no Mesh"},
-      {head + "Mesh {\n 3; 0;0;0;, 1;0;0;, 0;1;0;;\n 1; 3;0,1,7;;\n}\n", "line 4: face 0 uses vertex 7, but mesh (unnamed) has 3 vertices"},
+      {head + "Mesh {\n 3; 0;0;0;, 1;0;0;, 0;1;0;;\n 1; 3;0,1,7;;\n}\n",
+       "line 4: face 0 uses vertex 7, but mesh (unnamed) has 3 vertices"},
       {head + "Mesh {\n 3; 0;0;0;, 1;0;0;, 0;1;0;;\n 1; 3;0,1,2;;\n", "'}' is missing"},
       {head + "Mesh {\n 4000000000;\n}\n", "more than the rest of the file can hold"},
-      {head + "Mesh {\n 3; 0;0;zero;, 1;0;0;, 0;1;0;;\n}", "line 3: expected a vertex coordinate (a number), found name \"zero\""},
-      {head + "Mesh { 3; 0;0;0;, 1;0;0;, 0;1;0;; 1; 3;0,1,2;;\n MeshMaterialList { 1; 1; 0;; {Nowhere} } }", "{Nowhere} names no material"},
-      {head + "Mesh { 3; 0;0;0;, 1;0;0;, 0;1;0;; 1; 3;0,1,2;;\n MeshMaterialList { 1; 1; 4;; } }", "uses material 4, but the list has 1"},
-      {head + "Mesh { 3; 0;0;0;, 1;0;0;, 0;1;0;; 1; 3;0,1,2;;\n MeshNormals { 1; 0;0;1;; 1; 3;0,0,5;; } }", "uses normal 5 of 1"},
+      {head + "Mesh {\n 3; 0;0;zero;, 1;0;0;, 0;1;0;;\n}",
+       "line 3: expected a vertex coordinate (a number), found name \"zero\""},
+      {head + "Mesh { 3; 0;0;0;, 1;0;0;, 0;1;0;; 1; 3;0,1,2;;\n MeshMaterialList { 1; 1; 0;; "
+              "{Nowhere} } }",
+       "{Nowhere} names no material"},
+      {head + "Mesh { 3; 0;0;0;, 1;0;0;, 0;1;0;; 1; 3;0,1,2;;\n MeshMaterialList { 1; 1; 4;; } }",
+       "uses material 4, but the list has 1"},
+      {head + "Mesh { 3; 0;0;0;, 1;0;0;, 0;1;0;; 1; 3;0,1,2;;\n MeshNormals { 1; 0;0;1;; 1; "
+              "3;0,0,5;; } }",
+       "uses normal 5 of 1"},
       {head + "Mesh { 0; 0; }", "hold no triangles"},
       {head + "\"text\"", "line 2: expected a template or a data object"},
       {head + "Mesh { 1; \"never closed", "never closed"},
@@ -275,8 +305,10 @@ TEST(XFile, MalformedFilesSayWhereAndWhat) {
     const Bytes f = FromText(c.file);
     std::unique_ptr<Mesh> mesh;
     std::string err;
-    EXPECT_EQ(LoadMeshFromXInMemory(f.data(), f.size(), 0, nullptr, nullptr, &mesh, &err), E_FAIL) << c.file;
-    EXPECT_NE(err.find(c.expected), std::string::npos) << "got: " << err << "\nwanted: " << c.expected;
+    EXPECT_EQ(LoadMeshFromXInMemory(f.data(), f.size(), 0, nullptr, nullptr, &mesh, &err), E_FAIL)
+        << c.file;
+    EXPECT_NE(err.find(c.expected), std::string::npos)
+        << "got: " << err << "\nwanted: " << c.expected;
     EXPECT_EQ(mesh, nullptr);
   }
   // Binary: offsets instead of lines; a list longer than the file is refused up front.
@@ -284,8 +316,10 @@ TEST(XFile, MalformedFilesSayWhereAndWhat) {
   b.Name("Mesh").Open().Token(6).Dword(1u << 30);
   std::unique_ptr<Mesh> mesh;
   std::string err;
-  EXPECT_EQ(LoadMeshFromXInMemory(b.bytes.data(), b.bytes.size(), 0, nullptr, nullptr, &mesh, &err), E_FAIL);
-  EXPECT_NE(err.find("byte 28: list of 1073741824 values runs past the end"), std::string::npos) << err;
+  EXPECT_EQ(LoadMeshFromXInMemory(b.bytes.data(), b.bytes.size(), 0, nullptr, nullptr, &mesh, &err),
+            E_FAIL);
+  EXPECT_NE(err.find("byte 28: list of 1073741824 values runs past the end"), std::string::npos)
+      << err;
   // Frames nested beyond any exporter's depth are refused rather than recursed into.
   std::string deep = head;
   for (int i = 0; i < 300; ++i) deep += "Frame {";

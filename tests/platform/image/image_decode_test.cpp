@@ -46,7 +46,8 @@ Bytes TgaHeader(int type, int depth, int descriptor, int mapLength = 0, int mapD
 std::vector<std::uint32_t> StoredOrder(bool top, bool right) {
   std::vector<std::uint32_t> out;
   for (int sy = 0; sy < 2; ++sy)
-    for (int sx = 0; sx < 3; ++sx) out.push_back(kPicture[(top ? sy : 1 - sy) * 3 + (right ? 2 - sx : sx)]);
+    for (int sx = 0; sx < 3; ++sx)
+      out.push_back(kPicture[(top ? sy : 1 - sy) * 3 + (right ? 2 - sx : sx)]);
   return out;
 }
 
@@ -70,7 +71,8 @@ TEST(TgaDecoder, TrueColourInEveryOriginAndDepth) {
   for (int bytes : {3, 4})
     for (int origin = 0; origin < 4; ++origin) {
       bool top = origin & 2, right = origin & 1;
-      Bytes f = TgaHeader(2, bytes * 8, (top ? 0x20 : 0) | (right ? 0x10 : 0) | (bytes == 4 ? 8 : 0));
+      Bytes f =
+          TgaHeader(2, bytes * 8, (top ? 0x20 : 0) | (right ? 0x10 : 0) | (bytes == 4 ? 8 : 0));
       for (std::uint32_t c : StoredOrder(top, right)) PutBgra(&f, c, bytes);
       Image img;
       D3DFORMAT fmt;
@@ -92,7 +94,8 @@ TEST(TgaDecoder, RunLengthPacketsCrossRows) {
   Image img;
   std::string err;
   ASSERT_TRUE(DecodeTga(f.data(), f.size(), &img, nullptr, &err)) << err;
-  const std::uint32_t want[6] = {0xFF123456, 0x11223344, 0x55667788, 0xFF123456, 0xFF123456, 0xFF123456};
+  const std::uint32_t want[6] = {0xFF123456, 0x11223344, 0x55667788,
+                                 0xFF123456, 0xFF123456, 0xFF123456};
   for (int i = 0; i < 6; ++i) EXPECT_EQ(img.argb[i], want[i]) << i;
   // A run that claims more texels than the picture has is refused.
   Bytes bad = TgaHeader(10, 32, 8);
@@ -172,8 +175,10 @@ Bytes Bmp(int bpp, bool topDown, std::uint32_t compression = 0) {
     int y = topDown ? sy : h - 1 - sy;
     std::size_t start = b.size();
     for (int x = 0; x < w; ++x) {
-      if (bpp == 8) b.push_back(std::uint8_t(y * 3 + x));
-      else PutBgra(&b, kPicture[y * 3 + x], bpp / 8);
+      if (bpp == 8)
+        b.push_back(std::uint8_t(y * 3 + x));
+      else
+        PutBgra(&b, kPicture[y * 3 + x], bpp / 8);
     }
     b.resize(start + stride, 0);
   }
@@ -204,7 +209,8 @@ TEST(BmpDecoder, EightTwentyFourThirtyTwoBitBothRowOrders) {
 }
 
 Bytes DdsHeader(std::uint32_t w, std::uint32_t h, std::uint32_t pfFlags, std::uint32_t fourCc,
-                std::uint32_t bits, std::uint32_t r, std::uint32_t g, std::uint32_t b, std::uint32_t a) {
+                std::uint32_t bits, std::uint32_t r, std::uint32_t g, std::uint32_t b,
+                std::uint32_t a) {
   Bytes d = {'D', 'D', 'S', ' '};
   Put32(&d, 124);
   Put32(&d, 0x1007);
@@ -265,7 +271,8 @@ TEST(DdsDecoder, UncompressedAndEveryDxtKind) {
   EXPECT_EQ(img.argb[15], 0xFFFFFFFFu);
   EXPECT_EQ(img.argb[1] >> 24, 17u);
 
-  // DXT5: alpha endpoints 255 and 0 with 8-step ramp; texel 0 index 0, texel 1 index 1, texel 2 index 2.
+  // DXT5: alpha endpoints 255 and 0 with 8-step ramp; texel 0 index 0, texel 1 index 1, texel 2
+  // index 2.
   Bytes d5 = DdsHeader(4, 4, 0x4, dxt5, 0, 0, 0, 0, 0);
   d5.push_back(255);
   d5.push_back(0);
@@ -318,32 +325,36 @@ TEST(Decoders, EveryTruncationIsRefusedWithAReason) {
 // ImageMagick as an independent writer: the same picture saved in each format decodes
 // to the same texels (JPEG within its loss).
 TEST(Decoders, AgreeWithImageMagickWriters) {
-  if (std::system("convert -version > /dev/null 2>&1") != 0) GTEST_SKIP() << "ImageMagick not installed";
+  if (std::system("convert -version > /dev/null 2>&1") != 0)
+    GTEST_SKIP() << "ImageMagick not installed";
   std::vector<std::uint32_t> px(16 * 8);
   for (std::uint32_t y = 0; y < 8; ++y)
-    for (std::uint32_t x = 0; x < 16; ++x) px[y * 16 + x] = 0xFF000000u | (x * 16) << 16 | (y * 32) << 8 | 0x40;
+    for (std::uint32_t x = 0; x < 16; ++x)
+      px[y * 16 + x] = 0xFF000000u | (x * 16) << 16 | (y * 32) << 8 | 0x40;
   std::string err;
   ASSERT_TRUE(WritePng("decode_im_src.png", px.data(), 16, 8, &err)) << err;
   struct Case {
     const char* file;
     int tolerance;
     const char* reference;  // ImageMagick's own decode where the format is lossy
-  } cases[] = {{"decode_im.tga", 0, nullptr},        {"decode_im_rle.tga", 0, nullptr},
-               {"decode_im.bmp", 0, nullptr},        {"decode_im8.bmp", 0, nullptr},
-               {"decode_im.dds", 0, nullptr},        {"decode_im.jpg", 24, nullptr},
-               {"decode_im_grey.jpg", 255, nullptr}, {"decode_im_dxt1.dds", 3, "decode_im_dxt1.png"}};
+  } cases[] = {
+      {"decode_im.tga", 0, nullptr},        {"decode_im_rle.tga", 0, nullptr},
+      {"decode_im.bmp", 0, nullptr},        {"decode_im8.bmp", 0, nullptr},
+      {"decode_im.dds", 0, nullptr},        {"decode_im.jpg", 24, nullptr},
+      {"decode_im_grey.jpg", 255, nullptr}, {"decode_im_dxt1.dds", 3, "decode_im_dxt1.png"}};
   // The writer stores rows in memory order and only tags the origin: say which.
-  ASSERT_EQ(std::system("convert decode_im_src.png -alpha off -orient TopLeft decode_im.tga && "
-                        "convert decode_im_src.png -alpha off -flip -orient BottomLeft "
-                        "-compress RLE decode_im_rle.tga && "
-                        "convert decode_im_src.png -alpha off BMP3:decode_im.bmp && "
-                        "convert decode_im_src.png -alpha off -type palette BMP3:decode_im8.bmp && "
-                        "convert decode_im_src.png -define dds:compression=none decode_im.dds && "
-                        "convert decode_im_src.png -define dds:compression=dxt1 decode_im_dxt1.dds && "
-                        "convert decode_im_dxt1.dds decode_im_dxt1.png && "
-                        "convert decode_im_src.png -quality 95 decode_im.jpg && "
-                        "convert decode_im_src.png -colorspace gray decode_im_grey.jpg"),
-            0);
+  ASSERT_EQ(
+      std::system("convert decode_im_src.png -alpha off -orient TopLeft decode_im.tga && "
+                  "convert decode_im_src.png -alpha off -flip -orient BottomLeft "
+                  "-compress RLE decode_im_rle.tga && "
+                  "convert decode_im_src.png -alpha off BMP3:decode_im.bmp && "
+                  "convert decode_im_src.png -alpha off -type palette BMP3:decode_im8.bmp && "
+                  "convert decode_im_src.png -define dds:compression=none decode_im.dds && "
+                  "convert decode_im_src.png -define dds:compression=dxt1 decode_im_dxt1.dds && "
+                  "convert decode_im_dxt1.dds decode_im_dxt1.png && "
+                  "convert decode_im_src.png -quality 95 decode_im.jpg && "
+                  "convert decode_im_src.png -colorspace gray decode_im_grey.jpg"),
+      0);
   for (const Case& c : cases) {
     Image img;
     ASSERT_TRUE(LoadImageFile(c.file, &img, nullptr, &err)) << err;
@@ -358,7 +369,8 @@ TEST(Decoders, AgreeWithImageMagickWriters) {
     int worst = 0;
     for (std::size_t i = 0; i < px.size(); ++i)
       for (int s = 0; s < 24; s += 8)
-        worst = std::max(worst, std::abs(int((img.argb[i] >> s) & 0xFF) - int((want[i] >> s) & 0xFF)));
+        worst =
+            std::max(worst, std::abs(int((img.argb[i] >> s) & 0xFF) - int((want[i] >> s) & 0xFF)));
     EXPECT_LE(worst, c.tolerance) << c.file;
     EXPECT_EQ(img.argb[5] >> 24, 0xFFu) << c.file;
   }

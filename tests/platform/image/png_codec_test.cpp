@@ -32,7 +32,8 @@ TEST(PngCodec, WriteThenDecodeGivesSamePixels) {
 
 TEST(PngCodec, RefusesTruncatedAndDamagedFiles) {
   std::vector<std::uint32_t> pixels(32 * 32, 0xFF336699);
-  for (std::size_t i = 0; i < pixels.size(); ++i) pixels[i] ^= static_cast<std::uint32_t>(i * 2654435761u) & 0xFFFFFF;
+  for (std::size_t i = 0; i < pixels.size(); ++i)
+    pixels[i] ^= static_cast<std::uint32_t>(i * 2654435761u) & 0xFFFFFF;
   std::string err;
   const std::string path = "png_codec_test_trunc.png";
   ASSERT_TRUE(WritePng(path, pixels.data(), 32, 32, &err)) << err;
