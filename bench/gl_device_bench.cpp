@@ -12,6 +12,8 @@
 
 #include "platform/d3dx/d3dx_math.h"
 #include "platform/gl/gl_device.h"
+#include "platform/gl/vertex_lighting.h"
+#include "platform/recording_device.h"
 
 namespace kv {
 namespace {
@@ -223,6 +225,44 @@ void BM_SceneFrame(benchmark::State& state) {
       benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_SceneFrame)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
+
+}  // namespace
+}  // namespace kv
+
+namespace kv {
+namespace {
+
+// Processor lighting of mesh vertices (0x112) under the scene's two
+// directional lights, as the OpenGL device does it for every lit draw.
+void BM_LightVertices(benchmark::State& state) {
+  RecordingDevice device;
+  D3DLIGHT8 sun;
+  sun.type = D3DLIGHT_DIRECTIONAL;
+  sun.diffuse = ColourValue{1, 0.8f, 0.6f, 0};
+  sun.direction = Vector3f{-0.79f, -0.24f, 0.56f};
+  D3DLIGHT8 fill = sun;
+  fill.diffuse = ColourValue{0.3f, 0.42f, 0.62f, 0};
+  fill.direction = Vector3f{0.92f, -0.32f, 0.22f};
+  device.SetLight(0, sun);
+  device.SetLight(1, fill);
+  device.LightEnable(0, true);
+  device.LightEnable(1, true);
+  device.SetRenderState(D3DRS_AMBIENT, 0xFFF2F2F8u);
+  device.SetRenderState(D3DRS_AMBIENTMATERIALSOURCE, D3DMCS_COLOR1);
+  std::vector<V112> verts;
+  std::vector<std::uint16_t> idx;
+  Grid(63, 800, 0, &verts, &idx);
+  std::vector<Rgba> diffuse(verts.size()), specular(verts.size());
+  VertexLighting lighting;
+  for (auto _ : state) {
+    lighting.Prepare(device.State(), LayoutOf(0x112));
+    for (std::size_t i = 0; i < verts.size(); ++i)
+      lighting.Light(reinterpret_cast<const std::uint8_t*>(&verts[i]), &diffuse[i], &specular[i]);
+    benchmark::DoNotOptimize(diffuse.data());
+  }
+  state.SetItemsProcessed(std::int64_t(state.iterations()) * std::int64_t(verts.size()));
+}
+BENCHMARK(BM_LightVertices);
 
 }  // namespace
 }  // namespace kv

@@ -14,8 +14,9 @@ Rgba FromValue(const ColourValue& c) {
 }
 
 Rgba FromArgb(std::uint32_t c) {
-  return Rgba{((c >> 16) & 0xFF) / 255.0f, ((c >> 8) & 0xFF) / 255.0f, (c & 0xFF) / 255.0f,
-              (c >> 24) / 255.0f};
+  constexpr float k = 1.0f / 255.0f;
+  return Rgba{float((c >> 16) & 0xFF) * k, float((c >> 8) & 0xFF) * k, float(c & 0xFF) * k,
+              float(c >> 24) * k};
 }
 
 float Dot(const float* a, const float* b) {
@@ -133,31 +134,41 @@ void VertexLighting::Prepare(const DeviceState& state, const VertexLayout& layou
     if (s == D3DMCS_COLOR2 && layout.specular < 0) s = D3DMCS_MATERIAL;
     source_[k] = s;
   }
+  readsColour1_ = readsColour2_ = false;
+  for (std::uint32_t src : source_) {
+    readsColour1_ = readsColour1_ || src == D3DMCS_COLOR1;
+    readsColour2_ = readsColour2_ || src == D3DMCS_COLOR2;
+  }
   globalAmbient_ = FromArgb(state.Rs(D3DRS_AMBIENT));
   specularOn_ = state.Rs(D3DRS_SPECULARENABLE) != 0;
   localViewer_ = state.Rs(D3DRS_LOCALVIEWER) != 0;
   normalize_ = state.Rs(D3DRS_NORMALIZENORMALS) != 0;
   power_ = m.power;
+  // Directional lights alone need no camera-space position, unless for highlights.
+  needsPosition_ = specularOn_;
+  for (const CameraLight& l : lights_)
+    needsPosition_ = needsPosition_ || l.type != D3DLIGHT_DIRECTIONAL;
 }
 
 void VertexLighting::Light(const std::uint8_t* vertex, Rgba* diffuseOut, Rgba* specularOut) const {
+  Rgba colour1, colour2;
+  if (readsColour1_) colour1 = FromArgb(ReadWord(vertex + layout_.diffuse));
+  if (readsColour2_) colour2 = FromArgb(ReadWord(vertex + layout_.specular));
   Rgba mat[4];
-  for (int k = 0; k < 4; ++k) {
-    if (source_[k] == D3DMCS_COLOR1)
-      mat[k] = FromArgb(ReadWord(vertex + layout_.diffuse));
-    else if (source_[k] == D3DMCS_COLOR2)
-      mat[k] = FromArgb(ReadWord(vertex + layout_.specular));
-    else
-      mat[k] = material_[k];
-  }
+  for (int k = 0; k < 4; ++k)
+    mat[k] = source_[k] == D3DMCS_COLOR1 ? colour1
+                                         : (source_[k] == D3DMCS_COLOR2 ? colour2 : material_[k]);
   const Rgba& cd = mat[0];
   const Rgba& ca = mat[1];
   const Rgba& cs = mat[2];
   const Rgba& ce = mat[3];
 
-  float p[3], pos[3];
-  ReadFloats(vertex, p, 3);
-  TransformPoint(worldView_, p, pos);
+  float pos[3] = {0, 0, 0};
+  if (needsPosition_) {
+    float p[3];
+    ReadFloats(vertex, p, 3);
+    TransformPoint(worldView_, p, pos);
+  }
   float n[3] = {0, 0, 0};  // no normal in the format: a zero normal
   if (layout_.normal >= 0) {
     float raw[3];
@@ -168,7 +179,7 @@ void VertexLighting::Light(const std::uint8_t* vertex, Rgba* diffuseOut, Rgba* s
     if (normalize_) Normalize(n);
   }
   float toEye[3] = {0, 0, -1};  // a distant viewer looks along +z
-  if (localViewer_) {
+  if (localViewer_ && specularOn_) {
     toEye[0] = -pos[0];
     toEye[1] = -pos[1];
     toEye[2] = -pos[2];

@@ -53,6 +53,8 @@ class VertexLighting {
   bool specularOn_ = false;
   bool localViewer_ = true;
   bool normalize_ = false;
+  bool needsPosition_ = true;
+  bool readsColour1_ = false, readsColour2_ = false;
   float power_ = 0;
 };
 
