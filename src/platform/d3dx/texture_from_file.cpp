@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/image/image_decode.h"
+#include "platform/image/image_limits.h"
 
 namespace kv {
 namespace {
@@ -107,6 +108,9 @@ Result CreateTextureFromFileInMemoryEx(Device* device, const std::uint8_t* data,
     return Fail(error, name + ": texture format " + std::to_string(format) + " is not supported");
   const std::uint32_t w = (width == 0 || width == D3DX_DEFAULT) ? img.width : width;
   const std::uint32_t h = (height == 0 || height == D3DX_DEFAULT) ? img.height : height;
+  if (!ImageSizeAcceptable(w, h))
+    return Fail(error, name + ": texture size " + std::to_string(w) + "x" + std::to_string(h) +
+                           " is too large");
   const std::uint32_t full = FullMipCount(w, h);
   const std::uint32_t levels =
       (mipLevels == 0 || mipLevels == D3DX_DEFAULT || mipLevels > full) ? full : mipLevels;
