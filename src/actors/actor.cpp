@@ -43,8 +43,7 @@ void Actor::DrawMeshes(Device* device) {
   for (XMesh& mesh : meshes) mesh.Draw(device, *ctx_->currentTexture);
   for (auto& model : models)
     if (model)
-      model->DrawModel(device, *ctx_->modelTextures, *ctx_->currentTexture,
-                       *ctx_->modelScratch);
+      model->DrawModel(device, *ctx_->modelTextures, *ctx_->currentTexture, *ctx_->modelScratch);
 }
 
 void Actor::DrawSprites(const Camera& camera, Device* device) {

@@ -62,8 +62,12 @@ class Actor {
   const SceneContext* ctx_;
 };
 
-inline bool IsFinished(const Sprite& s) { return !s.alive; }
-inline bool IsFinished(const Actor& a) { return !a.transform.alive; }
+inline bool IsFinished(const Sprite& s) {
+  return !s.alive;
+}
+inline bool IsFinished(const Actor& a) {
+  return !a.transform.alive;
+}
 
 // Deletes every finished entry; the others move up and keep their order.
 template <typename T>

@@ -49,7 +49,9 @@ void Sprite::LoadFrames() {
   for (const std::string& name : frameNames) frameTextures.push_back(pool->FindIndex(name));
 }
 
-void Sprite::ReloadTextures() { LoadFrames(); }
+void Sprite::ReloadTextures() {
+  LoadFrames();
+}
 
 void Sprite::Update(float dt) {
   if (!alive) return;
@@ -122,7 +124,7 @@ void Sprite::DrawFacing(const Transform& camera, Device* device) {
   facing.position = transform.position;
   Vec3 level = camera.position;
   level.y = transform.position.y;
-  facing.TurnToward(facing.axisZ, level);         // turn in the horizontal plane
+  facing.TurnToward(facing.axisZ, level);            // turn in the horizontal plane
   facing.TurnToward(facing.axisZ, camera.position);  // then tilt toward the camera
   SpriteVertex quad[4];
   BuildQuad(facing.axisX, facing.axisY, quad);

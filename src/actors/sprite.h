@@ -25,8 +25,8 @@ struct SpriteSetup {
   Vec3 position;
   float halfWidth = 1;
   float halfHeight = 1;
-  std::string baseName;   // frame names: base + "." + ext, or base + i + "." + ext
-  std::string extension;  // for two frames or more
+  std::string baseName;        // frame names: base + "." + ext, or base + i + "." + ext
+  std::string extension;       // for two frames or more
   std::int32_t srcBlend = 5;   // D3DBLEND_SRCALPHA
   std::int32_t destBlend = 6;  // D3DBLEND_INVSRCALPHA
   std::int32_t alphaOp = 4;    // D3DTOP_MODULATE; camera-facing draw only

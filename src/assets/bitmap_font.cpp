@@ -4,6 +4,7 @@
 #include "assets/glyph_widths.h"
 #include "assets/scoped_directory.h"
 #include "assets/texture_loader.h"
+#include "math/colour4.h"
 #include "platform/d3dx/texture_from_file.h"
 
 namespace kv {
@@ -17,23 +18,15 @@ struct GlyphVertex {
 };
 static_assert(sizeof(GlyphVertex) == 28, "glyph vertices are 28 bytes");
 
-// Float to integer by truncation, kept to one byte.
-std::uint32_t Channel(float v) { return static_cast<std::uint32_t>(static_cast<int>(v)) & 0xFFu; }
-
 }  // namespace
 
 int BitmapFont::GlyphIndex(unsigned char c) {
   if (c >= 32 && c <= 126) return c - 32;
-  switch (c) {
-    case 228: return 96;   // a umlaut
-    case 246: return 97;   // o umlaut
-    case 252: return 98;   // u umlaut
-    case 223: return 99;   // sharp s
-    case 196: return 100;  // A umlaut
-    case 214: return 101;  // O umlaut
-    case 220: return 102;  // U umlaut
-    default: return 31;    // '?'
-  }
+  // The German letters of the single-byte code page, in glyph order from 96.
+  static constexpr unsigned char kLetters[] = {228, 246, 252, 223, 196, 214, 220};
+  for (int i = 0; i < 7; ++i)
+    if (c == kLetters[i]) return 96 + i;
+  return 31;  // '?'
 }
 
 float BitmapFont::TextWidth(const std::string& text, float scale) const {
@@ -42,8 +35,8 @@ float BitmapFont::TextWidth(const std::string& text, float scale) const {
   return width;
 }
 
-void BitmapFont::DrawTextRun(const std::string& text, float x, float y, float scale,
-                             float height, float red, float green, float blue, float alpha,
+void BitmapFont::DrawTextRun(const std::string& text, float x, float y, float scale, float height,
+                             float red, float green, float blue, float alpha,
                              std::uint32_t srcBlend, std::uint32_t destBlend,
                              Device* device) const {
   device->SetRenderState(D3DRS_ZENABLE, 0);
@@ -65,8 +58,7 @@ void BitmapFont::DrawTextRun(const std::string& text, float x, float y, float sc
 
   // A grid without cells cannot place glyphs; draw nothing rather than divide by zero.
   if (!text.empty() && columns_ > 0 && rows_ > 0) {
-    const std::uint32_t colour = (Channel(alpha) << 24) | (Channel(red) << 16) |
-                                 (Channel(green) << 8) | Channel(blue);
+    const std::uint32_t colour = PackArgb(Colour4(red, green, blue, alpha));
     const float columns = static_cast<float>(columns_), rows = static_cast<float>(rows_);
     float pen = 0;
     for (unsigned char c : text) {
@@ -94,13 +86,19 @@ void BitmapFont::DrawTextRun(const std::string& text, float x, float y, float sc
 
 void BitmapFont::DrawAlignedText(const std::string& text, float x, float y, float scale,
                                  float height, float red, float green, float blue, float alpha,
-                                 std::uint32_t srcBlend, std::uint32_t destBlend,
-                                 Device* device, int alignment, float shadow) const {
+                                 std::uint32_t srcBlend, std::uint32_t destBlend, Device* device,
+                                 int alignment, float shadow) const {
   switch (alignment) {
-    case 1: break;
-    case 2: x -= TextWidth(text, scale); break;
-    case 3: x -= TextWidth(text, scale) / 2; break;
-    default: return;
+    case 1:
+      break;
+    case 2:
+      x -= TextWidth(text, scale);
+      break;
+    case 3:
+      x -= TextWidth(text, scale) / 2;
+      break;
+    default:
+      return;
   }
   if (shadow != 0)
     DrawTextRun(text, x + shadow, y + shadow, scale, height, 100, 0, 100, alpha, srcBlend,
@@ -115,9 +113,8 @@ void BitmapFont::LoadFont(Device* device, const std::string& fileName, int colum
     ReleaseFont();
     // A missing picture leaves no texture: the text is then drawn as plain quads.
     if (device)
-      CreateTextureFromFileEx(device, fileName_, D3DX_DEFAULT, D3DX_DEFAULT, 0, 0,
-                              D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, D3DX_DEFAULT, D3DX_DEFAULT, 0,
-                              nullptr, &texture_);
+      CreateTextureFromFileEx(device, fileName_, D3DX_DEFAULT, D3DX_DEFAULT, 0, 0, D3DFMT_A8R8G8B8,
+                              D3DPOOL_MANAGED, D3DX_DEFAULT, D3DX_DEFAULT, 0, nullptr, &texture_);
   }
   columns_ = columns;
   rows_ = rows;
@@ -135,6 +132,8 @@ void BitmapFont::RestoreFont(Device* device) {
   LoadTexture(device, fileName_, &texture_, D3DFMT_UNKNOWN);
 }
 
-void BitmapFont::ReleaseFont() { texture_.reset(); }
+void BitmapFont::ReleaseFont() {
+  texture_.reset();
+}
 
 }  // namespace kv

@@ -36,16 +36,15 @@ class BitmapFont {
   // Sum of scale * width over the characters.
   float TextWidth(const std::string& text, float scale) const;
   // Draws the characters left to right from (x, y).
-  void DrawTextRun(const std::string& text, float x, float y, float scale, float height,
-                   float red, float green, float blue, float alpha, std::uint32_t srcBlend,
+  void DrawTextRun(const std::string& text, float x, float y, float scale, float height, float red,
+                   float green, float blue, float alpha, std::uint32_t srcBlend,
                    std::uint32_t destBlend, Device* device) const;
   // alignment 1: x is the left edge, 2: the right edge, 3: the centre; any
   // other draws nothing. A non-zero shadow draws a (100, 0, 100) copy first,
   // offset by `shadow` pixels right and down.
   void DrawAlignedText(const std::string& text, float x, float y, float scale, float height,
                        float red, float green, float blue, float alpha, std::uint32_t srcBlend,
-                       std::uint32_t destBlend, Device* device, int alignment,
-                       float shadow) const;
+                       std::uint32_t destBlend, Device* device, int alignment, float shadow) const;
   // After a device restore: the texture again, with the standard texture parameters.
   void RestoreFont(Device* device);
   void ReleaseFont();

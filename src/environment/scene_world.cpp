@@ -63,7 +63,8 @@ void AssembleScene(SceneWorld& world, const SceneKinds& kinds, const SceneContex
     struct LayerSpeeds {
       float u, v, tiling;
     };
-    for (const LayerSpeeds& s : {LayerSpeeds{0.03f, 0.02f, 6.0f}, LayerSpeeds{-0.012f, 0.015f, 4.0f}}) {
+    for (const LayerSpeeds& s :
+         {LayerSpeeds{0.03f, 0.02f, 6.0f}, LayerSpeeds{-0.012f, 0.015f, 4.0f}}) {
       std::unique_ptr<CloudLayerBase> layer = kinds.makeCloudLayer(ctx);
       if (!layer) break;
       world.cloudLayers.push_back(std::move(layer));

@@ -38,8 +38,7 @@ class WaterSurfaceBase {
  public:
   virtual ~WaterSurfaceBase() = default;
   virtual void BuildWater(const std::string& prefix, const std::string& extension, int frameCount,
-                          float amplitude, float wavelengthX, float wavelengthZ,
-                          float repeat) = 0;
+                          float amplitude, float wavelengthX, float wavelengthZ, float repeat) = 0;
   virtual void AnimateWater(float dt) = 0;
   virtual void DrawFarWater(Device* device) = 0;
   virtual void DrawNearWater(Device* device) = 0;
@@ -50,8 +49,8 @@ class WaterSurfaceBase {
 struct SceneWorld {
   ActorList mainActors;  // the bear first, then the gulls
   ActorList floes;
-  ActorList snowFalls;   // exactly one in the scene
-  ActorList aircraft;    // the opening plane, then what the bear launches
+  ActorList snowFalls;  // exactly one in the scene
+  ActorList aircraft;   // the opening plane, then what the bear launches
   std::vector<std::unique_ptr<CloudLayerBase>> cloudLayers;
   std::unique_ptr<Actor> skyBox;
   std::unique_ptr<WaterSurfaceBase> water;

@@ -65,12 +65,31 @@ void LoadingScreen(Device* device, TextureCache& screenTextures, ScreenScale sca
                    const std::string& pictureName, float progress) {
   if (!device) return;
   OverlayQuad picture, line;
-  picture.Set({500, 0.9f, 374, 500, 374, pictureName, {255, 255, 255, 255}, D3DTEXF_LINEAR,
-               D3DTEXF_LINEAR, D3DTEXF_LINEAR, 1, D3DFMT_R8G8B8},
+  picture.Set({500,
+               0.9f,
+               374,
+               500,
+               374,
+               pictureName,
+               {255, 255, 255, 255},
+               D3DTEXF_LINEAR,
+               D3DTEXF_LINEAR,
+               D3DTEXF_LINEAR,
+               1,
+               D3DFMT_R8G8B8},
               screenTextures, device);
   // The line grows to the right from x = 667 and shows its texture up to the fraction done.
-  line.Set({667 + 158 * progress, 0.9f, 725, 158 * progress, 7, "load_line.jpg",
-            {255, 255, 255, 150}, D3DTEXF_LINEAR, D3DTEXF_LINEAR, D3DTEXF_LINEAR, 0,
+  line.Set({667 + 158 * progress,
+            0.9f,
+            725,
+            158 * progress,
+            7,
+            "load_line.jpg",
+            {255, 255, 255, 150},
+            D3DTEXF_LINEAR,
+            D3DTEXF_LINEAR,
+            D3DTEXF_LINEAR,
+            0,
             D3DFMT_R8G8B8},
            screenTextures, device);
   line.rightU = progress;

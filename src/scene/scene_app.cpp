@@ -79,7 +79,9 @@ Result SceneApp::DrawScene() {
   return S_OK;
 }
 
-Result SceneApp::ReleaseResources() { return S_OK; }
+Result SceneApp::ReleaseResources() {
+  return S_OK;
+}
 
 Result SceneApp::TearDownScene() {
   ++counts_.teardowns;
@@ -88,6 +90,8 @@ Result SceneApp::TearDownScene() {
   return S_OK;
 }
 
-Result SceneApp::ShutDown() { return TearDownScene(); }
+Result SceneApp::ShutDown() {
+  return TearDownScene();
+}
 
 }  // namespace kv

@@ -14,7 +14,9 @@ namespace {
 
 constexpr float kMaxStep = 0.05f;  // a long frame moves nothing further than this
 
-Vector3f ToDevice(const Vec3& v) { return {v.x, v.y, v.z}; }
+Vector3f ToDevice(const Vec3& v) {
+  return {v.x, v.y, v.z};
+}
 
 std::uint32_t FloatBits(float f) {
   std::uint32_t bits;

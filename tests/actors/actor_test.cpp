@@ -66,7 +66,8 @@ TEST(Actor, HiddenOrFinishedActorsUpdateButDrawNothing) {
 TEST(Actor, FinishedSpritesAreSweptInTheSameUpdateKeepingTheOrder) {
   test::ActorWorld w;
   Actor actor(w.ctx);
-  for (const char* name : {"a", "b", "c", "d", "e"}) actor.spriteListA.push_back(MakeSprite(w.ctx, name));
+  for (const char* name : {"a", "b", "c", "d", "e"})
+    actor.spriteListA.push_back(MakeSprite(w.ctx, name));
   actor.spriteListC.push_back(MakeSprite(w.ctx, "shade", -1000));
   actor.spriteListA[1]->colourRate.a = -1000;  // b and c fade out in this update
   actor.spriteListA[2]->colourRate.a = -1000;
@@ -123,8 +124,8 @@ TEST(Actor, ReleaseEmptiesEveryPartList) {
   actor.models.push_back(nullptr);
   actor.ReleaseModels();
   actor.ReleaseSprites();
-  EXPECT_TRUE(actor.spriteListA.empty() && actor.spriteListB.empty() &&
-              actor.spriteListC.empty() && actor.meshes.empty() && actor.models.empty());
+  EXPECT_TRUE(actor.spriteListA.empty() && actor.spriteListB.empty() && actor.spriteListC.empty() &&
+              actor.meshes.empty() && actor.models.empty());
 }
 
 TEST(Actor, SweepDeletesFinishedActorsAndKeepsTheOrder) {

@@ -14,10 +14,10 @@ namespace kv {
 namespace {
 
 bool SameTransform(const Transform& a, const Transform& b) {
-  return a.enabled == b.enabled && a.alive == b.alive && a.axisZ == b.axisZ &&
-         a.axisY == b.axisY && a.axisX == b.axisX && a.position == b.position &&
-         a.cruiseSpeed == b.cruiseSpeed && a.motionDamping == b.motionDamping &&
-         a.motionSpeed == b.motionSpeed && a.motionDirection == b.motionDirection;
+  return a.enabled == b.enabled && a.alive == b.alive && a.axisZ == b.axisZ && a.axisY == b.axisY &&
+         a.axisX == b.axisX && a.position == b.position && a.cruiseSpeed == b.cruiseSpeed &&
+         a.motionDamping == b.motionDamping && a.motionSpeed == b.motionSpeed &&
+         a.motionDirection == b.motionDirection;
 }
 
 TEST(ModelActor, NamesEndingInXMakeMeshesOthersModels) {

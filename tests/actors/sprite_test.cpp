@@ -253,8 +253,10 @@ TEST_F(SpriteFixture, FacingQuadStandsAcrossTheLineToTheCamera) {
   sprite.DrawFacing(camera, &device);
   ASSERT_EQ(device.draws.size(), 1u);
   const auto* v = reinterpret_cast<const SpriteVertex*>(device.draws[0].vertices.data());
-  const Vec3 p[4] = {{v[0].x, v[0].y, v[0].z}, {v[1].x, v[1].y, v[1].z},
-                     {v[2].x, v[2].y, v[2].z}, {v[3].x, v[3].y, v[3].z}};
+  const Vec3 p[4] = {{v[0].x, v[0].y, v[0].z},
+                     {v[1].x, v[1].y, v[1].z},
+                     {v[2].x, v[2].y, v[2].z},
+                     {v[3].x, v[3].y, v[3].z}};
   const Vec3 toCamera = Normalize(camera.position - s.position);
   const Vec3 side = p[0] - p[1];
   const Vec3 up = p[0] - p[2];

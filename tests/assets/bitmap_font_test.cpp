@@ -79,8 +79,8 @@ TEST_F(FontFixture, UnmappedBytesDrawAsQuestionMark) {
   font.DrawTextRun("\x80", 0, 0, 10, 10, 255, 255, 255, 255, 5, 6, &device);
   ASSERT_EQ(device.draws.size(), 1u);
   const GlyphVertex* q = Quad(0);
-  EXPECT_FLOAT_EQ(q[2].x, 4);                 // the width of '?'
-  EXPECT_FLOAT_EQ(q[1].u, 15.0f / 16);        // glyph 31: column 15, row 1
+  EXPECT_FLOAT_EQ(q[2].x, 4);           // the width of '?'
+  EXPECT_FLOAT_EQ(q[1].u, 15.0f / 16);  // glyph 31: column 15, row 1
   EXPECT_FLOAT_EQ(q[1].v, 1.06f / 7);
 }
 

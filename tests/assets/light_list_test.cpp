@@ -3,7 +3,6 @@
 #include "assets/light_list.h"
 
 #include <gtest/gtest.h>
-
 #include <unistd.h>
 
 #include <cstdlib>
@@ -20,15 +19,16 @@ namespace {
 std::string Record(int type, const std::string& direction) {
   return "type " + std::to_string(type) +
          "\ndiffuse 9999 0.5 9999 1\nspecular 9999 9999 9999 9999\nambient 0.1 0.2 0.3 9999\n"
-         "position 0 100 0\ndirection " + direction +
+         "position 0 100 0\ndirection " +
+         direction +
          "\nrange 9999\nfalloff 3\natt0 1\natt1 9999\natt2 9999\ntheta 9999\nphi 9999\n";
 }
 
 struct LightFixture : ::testing::Test {
   RecordingDevice device;
   LightList lights;
-  std::string file = std::string(KELVARA_BUILD_DIR) + "/light_list_test_" +
-                     std::to_string(::getpid()) + ".txt";
+  std::string file =
+      std::string(KELVARA_BUILD_DIR) + "/light_list_test_" + std::to_string(::getpid()) + ".txt";
   ~LightFixture() override { std::remove(file.c_str()); }
   void Write(const std::string& text) { std::ofstream(file, std::ios::binary) << text; }
   std::vector<std::string> Calls(const std::string& prefix) const {
@@ -42,9 +42,9 @@ struct LightFixture : ::testing::Test {
 TEST_F(LightFixture, SetsEachRecordThenTheAmbient) {
   Write("ambient 4294967295\n" + Record(3, "9999 0 0") + Record(1, "0 -1 0"));
   lights.LoadLights(&device, file);
-  const std::vector<std::string> expected = {
-      "SetLight(0, type 3)", "LightEnable(0, 1)", "SetLight(1, type 1)", "LightEnable(1, 1)",
-      "SetRenderState(D3DRS_AMBIENT, 4294967295)"};
+  const std::vector<std::string> expected = {"SetLight(0, type 3)", "LightEnable(0, 1)",
+                                             "SetLight(1, type 1)", "LightEnable(1, 1)",
+                                             "SetRenderState(D3DRS_AMBIENT, 4294967295)"};
   EXPECT_EQ(device.log, expected);
   ASSERT_EQ(lights.Lights().size(), 2u);
   const D3DLIGHT8& first = device.State().lights.at(0);

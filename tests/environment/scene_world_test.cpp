@@ -110,7 +110,8 @@ struct WorldFixture : ::testing::Test {
     kinds.makeWater = [this](const SceneContext&) { return std::make_unique<TestWater>(&log); };
     kinds.seedFloes = [this](SceneWorld& w, const SceneContext& c) {
       for (int i = 0; i < 2; ++i) {
-        w.floes.push_back(std::make_unique<TestActor>(c, "floe" + std::to_string(floeCount++), &log));
+        w.floes.push_back(
+            std::make_unique<TestActor>(c, "floe" + std::to_string(floeCount++), &log));
         w.floes.back()->Show();
       }
     };
@@ -118,7 +119,8 @@ struct WorldFixture : ::testing::Test {
   }
 
   SceneKinds::ActorFactory Maker(const std::string& name) {
-    return [this, name](const SceneContext& c) { return std::make_unique<TestActor>(c, name, &log); };
+    return
+        [this, name](const SceneContext& c) { return std::make_unique<TestActor>(c, name, &log); };
   }
 
   static TestActor& As(const std::unique_ptr<Actor>& a) { return static_cast<TestActor&>(*a); }
@@ -171,7 +173,8 @@ TEST_F(WorldFixture, AssemblyMakesTheSceneInOrder) {
   const Log order = Without("update");
   const std::size_t gulls = world.mainActors.size() - 1;
   Log expected = {"create bear iceberg.x"};
-  for (std::size_t i = 0; i < gulls; ++i) expected.push_back("create gull" + std::to_string(i) + " gull1.mdl");
+  for (std::size_t i = 0; i < gulls; ++i)
+    expected.push_back("create gull" + std::to_string(i) + " gull1.mdl");
   for (const char* line :
        {"create plane cessna.x", "create snow snow.jpg", "build layer0 0.030000 0.020000 6.000000",
         "build layer1 -0.012000 0.015000 4.000000", "create sky skybox3.x",
@@ -223,10 +226,10 @@ TEST_F(WorldFixture, StepOrderSweepsFinishedAircraftBeforeAnyAircraftMoves) {
   log.clear();
 
   StepWorld(world, kinds, ctx, 0.05f);
-  const Log expected = {"animate layer0", "animate layer1", "update sky", "animate water",
-                        "update bear", "update gull0", "update floe0", "update floe1",
-                        "spawn floe", "delete gone1", "delete gone2", "update plane",
-                        "update heli", "update snow"};
+  const Log expected = {"animate layer0", "animate layer1", "update sky",   "animate water",
+                        "update bear",    "update gull0",   "update floe0", "update floe1",
+                        "spawn floe",     "delete gone1",   "delete gone2", "update plane",
+                        "update heli",    "update snow"};
   EXPECT_EQ(log, expected);
   ASSERT_EQ(world.aircraft.size(), 2u);
   EXPECT_EQ(As(world.aircraft[0]).created, "cessna.x");
@@ -243,9 +246,9 @@ TEST_F(WorldFixture, DrawRestoreAndTearDownOrders) {
   log.clear();
 
   DrawWorld(world, nullptr);
-  EXPECT_EQ(log, (Log{"meshes sky", "draw layer0", "draw layer1", "far water", "meshes bear",
-                      "meshes gull0", "meshes floe0", "meshes floe1", "meshes plane",
-                      "near water"}));
+  EXPECT_EQ(log,
+            (Log{"meshes sky", "draw layer0", "draw layer1", "far water", "meshes bear",
+                 "meshes gull0", "meshes floe0", "meshes floe1", "meshes plane", "near water"}));
   log.clear();
   DrawWorldSprites(world, camera, nullptr);
   EXPECT_EQ(log, (Log{"sprites bear", "sprites gull0", "sprites snow"}));
@@ -256,9 +259,9 @@ TEST_F(WorldFixture, DrawRestoreAndTearDownOrders) {
                       "restore sky", "restore water"}));
   log.clear();
   TearDownWorld(world);
-  EXPECT_EQ(log, (Log{"delete bear", "delete gull0", "delete floe0", "delete floe1",
-                      "delete snow", "release layer0", "release layer1", "delete plane",
-                      "delete sky", "release water"}));
+  EXPECT_EQ(log, (Log{"delete bear", "delete gull0", "delete floe0", "delete floe1", "delete snow",
+                      "release layer0", "release layer1", "delete plane", "delete sky",
+                      "release water"}));
   log.clear();
   TearDownWorld(world);  // a second teardown finds nothing to do
   EXPECT_TRUE(log.empty());

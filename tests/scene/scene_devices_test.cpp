@@ -20,8 +20,8 @@ namespace {
 
 class TestApp : public SceneApp {
  public:
-  using SceneApp::SceneApp;
   using AppFramework::RenderFrame;
+  using SceneApp::SceneApp;
 };
 
 struct DeviceRun {
@@ -82,8 +82,10 @@ TEST(SceneDevices, BothDevicesRunTheSameLifeAndPicture) {
   ASSERT_EQ(ref.frame.height, hal.frame.height);
   std::filesystem::create_directories(std::string(KELVARA_BUILD_DIR) + "/scene-images");
   std::string error;
-  testing::WritePngFrame(std::string(KELVARA_BUILD_DIR) + "/scene-images/devices_ref.png", ref.frame, &error);
-  testing::WritePngFrame(std::string(KELVARA_BUILD_DIR) + "/scene-images/devices_hal.png", hal.frame, &error);
+  testing::WritePngFrame(std::string(KELVARA_BUILD_DIR) + "/scene-images/devices_ref.png",
+                         ref.frame, &error);
+  testing::WritePngFrame(std::string(KELVARA_BUILD_DIR) + "/scene-images/devices_hal.png",
+                         hal.frame, &error);
   // The rasterizers differ in edge pixels only.
   EXPECT_LT(MeanChannelDifference(ref.frame, hal.frame), 2.0);
 }

@@ -55,7 +55,8 @@ TEST_F(DirectorFixture, StartShowsProgressAssemblesAndSetsUpTheDevice) {
   ASSERT_NE(director.meshCache(), nullptr);
 
   // The render setup, in its order, right after projection and material.
-  const auto setup = std::find(device.log.begin(), device.log.end(), "SetTransform(D3DTS_PROJECTION)");
+  const auto setup =
+      std::find(device.log.begin(), device.log.end(), "SetTransform(D3DTS_PROJECTION)");
   ASSERT_NE(setup, device.log.end());
   const std::vector<std::string> expected = {
       "SetTransform(D3DTS_PROJECTION)",
@@ -139,8 +140,8 @@ TEST_F(DirectorFixture, LongFrameIsCappedAndTheCameraStaysPinned) {
   float elapsed = 0.3f;
   director.StepScene(&elapsed, input);
   EXPECT_FLOAT_EQ(elapsed, 0.05f);
-  EXPECT_EQ(order, (std::vector<std::string>{
-                       "mouse", "activity " + std::to_string(before - 0.05f)}));
+  EXPECT_EQ(order,
+            (std::vector<std::string>{"mouse", "activity " + std::to_string(before - 0.05f)}));
   for (std::size_t i = 0; i < director.world().mainActors.size(); ++i) {
     auto& kind = static_cast<TestKind&>(*director.world().mainActors[i]);
     EXPECT_EQ(kind.updates, before_updates[i] + 1);
@@ -188,11 +189,10 @@ TEST_F(DirectorFixture, DrawOrderAndTexts) {
   EXPECT_EQ(frame[1], "BeginScene");
   EXPECT_EQ(frame[2], "SetTransform(D3DTS_VIEW)");
   EXPECT_EQ(std::vector<std::string>(frame.begin() + 3, frame.begin() + 8),
-            (std::vector<std::string>{"SetRenderState(D3DRS_ZENABLE, 1)",
-                                      "SetRenderState(D3DRS_ZWRITEENABLE, 1)",
-                                      "SetRenderState(D3DRS_ZENABLE, 1)",
-                                      "SetRenderState(D3DRS_FOGENABLE, 0)",
-                                      "SetRenderState(D3DRS_LIGHTING, 1)"}));
+            (std::vector<std::string>{
+                "SetRenderState(D3DRS_ZENABLE, 1)", "SetRenderState(D3DRS_ZWRITEENABLE, 1)",
+                "SetRenderState(D3DRS_ZENABLE, 1)", "SetRenderState(D3DRS_FOGENABLE, 0)",
+                "SetRenderState(D3DRS_LIGHTING, 1)"}));
   EXPECT_EQ(std::vector<std::string>(frame.end() - 4, frame.end()),
             (std::vector<std::string>{"SetRenderState(D3DRS_ZWRITEENABLE, 1)",
                                       "SetRenderState(D3DRS_ZENABLE, 1)",

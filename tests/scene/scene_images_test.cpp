@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/ref/ref_device.h"
 #include "platform/recording_device.h"
+#include "platform/ref/ref_device.h"
 #include "scene/scene_director.h"
 #include "support/image_compare.h"
 #include "support/install_folder.h"
@@ -41,7 +41,8 @@ void WritePlainPictures(const InstallFolder& folder) {
   intro.width = 64, intro.height = 48;
   for (std::uint32_t y = 0; y < intro.height; ++y)
     for (std::uint32_t x = 0; x < intro.width; ++x)
-      intro.argb.push_back(0xFF000000u | ((40 + 3 * y) << 16) | ((60 + 3 * y) << 8) | (120 + 2 * x));
+      intro.argb.push_back(0xFF000000u | ((40 + 3 * y) << 16) | ((60 + 3 * y) << 8) |
+                           (120 + 2 * x));
   line.width = 32, line.height = 4;
   for (std::uint32_t y = 0; y < line.height; ++y)
     for (std::uint32_t x = 0; x < line.width; ++x)
@@ -115,7 +116,9 @@ void RenderScene(bool pack) {
 }
 
 // Our own pictures: compared with the goldens.
-TEST(SceneImages, PlainPicturesMatchTheGoldens) { RenderScene(false); }
+TEST(SceneImages, PlainPicturesMatchTheGoldens) {
+  RenderScene(false);
+}
 
 // The generated pack's pictures, when the build made them: written for looking at only,
 // since the pack's look may change with its generator.

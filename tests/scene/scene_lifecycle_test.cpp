@@ -1,13 +1,12 @@
 // SceneApp's life through the framework and the device interface: start-up with
 // the nested fullscreen reload, a device loss and reset, frames, and the close.
-#include "scene/scene_app.h"
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <string>
 #include <vector>
 
+#include "scene/scene_app.h"
 #include "support/fake_platform.h"
 #include "support/install_folder.h"
 #include "support/test_kinds.h"
@@ -18,8 +17,8 @@ namespace {
 // Opens the framework's internals that the tests drive.
 class TestApp : public SceneApp {
  public:
-  using SceneApp::SceneApp;
   using AppFramework::RenderFrame;
+  using SceneApp::SceneApp;
 };
 
 struct LifecycleFixture : ::testing::Test {

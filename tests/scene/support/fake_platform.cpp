@@ -15,7 +15,8 @@ class FakeDirect3D : public Direct3D {
   explicit FakeDirect3D(std::shared_ptr<FakePlatformLog> log) : log_(std::move(log)) {}
 
   std::uint32_t GetAdapterCount() const override { return 1; }
-  Result GetAdapterIdentifier(std::uint32_t, std::uint32_t, D3DADAPTER_IDENTIFIER8*) const override {
+  Result GetAdapterIdentifier(std::uint32_t, std::uint32_t,
+                              D3DADAPTER_IDENTIFIER8*) const override {
     return S_OK;
   }
   std::uint32_t GetAdapterModeCount(std::uint32_t) const override { return 2; }
@@ -106,11 +107,21 @@ AppPlatform MakeQuietPlatform(std::shared_ptr<FakePlatformLog> log, double step)
   p.frameStarted = [now, step] { *now += step; };
   p.frameTimer = [now, lastDelta](int command) -> double {
     switch (command) {
-      case 1: *lastDelta = *now; return 0;
-      case 2: return 0;
-      case 4: case 5: return *now;
-      case 6: { const double d = *now - *lastDelta; *lastDelta = *now; return d; }
-      default: return -1;
+      case 1:
+        *lastDelta = *now;
+        return 0;
+      case 2:
+        return 0;
+      case 4:
+      case 5:
+        return *now;
+      case 6: {
+        const double d = *now - *lastDelta;
+        *lastDelta = *now;
+        return d;
+      }
+      default:
+        return -1;
     }
   };
   return p;

@@ -6,7 +6,9 @@ namespace kv {
 TestKind::TestKind(const SceneContext& ctx, std::string n, TestKindLog* log)
     : ModelActor(ctx), name(std::move(n)), log_(log) {}
 
-TestKind::~TestKind() { log_->lines.push_back("delete " + name); }
+TestKind::~TestKind() {
+  log_->lines.push_back("delete " + name);
+}
 
 void TestKind::Create(const std::string& file) {
   created = file;

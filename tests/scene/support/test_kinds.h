@@ -28,8 +28,8 @@ class TestKind : public ModelActor {
   std::string name;
   std::string created;
   int updates = 0;
-  float movedBy = 0;        // total dt seen
-  Vec3 drift;               // own motion per second, applied in Update
+  float movedBy = 0;  // total dt seen
+  Vec3 drift;         // own motion per second, applied in Update
   bool finishOnUpdate = false;
   // When set, Create adds one camera-facing sprite of this colour and half size.
   bool withSprite = false;
