@@ -79,6 +79,8 @@ class GlDevice : public Device {
   // Per-draw scratch storage, kept to avoid allocating at every draw.
   std::vector<float> positions_;
   std::vector<Rgba> diffuse_, specular_;
+  std::vector<std::uint32_t> litStamp_;  // per vertex: the draw that last lit it
+  std::uint32_t stamp_ = 0;
 };
 
 }  // namespace kv

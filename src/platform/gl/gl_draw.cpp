@@ -367,26 +367,24 @@ Result GlDevice::Draw(const DrawCall& call) {
   const std::uint32_t drawn = VerticesForPrimitives(call.type, call.primitiveCount);
   const std::uint32_t count = call.indices ? call.vertexCount : drawn;
   if (drawn == 0 || count == 0) return S_OK;
-  // Vertices the draw can reach: meshes draw each subset with the whole vertex
-  // array, so only the indexed range is converted or lit.
-  std::uint32_t first = 0, last = count - 1;
-  if (call.indices) {
-    first = count - 1;
-    last = 0;
-    for (std::uint32_t k = 0; k < drawn; ++k) {
-      const std::uint32_t i = call.indices32 ? static_cast<const std::uint32_t*>(call.indices)[k]
-                                             : static_cast<const std::uint16_t*>(call.indices)[k];
-      first = std::min(first, i);
-      last = std::max(last, i);
-    }
-  }
-
   ApplyRasterState(layout.pretransformed);
   ApplyTransforms(layout.pretransformed);
   const int units = ApplyStages();
 
   // Positions.
   if (layout.pretransformed) {
+    // Only the range an indexed draw reaches is converted.
+    std::uint32_t first = 0, last = count - 1;
+    if (call.indices) {
+      first = count - 1;
+      last = 0;
+      for (std::uint32_t k = 0; k < drawn; ++k) {
+        const std::uint32_t i = call.indices32 ? static_cast<const std::uint32_t*>(call.indices)[k]
+                                               : static_cast<const std::uint16_t*>(call.indices)[k];
+        first = std::min(first, i);
+        last = std::max(last, i);
+      }
+    }
     positions_.resize(std::size_t(count) * 4);
     for (std::uint32_t i = first; i <= last; ++i) {
       float v[4];
@@ -411,8 +409,25 @@ Result GlDevice::Draw(const DrawCall& call) {
     lighting_.Prepare(s, layout);
     diffuse_.resize(count);
     specular_.resize(count);
-    for (std::uint32_t i = first; i <= last; ++i)
-      lighting_.Light(base + std::size_t(i) * stride, &diffuse_[i], &specular_[i]);
+    if (call.indices) {
+      // Meshes draw each subset with the whole vertex array: light each vertex
+      // the indices name, once (a stamp per draw marks the done ones).
+      if (litStamp_.size() < count) litStamp_.resize(count, 0);
+      if (++stamp_ == 0) {  // wrapped: old marks could match again
+        std::fill(litStamp_.begin(), litStamp_.end(), 0);
+        stamp_ = 1;
+      }
+      for (std::uint32_t k = 0; k < drawn; ++k) {
+        const std::uint32_t i = call.indices32 ? static_cast<const std::uint32_t*>(call.indices)[k]
+                                               : static_cast<const std::uint16_t*>(call.indices)[k];
+        if (litStamp_[i] == stamp_) continue;
+        litStamp_[i] = stamp_;
+        lighting_.Light(base + std::size_t(i) * stride, &diffuse_[i], &specular_[i]);
+      }
+    } else {
+      for (std::uint32_t i = 0; i < count; ++i)
+        lighting_.Light(base + std::size_t(i) * stride, &diffuse_[i], &specular_[i]);
+    }
     glEnableClientState(GL_COLOR_ARRAY);
     glColorPointer(4, GL_FLOAT, sizeof(Rgba), diffuse_.data());
     if (specularOn) {
