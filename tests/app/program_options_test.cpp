@@ -1,0 +1,58 @@
+// The Linux options in front of the screensaver switch.
+#include "app/program_options.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace kv {
+namespace {
+
+OptionsParse Parse(std::vector<const char*> args) {
+  args.insert(args.begin(), "kelvara");
+  return ParseProgramOptions(static_cast<int>(args.size()), args.data());
+}
+
+TEST(ProgramOptions, ReadsEveryOptionAndLeavesTheSwitch) {
+  const OptionsParse p = Parse({"--device", "ref", "--seed=42", "--fixed-step", "0.02",
+                                "--frames", "10", "--screenshot", "out.png", "--window", "/s",
+                                "--frames"});
+  ASSERT_EQ(p.error, "");
+  const ProgramOptions& o = p.options;
+  EXPECT_EQ(o.device, DeviceChoice::Ref);
+  EXPECT_EQ(o.seed, 42u);
+  EXPECT_DOUBLE_EQ(*o.fixedStep, 0.02);
+  EXPECT_EQ(o.frames, 10u);
+  EXPECT_EQ(o.screenshot, "out.png");
+  EXPECT_TRUE(o.window);
+  // Everything from the switch on belongs to the switch, even what looks like an option.
+  EXPECT_EQ(o.switchArgs, (std::vector<std::string>{"/s", "--frames"}));
+}
+
+TEST(ProgramOptions, HelpVersionAndNoArguments) {
+  EXPECT_TRUE(Parse({"--help"}).options.help);
+  EXPECT_TRUE(Parse({"--version", "/s"}).options.version);
+  const OptionsParse none = Parse({});
+  EXPECT_EQ(none.error, "");
+  EXPECT_TRUE(none.options.switchArgs.empty());
+  EXPECT_EQ(Parse({"--", "--s"}).options.switchArgs, (std::vector<std::string>{"--s"}));
+}
+
+TEST(ProgramOptions, BadValuesAreNamed) {
+  const std::vector<std::vector<const char*>> bad = {
+      {"--device", "gpu"}, {"--seed", "-1"},      {"--seed", "4294967296"},
+      {"--seed", "12x"},   {"--fixed-step", "0"}, {"--fixed-step", "nan"},
+      {"--frames", "0"},   {"--frames"},          {"--screenshot="},
+      {"--bogus"},         {"--help=yes"},
+  };
+  for (const auto& args : bad) {
+    const OptionsParse p = Parse(args);
+    EXPECT_NE(p.error, "") << args[0];
+    EXPECT_NE(p.error.find(std::string(args[0]).substr(0, std::string(args[0]).find('='))),
+              std::string::npos)
+        << p.error;
+  }
+}
+
+}  // namespace
+}  // namespace kv
