@@ -62,7 +62,7 @@ void AddBody(SdfModel* m, const BearRig& r, float skullShrink) {
                2.5, r.head, kFur);
   for (int s = 0; s < 2; ++s) {
     float k = s == 0 ? 1.f : -1.f;
-    m->Ellipsoid(B(24.3, 3.5f * k, 26.6f), V3(0.9f, 1.4f, 1.45f), 0.8f, r.head, kFur);
+    m->Ellipsoid(B(24.0, 3.1f * k, 26.5f), V3(0.95f, 1.45f, 1.5f), 0.7f, r.head, kFur);
     // Front leg: thick upper arm into the shoulder, forearm, big flat paw.
     m->Cone(B(10.5, 5.6f * k, 21), 5.4f, B(11, 6.2f * k, 10), 4.1f, 3, r.fl[s][0], kFur);
     m->Cone(B(11, 6.2f * k, 10), 4.1f, B(11.6, 6.4f * k, 3.4f), 3.6f, 1.2f, r.fl[s][1], kFur);
@@ -92,7 +92,7 @@ void AddMuzzle(SdfModel* m, const BearRig& r, Muzzle kind) {
   // Lower jaw, turned about its hinge when the mouth opens.
   m->Cone(JawPoint(B(27.8, 0, 19.6), jaw), 2.8f, JawPoint(B(33.4, 0, 18.9), jaw), 1.5f, 1.2f,
           r.head, kFur);
-  m->Ellipsoid(B(35.0, 0, 21.1), V3(1.2f, 1.55f, 1.05f), 0.5f, r.head, kDark);  // nose
+  m->Ellipsoid(B(36.0, 0, 21.05f), V3(1.25f, 1.6f, 1.15f), 0.45f, r.head, kDark);  // nose
   if (kind == Muzzle::kOpen) {
     Primitive cavity;
     cavity.kind = Primitive::kEllipsoid;
@@ -110,15 +110,33 @@ void AddMuzzle(SdfModel* m, const BearRig& r, Muzzle kind) {
   m->ClipPlane(B(25.0, 0, 0), V3(1, 0, 0));
 }
 
-// Dark lip line and philtrum painted onto the muzzle after polygonising.
-int PaintMuzzle(const V3& p, int material, Muzzle kind) {
-  float f = -p.x, s = p.y, u = p.z;
-  if (material != kFur) return material;
-  float lipU = 19.75f + (35 - f) * 0.09f;
-  if (kind == Muzzle::kOpen) lipU += 0.45f;
-  if (f > 28.5f && f < 35.9f && std::fabs(u - lipU) < 0.3f) return kDark;
-  if (f > 34.2f && std::fabs(s) < 0.28f && u > lipU && u < 20.6f) return kDark;
-  return material;
+// The black lip line: a thin tube laid along the mouth on the muzzle's surface (and,
+// with the mouth open, along the jaw), plus the short line down from the nose.
+void AddLips(const SdfModel& muzzle, const BearRig& r, Muzzle kind, SdfModel* lips) {
+  float jaw = kind == Muzzle::kOpen ? 0.55f : (kind == Muzzle::kTongue ? 0.16f : 0.0f);
+  auto lipU = [](float f) { return 19.75f + (35 - f) * 0.09f; };
+  auto chain = [&](bool lower) {
+    for (int side = 0; side < 2; ++side) {
+      float k = side == 0 ? 1.f : -1.f;
+      V3 prev;
+      for (int i = 0; i <= 12; ++i) {
+        float f = Mix(28.6f, 35.4f, i / 12.0f);
+        // Toward the tip the line wraps round the front of the muzzle.
+        float wrap = SmoothStep(33.0f, 35.4f, f);
+        V3 start = B(f - 2.0f * wrap, 0, lipU(f) + (lower ? 0 : 0.25f * (jaw > 0)));
+        if (lower) start = JawPoint(start, jaw);
+        V3 dir = Normalized(B(wrap * 1.0f, k * (1 - 0.6f * wrap), 0));
+        V3 p = SnapToSurface(muzzle, start, dir) - dir * 0.05f;
+        if (i > 0) lips->Cone(prev, 0.32f, p, 0.32f, 0.15f, r.head, kDark);
+        prev = p;
+      }
+    }
+  };
+  chain(false);
+  if (jaw > 0.05f) chain(true);
+  V3 top = SnapToSurface(muzzle, B(34.0f, 0, 20.8f), B(1, 0, -0.15f));
+  V3 bottom = SnapToSurface(muzzle, B(34.0f, 0, lipU(35.4f)), B(1, 0, 0));
+  lips->Cone(top, 0.25f, bottom, 0.3f, 0.1f, r.head, kDark);
 }
 
 // ---- Texture coordinates and textures ----
@@ -176,13 +194,15 @@ Canvas ScarfTexture() {
   Canvas c(64, 64);
   for (int y = 0; y < 64; ++y)
     for (int x = 0; x < 64; ++x) {
+      // Across the rolls: red with cream bands, five pairs round the neck.
       float v = (y + 0.5f) / 64;
-      bool stripe = (v > 0.28f && v < 0.38f) || (v > 0.62f && v < 0.72f);
-      V3 col = stripe ? V3(0.93f, 0.92f, 0.88f) : V3(0.72f, 0.09f, 0.10f);
-      // Knitted stitches: a chevron per 4 x 4 texels.
+      float band = std::fmod(v * 3, 1.0f);
+      bool stripe = band > 0.66f && band < 0.84f;
+      V3 col = stripe ? V3(0.94f, 0.92f, 0.86f) : V3(0.74f, 0.10f, 0.11f);
+      // Knitted stitches: rows of small chevrons.
       float sx = std::fmod(float(x), 4.0f) - 1.5f;
       float sy = std::fmod(y + std::fabs(sx) * 0.8f, 4.0f);
-      float stitch = 0.82f + 0.18f * std::sin(sy / 4.0f * 2 * kPi);
+      float stitch = 0.84f + 0.16f * std::sin(sy / 4.0f * 2 * kPi);
       c.At(x, y) = {col.x * stitch, col.y * stitch, col.z * stitch, 1};
     }
   return c;
@@ -460,12 +480,12 @@ Mesh EyeMesh(const BearRig& r, const SdfModel& head, int state) {
   float mid = 0;
   for (int s = 0; s < 2; ++s) {
     float k = s == 0 ? 1.f : -1.f;
-    V3 centre = B(29.2f, 0.9f * k, 23.3f);
-    V3 dir = Normalized(V3(-0.45f, 1.0f * k, 0.28f));
+    V3 centre = B(29.0f, 0.9f * k, 23.6f);
+    V3 dir = Normalized(V3(-0.4f, 1.0f * k, 0.38f));
     V3 surf = SnapToSurface(head, centre, dir);
     V3 eye = surf - dir * 0.25f;
     mid = eye.z;
-    float radius = 0.72f;
+    float radius = 0.6f;
     m.Ellipsoid(eye, V3(radius, radius, radius), 0, r.head, kDark);
     if (state == 1) {
       // Upper lid over the top half of the eye.
@@ -484,7 +504,7 @@ Mesh EyeMesh(const BearRig& r, const SdfModel& head, int state) {
   }
   V3 lo = B(31.5f, -5.5f, 21.0f), hi = B(26.5f, 5.5f, 25.5f);
   Mesh mesh = Polygonise(m, V3(std::min(lo.x, hi.x), lo.y, lo.z),
-                         V3(std::max(lo.x, hi.x), hi.y, hi.z), 1200, 0.11f);
+                         V3(std::max(lo.x, hi.x), hi.y, hi.z), 900, 0.1f);
   // Lids: the part of a lid below the eye's middle is the eye itself (dark); closed lids
   // carry a dark lash line across the middle.
   for (Tri& t : mesh.tris) {
@@ -497,30 +517,41 @@ Mesh EyeMesh(const BearRig& r, const SdfModel& head, int state) {
   return mesh;
 }
 
-Mesh ScarfMesh(const BearRig& r) {
+// The scarf: two knitted rolls that hug the body where the neck meets the shoulders
+// (points snapped onto the body's surface), and an end hanging over the chest.
+Mesh ScarfMesh(const BearRig& r, const SdfModel& body) {
   SdfModel m;
   V3 a = B(14, 0, 26), b = B(23, 0, 23.2);
   V3 axis = Normalized(b - a);
-  V3 centre = Lerp(a, b, 0.33f);
-  // Frame whose Z is the neck axis.
   V3 x = Normalized(Cross(V3(0, 1, 0), axis));
   V3 y = Cross(axis, x);
-  M3 rot;
-  rot.m[0][0] = x.x; rot.m[0][1] = y.x; rot.m[0][2] = axis.x;
-  rot.m[1][0] = x.y; rot.m[1][1] = y.y; rot.m[1][2] = axis.y;
-  rot.m[2][0] = x.z; rot.m[2][1] = y.z; rot.m[2][2] = axis.z;
-  float neckR = Mix(7.6f, 4.9f, 0.33f);
-  m.Torus(centre, neckR + 0.35f, 1.35f, 0, r.neck, kScarf, rot);
-  m.Torus(centre - axis * 1.3f, neckR + 0.55f, 1.2f, 0.8f, r.neck, kScarf, rot);
-  // The knotted end hangs over the chest on the bear's right.
-  m.Cone(B(19.2f, 2.8f, 21.0f), 1.5f, B(20.2f, 3.6f, 13.5f), 1.15f, 0.8f, r.chest, kScarf);
-  m.Ellipsoid(B(19.0f, 2.6f, 21.6f), V3(1.6f, 1.8f, 1.6f), 0.6f, r.chest, kScarf);
-  Mesh mesh = Polygonise(m, B(28, -13, 10), B(8, 13, 35), 1900, 0.3f);
+  const int n = 20;
+  for (int roll = 0; roll < 2; ++roll) {
+    V3 centre = Lerp(a, b, roll == 0 ? 0.25f : 0.36f);
+    float tube = roll == 0 ? 1.25f : 1.1f;
+    V3 first, prev;
+    for (int i = 0; i <= n; ++i) {
+      float ang = 2 * kPi * (i % n) / n;
+      V3 dir = x * std::cos(ang) + y * std::sin(ang);
+      V3 p = SnapToSurface(body, centre, dir) + dir * (tube * 0.35f);
+      if (i > 0) m.Cone(prev, tube, p, tube, 0.6f, r.neck, kScarf);
+      prev = p;
+    }
+  }
+  // The end hangs from the front of the lower roll on the bear's right.
+  V3 knot = SnapToSurface(body, B(18.0f, 2.2f, 21.5f), B(1, 0.5f, -0.3f));
+  V3 hang = SnapToSurface(body, B(16.0f, 3.0f, 12.5f), B(1, 0.2f, 0)) + B(1.0f, 0, 0);
+  m.Ellipsoid(knot + B(0.6f, 0, 0), V3(1.4f, 1.6f, 1.4f), 0.5f, r.chest, kScarf);
+  m.Cone(knot + B(0.7f, 0, -0.5f), 1.1f, hang, 0.95f, 0.5f, r.chest, kScarf);
+  Mesh mesh = Polygonise(m, B(28, -14, 8), B(6, 14, 37), 1900, 0.25f);
   for (std::size_t i = 0; i < mesh.pos.size(); ++i) {
-    V3 q = rot.Transposed() * (mesh.pos[i] - centre);
-    mesh.u[i] = Saturate(0.5f + mesh.pos[i].y * 0.04f);
-    mesh.v[i] = Saturate(0.5f + q.z * 0.2f);
-    if (mesh.bone[i] == r.chest) mesh.v[i] = Saturate(0.5f + (mesh.pos[i].y - 3.2f) * 0.3f);
+    // Stripes run across the rolls: v follows the angle round the neck (mirrored, so
+    // no seam); u runs along the neck.
+    V3 q = mesh.pos[i] - a;
+    float ang = std::atan2(Dot(q, y), Dot(q, x));
+    mesh.u[i] = Saturate(0.5f + Dot(q, axis) * 0.06f);
+    mesh.v[i] = std::fabs(ang) / kPi;
+    if (mesh.bone[i] == r.chest) mesh.v[i] = Saturate(0.2f + (mesh.pos[i].z - 11.0f) * 0.08f);
   }
   return mesh;
 }
@@ -562,11 +593,10 @@ BuiltModel BuildBear(PackWriter* out) {
     SdfModel m;
     AddMuzzle(&m, r, kind);
     if (kind == Muzzle::kClosed) closedHead = m;
-    Mesh mesh = Polygonise(m, B(37.5f, -6.5f, 14), B(24.5f, 6.5f, 28), 1900, 0.2f);
-    for (Tri& t : mesh.tris) {
-      V3 c = (mesh.pos[t.a] + mesh.pos[t.b] + mesh.pos[t.c]) / 3.0f;
-      t.material = PaintMuzzle(c, t.material, kind);
-    }
+    Mesh mesh = Polygonise(m, B(38.0f, -6.5f, 14), B(24.5f, 6.5f, 28), 1250, 0.2f);
+    SdfModel lips;
+    AddLips(m, r, kind, &lips);
+    mesh.Append(Polygonise(lips, B(38.0f, -6.5f, 14), B(27.5f, 6.5f, 24), 720, 0.08f));
     AssignUv(&mesh);
     PlainUv(&mesh, kDark);
     PlainUv(&mesh, kMouth);
@@ -585,7 +615,7 @@ BuiltModel BuildBear(PackWriter* out) {
 
   MdlBodyPartSpec accessory{"accessory", {}};
   accessory.submodels.push_back(MdlSubmodelSpec{"none", {}, {}, {}, {}, {}});
-  accessory.submodels.push_back(MakeSubmodel("scarf", ScarfMesh(r), r.rig, skin, textures));
+  accessory.submodels.push_back(MakeSubmodel("scarf", ScarfMesh(r, body), r.rig, skin, textures));
   spec.bodyParts.push_back(accessory);
 
   spec.clips = {IdleClip(r), Act1Clip(r), ShakeClip(r), DrinkClip(r), WaveClip(r)};

@@ -2,10 +2,11 @@
 // system's PNG writer (platform/image/png_codec.h).
 #include "canvas.h"
 
-#include <jpeglib.h>
-
+#include <cstddef>
 #include <cstdio>
 #include <memory>
+
+#include <jpeglib.h>
 
 #include "platform/image/png_codec.h"
 

@@ -119,11 +119,10 @@ inline std::uint32_t Hash32(std::uint32_t x) {
   return x;
 }
 inline std::uint32_t Hash3(int a, int b, int c, std::uint32_t seed) {
-  std::uint32_t h = Hash32(seed ^ 0x9e3779b9U);
-  h = Hash32(h ^ static_cast<std::uint32_t>(a));
-  h = Hash32(h ^ static_cast<std::uint32_t>(b) * 0x85ebca6bU);
-  h = Hash32(h ^ static_cast<std::uint32_t>(c) * 0xc2b2ae35U);
-  return h;
+  std::uint32_t h = static_cast<std::uint32_t>(a) * 0x8da6b343U ^
+                    static_cast<std::uint32_t>(b) * 0xd8163841U ^
+                    static_cast<std::uint32_t>(c) * 0xcb1ab31fU ^ (seed * 0x9e3779b9U);
+  return Hash32(h);
 }
 inline float HashUnit(std::uint32_t h) { return (h >> 8) * (1.0f / 16777216.0f); }
 

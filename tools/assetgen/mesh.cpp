@@ -307,12 +307,14 @@ void Compact(Mesh* m) {
 
 Mesh Polygonise(const SdfModel& model, const V3& lo, const V3& hi, int maxTriangles,
                 float finestCell) {
-  float cell = finestCell;
-  Mesh mesh;
+  // A coarse pass predicts the cell size (triangles scale with 1 / cell^2); then the
+  // finest size within the budget is found from there.
+  float coarse = finestCell * 2.5f;
+  Mesh mesh = SurfaceNets(model, lo, hi, coarse);
+  float cell = std::max(finestCell, coarse * std::sqrt(float(mesh.tris.size()) / maxTriangles) * 1.02f);
   for (int attempt = 0; attempt < 40; ++attempt) {
     mesh = SurfaceNets(model, lo, hi, cell);
     if (static_cast<int>(mesh.tris.size()) <= maxTriangles) break;
-    // Triangle count scales with the inverse square of the cell size.
     float ratio = std::sqrt(float(mesh.tris.size()) / float(maxTriangles));
     cell *= std::max(1.02f, ratio * 1.01f);
   }

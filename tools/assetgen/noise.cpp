@@ -16,9 +16,21 @@ int Wrap(int i, int p) {
 
 float Fade(float t) { return t * t * t * (t * (t * 6 - 15) + 10); }
 
+// 256 unit gradients evenly around the circle, built once.
+struct GradTable {
+  float x[256], y[256];
+  GradTable() {
+    for (int i = 0; i < 256; ++i) {
+      x[i] = std::cos(i * 2 * kPi / 256);
+      y[i] = std::sin(i * 2 * kPi / 256);
+    }
+  }
+};
+
 float Grad2(int ix, int iy, float fx, float fy, std::uint32_t seed) {
-  float a = HashUnit(Hash3(ix, iy, 0, seed)) * 2 * kPi;
-  return std::cos(a) * fx + std::sin(a) * fy;
+  static const GradTable table;
+  std::uint32_t h = Hash3(ix, iy, 0, seed) >> 24;
+  return table.x[h] * fx + table.y[h] * fy;
 }
 
 float Grad3(int ix, int iy, int iz, float fx, float fy, float fz, std::uint32_t seed) {

@@ -161,21 +161,24 @@ Canvas IceSide(float wetTop, float wetBottom, std::uint32_t seed) {
   return c;
 }
 
+// An irregular outline: low lobes, a finer wobble and narrow vertical grooves.
 float Grooved(float a, float base, float wobble, std::uint32_t seed) {
-  float n = PeriodicNoise2(a / (2 * kPi) * 5, 0.5f, 5, 1, seed);
-  float groove = std::pow(std::fabs(std::sin(a * 11 + 1.3f * n)), 6.0f);
-  return base * (1 + wobble * n - 0.05f * groove);
+  float lobes = PeriodicNoise2(a / (2 * kPi) * 3, 0.5f, 3, 1, seed);
+  float fine = PeriodicNoise2(a / (2 * kPi) * 9, 0.5f, 9, 1, seed + 1);
+  float groove = std::pow(std::fabs(std::sin(a * 13 + 1.3f * fine)), 8.0f);
+  return base * (1 + wobble * lobes + 0.35f * wobble * fine - 0.06f * groove);
 }
 
 void BuildIce(PackWriter* out, std::vector<BuiltMesh>* built) {
   // The bear's floe: top at the origin, 20 above the sea; longer behind the bear.
   BergShape floe;
   floe.seed = 3;
+  floe.columns = 30;
   floe.radius = [](float a) {
     float z = std::sin(a), x = std::cos(a);
     float r = z > 0 ? Mix(82, 102, z) : Mix(82, 66, -z);
     (void)x;
-    return Grooved(a, r, 0.07f, 41);
+    return Grooved(a, r, 0.2f, 41);
   };
   floe.top = [](float x, float z) {
     return -0.6f + 1.2f * Fbm2(x / 60 + 8, z / 60 + 8, 64, 64, 2, 0.5f, 42) -
@@ -194,8 +197,8 @@ void BuildIce(PackWriter* out, std::vector<BuiltMesh>* built) {
   // Tabular berg: flat top at y -12, waterline at y -72 (130 / 1.8 below the origin).
   BergShape tab;
   tab.seed = 5;
-  tab.columns = 48;
-  tab.radius = [](float a) { return Grooved(a, 62, 0.12f, 51); };
+  tab.columns = 34;
+  tab.radius = [](float a) { return Grooved(a, 62, 0.3f, 51); };
   tab.top = [](float x, float z) { return -12 + 1.5f * Fbm2(x / 50 + 4, z / 50 + 4, 64, 64, 2, 0.5f, 52); };
   tab.bottom = -80;
   tab.profile = {1.0f, 1.0f, 1.02f, 0.99f, 0.97f};
@@ -209,15 +212,16 @@ void BuildIce(PackWriter* out, std::vector<BuiltMesh>* built) {
   // Peaked berg: three summits over a smaller base.
   BergShape peak;
   peak.seed = 7;
-  peak.columns = 48;
+  peak.columns = 34;
   peak.topRings = 7;
-  peak.radius = [](float a) { return Grooved(a, 50, 0.16f, 61); };
+  peak.radius = [](float a) { return Grooved(a, 50, 0.32f, 61); };
   peak.top = [](float x, float z) {
     auto summit = [&](float cx, float cz, float h, float w) {
       float d = std::hypot(x - cx, z - cz) / w;
       return h * std::exp(-d * d);
     };
-    float h = -40 + summit(-8, 6, 62, 22) + summit(18, -10, 44, 16) + summit(-20, -18, 30, 14);
+    float h = -40 + summit(-8, 6, 78, 17) + summit(16, -10, 52, 12) + summit(-20, -16, 36, 11) +
+              summit(8, 20, 24, 10);
     return h + 2.0f * Fbm2(x / 30 + 4, z / 30 + 4, 64, 64, 2, 0.5f, 62);
   };
   peak.bottom = -80;
@@ -271,13 +275,13 @@ V3 SkyColour(float az, float el) {
   c = Lerp(c, V3(1.0f, 0.82f, 0.60f), 0.45f * glow);
   // Aurora: a soft green ribbon with rays, high in the view.
   float u = az / (2 * kPi);
-  float centre = 17 + 4 * Fbm2(u * 6, 0.3f, 6, 1, 3, 0.5f, 71) * 1.5f;
+  float centre = 15 + 5 * Fbm2(u * 6, 0.3f, 6, 1, 3, 0.5f, 71);
   float band = std::exp(-std::pow((e - centre) / 3.2f, 2.0f));
   float upper = std::exp(-std::pow((e - centre - 4) / 6.0f, 2.0f)) * 0.5f;
   float rays = 0.55f + 0.45f * Fbm2(u * 96, 0.5f, 96, 1, 2, 0.5f, 72);
   float presence = Saturate(0.6f + 0.8f * Fbm2(u * 4, 0.7f, 4, 1, 2, 0.5f, 73));
   float aurora = (band + upper) * rays * presence;
-  c = c + V3(-0.05f, 0.30f, 0.08f) * (0.5f * aurora);
+  c = c + V3(-0.06f, 0.32f, 0.10f) * (0.75f * aurora);
   if (e < 0) c = Lerp(c, below, Saturate(-e / 6));
   return c;
 }
@@ -318,8 +322,8 @@ Mesh SkyDome() {
     for (int i = 0; i < columns; ++i) {
       int a = rows[r][i], b = rows[r][i + 1], c = rows[r + 1][i], d = rows[r + 1][i + 1];
       // Faces turn inward: the camera is inside.
-      m.AddTri(a, c, b, 0);
-      m.AddTri(b, c, d, 0);
+      m.AddTri(a, b, c, 0);
+      m.AddTri(b, d, c, 0);
     }
   return m;
 }

@@ -174,16 +174,24 @@ Canvas WaterFrame(int frame) {
   const Wave waves[] = {{3, 1, 1, 1.0f, 0.3f},  {2, -3, -1, 0.8f, 1.7f}, {5, 2, 1, 0.55f, 2.9f},
                         {-4, 5, 1, 0.45f, 0.9f}, {7, -2, 2, 0.35f, 4.1f}, {-6, -7, -2, 0.25f, 5.3f},
                         {11, 4, 2, 0.2f, 0.4f},  {-9, 12, 2, 0.15f, 2.2f}};
-  std::vector<float> height(n * n);
-  for (int y = 0; y < n; ++y)
-    for (int x = 0; x < n; ++x) {
-      float u = float(x) / n, v = float(y) / n;
-      float hsum = 0;
-      for (const Wave& w : waves)
-        hsum += w.amp * std::sin(2 * kPi * (w.kx * u + w.ky * v - w.m * t) + w.phase);
-      hsum += 0.9f * Fbm3(u * 8, v * 8, t * 2, 8, 8, 2, 3, 0.5f, 111);
-      height[y * n + x] = hsum;
+  // sin(a + b) = sin a cos b + cos a sin b: one table along x and one along y per wave.
+  std::vector<float> height(n * n, 0.0f);
+  std::vector<float> sx(n), cx(n), sy(n), cy(n);
+  for (const Wave& w : waves) {
+    for (int i = 0; i < n; ++i) {
+      float ax = 2 * kPi * w.kx * i / n;
+      float ay = 2 * kPi * (w.ky * float(i) / n - w.m * t) + w.phase;
+      sx[i] = std::sin(ax);
+      cx[i] = std::cos(ax);
+      sy[i] = std::sin(ay);
+      cy[i] = std::cos(ay);
     }
+    for (int y = 0; y < n; ++y)
+      for (int x = 0; x < n; ++x) height[y * n + x] += w.amp * (sx[x] * cy[y] + cx[x] * sy[y]);
+  }
+  for (int y = 0; y < n; ++y)
+    for (int x = 0; x < n; ++x)
+      height[y * n + x] += 0.9f * Fbm3(float(x) / n * 8, float(y) / n * 8, t * 2, 8, 8, 2, 3, 0.5f, 111);
   for (int y = 0; y < n; ++y)
     for (int x = 0; x < n; ++x) {
       float hx = height[y * n + (x + 1) % n] - height[y * n + (x + n - 1) % n];

@@ -321,9 +321,5 @@ int ValidateCommand(const std::string& dir) {
   return 0;
 }
 
-int RenderCommand(const std::string&, const std::string&) {
-  std::fprintf(stderr, "render: not available yet\n");
-  return 1;
-}
 
 }  // namespace kv::assetgen

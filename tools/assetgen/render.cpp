@@ -1,0 +1,326 @@
+// render: pictures of the pack as the system draws it, on the software reference
+// device: the whole scene from its camera (through the scene director, the same code
+// the screensaver runs) at several moments, close views of each model, and a contact
+// sheet of them all. Depends on scene/, actors/, anim/, the reference device and PNG.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdio>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "actors/xmesh.h"
+#include "actors/xmesh_cache.h"
+#include "anim/mdl_cache.h"
+#include "anim/mdl_model.h"
+#include "assets/current_texture_name.h"
+#include "assets/fatal_error.h"
+#include "assets/lights_file.h"
+#include "assets/texture_cache.h"
+#include "canvas.h"
+#include "font.h"
+#include "pack.h"
+#include "pack_reader.h"
+#include "platform/d3dx/d3dx_math.h"
+#include "platform/image/png_codec.h"
+#include "scene/scene_director.h"
+#include "scene/scene_kinds.h"
+#include "tool_commands.h"
+
+namespace kv::assetgen {
+namespace {
+
+constexpr int kWidth = 800, kHeight = 600;
+
+struct Shot {
+  std::string file, label;
+};
+
+bool SaveFrame(Device* device, const std::string& path, std::string* error) {
+  std::vector<std::uint32_t> argb;
+  std::uint32_t w = 0, h = 0;
+  if (!device->ReadFrame(&argb, &w, &h)) {
+    *error = "the device returned no frame";
+    return false;
+  }
+  return WritePng(path, argb.data(), w, h, error);
+}
+
+D3DPRESENT_PARAMETERS Params() {
+  D3DPRESENT_PARAMETERS p;
+  p.backBufferWidth = kWidth;
+  p.backBufferHeight = kHeight;
+  p.backBufferFormat = D3DFMT_X8R8G8B8;
+  p.backBufferCount = 1;
+  p.windowed = false;
+  p.enableAutoDepthStencil = true;
+  p.autoDepthStencilFormat = D3DFMT_D16;
+  return p;
+}
+
+// The whole scene, run by the scene director for `seconds` of frame time at 25 fps.
+bool SceneShots(const std::string& out, std::vector<Shot>* shots, std::string* error) {
+  D3DPRESENT_PARAMETERS params = Params();
+  std::unique_ptr<Device> device = MakeRefDevice(kWidth, kHeight);
+  SceneDirector director(DefaultSceneKinds());
+  SceneDirector::InputSteps input{[] {}, [] {}};
+  director.InitOnce();
+  director.BuildScene(device.get(), params, 20261218, 255);
+  D3DSURFACE_DESC bb{D3DFMT_X8R8G8B8, kWidth, kHeight};
+  director.ReloadResources(device.get(), params, bb, 20261218);
+  const float dt = 0.04f;
+  const std::vector<std::pair<float, std::string>> moments = {
+      {0.4f, "opening: the bear rears up"}, {2.6f, "act1: the yawn"},
+      {4.2f, "the plane comes in"},          {5.6f, "act1: looking around"},
+      {9.3f, "act1: the blink"},             {14.0f, "shake"},
+      {35.0f, "resting"}};
+  float t = 0;
+  for (const auto& [when, label] : moments) {
+    while (t + dt * 0.5f < when) {
+      float e = dt;
+      director.StepScene(&e, input);
+      t += dt;
+    }
+    director.DrawScene(device.get(), "", false);
+    device->Present();
+    char name[64];
+    std::snprintf(name, sizeof name, "scene_%05.1fs.png", when);
+    if (!SaveFrame(device.get(), out + "/" + name, error)) return false;
+    shots->push_back({name, label});
+  }
+  director.TearDownScene(device.get());
+  return true;
+}
+
+// ---- Close views ----
+
+struct View {
+  Vector3f eye, at;
+  float fov = 0.7854f;
+};
+
+class Studio {
+ public:
+  Studio() : device_(MakeRefDevice(kWidth, kHeight)), textures_(100) {}
+  Device* Dev() { return device_.get(); }
+
+  void Begin(const View& v, ArgbColour clear) {
+    Device* d = device_.get();
+    Matrix proj, view;
+    MatrixPerspectiveFovLH(&proj, v.fov, float(kWidth) / kHeight, 5.0f, 20000.0f);
+    MatrixLookAtLH(&view, v.eye, v.at, Vector3f{0, 1, 0});
+    d->SetTransform(D3DTS_PROJECTION, proj);
+    d->SetTransform(D3DTS_VIEW, view);
+    d->Clear(D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, clear, 1.0f, 0);
+    d->BeginScene();
+    d->SetRenderState(D3DRS_ZENABLE, 1);
+    d->SetRenderState(D3DRS_ZWRITEENABLE, 1);
+    d->SetRenderState(D3DRS_LIGHTING, 1);
+    d->SetTextureStageState(0, D3DTSS_MINFILTER, D3DTEXF_LINEAR);
+    d->SetTextureStageState(0, D3DTSS_MAGFILTER, D3DTEXF_LINEAR);
+    LightsFile lights = ReadLightsFile("lights1.txt");
+    for (std::size_t i = 0; i < lights.lights.size(); ++i) {
+      d->SetLight(static_cast<std::uint32_t>(i), lights.lights[i]);
+      d->LightEnable(static_cast<std::uint32_t>(i), true);
+    }
+    d->SetRenderState(D3DRS_AMBIENT, lights.ambient);
+  }
+  bool End(const std::string& path, std::string* error) {
+    device_->EndScene();
+    device_->Present();
+    return SaveFrame(device_.get(), path, error);
+  }
+
+  void Mesh(const std::string& file, Vec3 pos, Vec3 scale, float yaw, bool sky = false) {
+    XMesh m;
+    m.Attach(file, meshes_, device_.get());
+    m.transform.position = pos;
+    if (yaw != 0) m.transform.Rotate(Vec3{0, 1, 0}, yaw);
+    m.scale = scale;
+    if (sky) {
+      m.material = D3DMATERIAL8{};
+      m.material.diffuse = {1, 1, 1, 1};
+      m.material.ambient = {1, 1, 1, 1};
+      device_->SetRenderState(D3DRS_LIGHTING, 0);
+      device_->SetRenderState(D3DRS_ZENABLE, 0);
+      device_->SetRenderState(D3DRS_ZWRITEENABLE, 0);
+    }
+    m.Draw(device_.get(), current_);
+    device_->SetRenderState(D3DRS_LIGHTING, 1);
+    device_->SetRenderState(D3DRS_ZENABLE, 1);
+    device_->SetRenderState(D3DRS_ZWRITEENABLE, 1);
+  }
+
+  // Draws a model posed at `frame` of `clip` with the given body-part choices.
+  void Model(const std::string& file, const std::string& clip, float frame, Vec3 pos, Vec3 scale,
+             float yaw, const std::vector<std::pair<int, int>>& choices) {
+    ModelContext ctx{models_, textures_, device_.get()};
+    MdlModel m(ctx, file, pos.x, pos.y, pos.z);
+    m.PlayClip(clip);
+    float fps = 20;
+    MdlSequence seq = SequenceAt(m.Data().Main(), MdlHeader{m.Data().Main()}, m.SequenceIndex());
+    if (seq.Fps() > 0) fps = seq.Fps();
+    for (float left = frame / fps; left > 1e-6f; left -= 0.1f) m.StepAnimation(std::min(left, 0.1f));
+    m.UpdateModel(0);
+    for (const auto& [part, choice] : choices) m.SelectSubmodel(part, choice);
+    if (yaw != 0) m.Placement().Rotate(Vec3{0, 1, 0}, yaw);
+    m.SetScale(scale);
+    m.DrawModel(device_.get(), textures_, current_, scratch_);
+  }
+
+ private:
+  std::unique_ptr<Device> device_;
+  MdlCache models_;
+  TextureCache textures_;
+  XMeshCache meshes_;
+  CurrentTextureName current_;
+  ModelDrawScratch scratch_;
+};
+
+bool CloseShots(const std::string& out, std::vector<Shot>* shots, std::string* error) {
+  Studio s;
+  const ArgbColour backdrop = 0xFF6F8294;
+  auto shot = [&](const std::string& name, const std::string& label, const View& v,
+                  const std::function<void()>& draw) {
+    s.Begin(v, backdrop);
+    draw();
+    if (!s.End(out + "/" + name, error)) return false;
+    shots->push_back({name, label});
+    return true;
+  };
+  const Vec3 bear{0, -180, 1500};
+  const Vec3 two{2, 2, 2};
+  // The bear from the scene camera, and turned so its shape shows.
+  struct Pose {
+    const char* clip;
+    float frame;
+    float yaw;
+    std::vector<std::pair<int, int>> choices;
+    const char* label;
+  };
+  const std::vector<Pose> poses = {
+      {"idle", 0, 0, {{3, 1}}, "bear: idle, from the camera"},
+      {"idle", 0, 0.9f, {{3, 1}}, "bear: idle, turned"},
+      {"idle", 0, 1.57f, {{3, 0}}, "bear: side, no scarf"},
+      {"act1", 50, 0.5f, {{1, 1}, {3, 1}}, "act1 frame 50: yawn"},
+      {"act1", 110, -0.4f, {{1, 2}, {3, 1}}, "act1 frame 110: looking"},
+      {"act1", 190, 0.3f, {{1, 2}, {2, 2}, {3, 1}}, "act1 frame 190: eyes closed"},
+      {"shake", 80, 0.3f, {{1, 2}, {3, 1}}, "shake frame 80"},
+      {"drink", 60, 1.2f, {{1, 1}, {3, 1}}, "drink frame 60"},
+      {"Weav", 60, 0.4f, {{1, 2}, {3, 1}}, "Weav frame 60"}};
+  for (std::size_t i = 0; i < poses.size(); ++i) {
+    const Pose& p = poses[i];
+    char name[32];
+    std::snprintf(name, sizeof name, "bear_%zu.png", i);
+    View v{{0, -140, 1240}, {0, -150, 1500}, 0.6f};
+    if (!shot(name, p.label, v, [&] {
+          s.Mesh("iceberg1.x", bear, {1, 1, 1}, 3.14f + p.yaw);
+          s.Model("bear_intro.mdl", p.clip, p.frame, bear, two, p.yaw, p.choices);
+        }))
+      return false;
+  }
+  // Head close-up for the muzzle and eye choices.
+  const char* faces[] = {"face: closed, open", "face: open", "face: tongue, eyes half"};
+  for (int c = 0; c < 3; ++c) {
+    char name[32];
+    std::snprintf(name, sizeof name, "face_%d.png", c);
+    View v{{-20, -125, 1380}, {0, -135, 1440}, 0.5f};
+    if (!shot(name, faces[c], v, [&] {
+          s.Model("bear_intro.mdl", "idle", 0, bear, two, 0.35f, {{1, c}, {2, c == 2 ? 1 : 0}, {3, 1}});
+        }))
+      return false;
+  }
+  const Vec3 gull{0, 0, 0};
+  for (int f : {0, 6, 12, 40}) {
+    char name[32];
+    std::snprintf(name, sizeof name, "gull_%d.png", f);
+    View v{{25, 22, -45}, {0, 0, 0}, 0.8f};
+    std::string label = "gull idle frame " + std::to_string(f);
+    if (!shot(name, label, v, [&] { s.Model("gull1.mdl", "idle", float(f), gull, {0.3f, 0.3f, 0.3f}, 2.4f, {}); }))
+      return false;
+  }
+  // Vehicles as the scene turns them (flying toward -Z, toward the camera).
+  if (!shot("plane.png", "plane (cessna.x + ces_prop.x)", View{{-230, 90, -330}, {0, 0, 0}, 0.75f}, [&] {
+        s.Mesh("cessna.x", {0, 0, 0}, {8, 8, 8}, 3.14f);
+        s.Mesh("ces_prop.x", {0, -3, -55}, {8, 8, 8}, 3.14f);
+      }))
+    return false;
+  if (!shot("helicopter.png", "helicopter (resque.x + res_prop.x)", View{{-260, 80, -300}, {0, -20, 0}, 0.75f}, [&] {
+        s.Mesh("resque.x", {0, 0, 0}, {7, 7, 7}, 3.14f);
+        s.Mesh("res_prop.x", {0, 12, -10}, {7, 7, 7}, 3.14f);
+      }))
+    return false;
+  if (!shot("ice.png", "ice_1.x (tabular) and ice_2.x (peaks)", View{{0, -120, 0}, {0, -150, 1000}, 0.7854f}, [&] {
+        s.Mesh("skybox3.x", {0, -120, 0}, {1, 1, 1}, 0, true);
+        s.Mesh("ice_1.x", {-260, -70, 1000}, {2.0f, 1.8f, 2.0f}, 0.3f);
+        s.Mesh("ice_2.x", {260, -70, 1100}, {2.0f, 1.9f, 2.0f}, -0.4f);
+      }))
+    return false;
+  return true;
+}
+
+// Lays the shots out in a grid with their labels.
+bool ContactSheet(const std::string& out, const std::vector<Shot>& shots, std::string* error) {
+  const int cols = 4, tw = 400, th = 300, label = 24;
+  int rows = (static_cast<int>(shots.size()) + cols - 1) / cols;
+  Canvas sheet(cols * tw, rows * (th + label));
+  sheet.Fill({0.12f, 0.13f, 0.15f, 1});
+  for (std::size_t i = 0; i < shots.size(); ++i) {
+    Image img;
+    if (!ReadPngFile(out + "/" + shots[i].file, &img, error)) return false;
+    int ox = static_cast<int>(i % cols) * tw, oy = static_cast<int>(i / cols) * (th + label);
+    for (int y = 0; y < th; ++y)
+      for (int x = 0; x < tw; ++x) {
+        // Box filter 2 x 2 down to the thumbnail.
+        float r = 0, g = 0, b = 0;
+        for (int k = 0; k < 4; ++k) {
+          std::uint32_t sx = std::min<std::uint32_t>(img.width - 1, x * img.width / tw + (k & 1));
+          std::uint32_t sy = std::min<std::uint32_t>(img.height - 1, y * img.height / th + (k >> 1));
+          std::uint32_t p = img.argb[sy * img.width + sx];
+          r += ((p >> 16) & 255) / 1020.0f;
+          g += ((p >> 8) & 255) / 1020.0f;
+          b += (p & 255) / 1020.0f;
+        }
+        sheet.At(ox + x, oy + y) = {r, g, b, 1};
+      }
+    DrawText(&sheet, DefaultFontPath(), shots[i].label, 14, ox + 6, oy + th + 17, {0.9f, 0.9f, 0.9f, 1});
+  }
+  return WritePreviewPng(out + "/contact_sheet.png", sheet, error);
+}
+
+}  // namespace
+
+int RenderCommand(const std::string& packDir, const std::string& outDir) {
+  mkdir(outDir.c_str(), 0755);
+  char buf[4096];
+  if (!realpath(outDir.c_str(), buf)) {
+    std::fprintf(stderr, "%s: cannot create the folder\n", outDir.c_str());
+    return 1;
+  }
+  std::string out = buf;
+  char cwd[4096];
+  if (!getcwd(cwd, sizeof cwd) || chdir(packDir.c_str()) != 0) {
+    std::fprintf(stderr, "%s: cannot enter the pack folder\n", packDir.c_str());
+    return 1;
+  }
+  std::vector<Shot> shots;
+  std::string error;
+  bool ok = false;
+  try {
+    ok = SceneShots(out, &shots, &error) && CloseShots(out, &shots, &error);
+  } catch (const FatalError& e) {
+    error = e.text();
+  }
+  if (chdir(cwd) != 0) std::perror("chdir");
+  if (ok) ok = ContactSheet(out, shots, &error);
+  if (!ok) {
+    std::fprintf(stderr, "render: %s\n", error.c_str());
+    return 1;
+  }
+  std::printf("wrote %zu renders and contact_sheet.png into %s\n", shots.size(), out.c_str());
+  return 0;
+}
+
+}  // namespace kv::assetgen
