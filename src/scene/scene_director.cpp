@@ -91,11 +91,15 @@ void SceneDirector::ShowLoading(Device* device, float progress) {
   if (onLoadingScreen && device) onLoadingScreen(progress);
 }
 
-void SceneDirector::ClearPools() {
+void SceneDirector::ClearPools(Device* device) {
+  // Nothing may stay bound to a released texture, and the record of the last bound
+  // name must go with it: otherwise the first draw after a reload that asks for the
+  // same name would skip its bind and draw with no texture at all.
+  if (device) device->SetTexture(0, nullptr);
+  currentTexture_.Clear();
   modelTextures_.Clear();
   meshTextures_.Clear();
   screenTextures_.Clear();
-  currentTexture_.Clear();
 }
 
 void SceneDirector::InitOnce() {
@@ -130,7 +134,7 @@ void SceneDirector::ReloadResources(Device* device, const D3DPRESENT_PARAMETERS&
   screenScale_ = ScreenScale::FromWidth(params.backBufferWidth);
   rng_.Seed(seed);
   ShowLoading(device, 0.4f);
-  ClearPools();
+  ClearPools(device);
   font_.RestoreFont(device);
   ShowLoading(device, 0.6f);
   // The meshes of the actors now point at released data until they attach again.
@@ -199,7 +203,7 @@ void SceneDirector::DrawScene(Device* device, const std::string& statsText, bool
 
 void SceneDirector::TearDownScene(Device* device) {
   ShowLoading(device, 0.0f);
-  ClearPools();
+  ClearPools(device);
   TearDownWorld(world_);
   mdlCache_.reset();
   meshCache_.reset();

@@ -89,7 +89,7 @@ class SceneDirector {
 
  private:
   void ShowLoading(Device* device, float progress);
-  void ClearPools();
+  void ClearPools(Device* device);
   void RefreshContext(Device* device);
 
   SceneKinds kinds_;

@@ -109,9 +109,22 @@ TEST_F(DirectorFixture, ResetReloadsEverythingAndActorsKeepTheirState) {
   const std::size_t aircraft = director.world().aircraft.size();
   progress.clear();
 
+  director.DrawScene(&device, "", false);  // the sprites' texture name is now the last bound
+  ASSERT_FALSE(director.context().currentTexture->Get().empty());
   device.Reset(device.PresentParameters());  // the device forgot every state
   director.ReloadResources(&device, device.PresentParameters(), device.BackBufferDesc(), 1);
   EXPECT_EQ(progress, (std::vector<float>{0.4f, 0.6f, 0.8f, 1.0f}));
+  // The first sprite drawn after the reload binds its texture again.
+  EXPECT_TRUE(director.context().currentTexture->Get().empty());
+  const std::size_t before = device.log.size();
+  director.DrawScene(&device, "", false);
+  const auto firstSpriteBind =
+      std::find_if(device.log.begin() + before, device.log.end(),
+                   [](const std::string& l) { return l.rfind("SetTexture(0, ", 0) == 0; });
+  const auto firstSpriteDraw = std::find(device.log.begin() + before, device.log.end(),
+                                         "DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, 24)");
+  ASSERT_NE(firstSpriteDraw, device.log.end());
+  EXPECT_LT(firstSpriteBind, firstSpriteDraw);
   EXPECT_EQ(Bear().transform.position, bear);
   EXPECT_EQ(Bear().updates, updates);
   EXPECT_EQ(director.world().aircraft.size(), aircraft);
