@@ -16,13 +16,7 @@ inline int ToByte(float f) {
   return static_cast<int>(f * 255.0f + 0.5f);
 }
 
-// a * b / 255, rounded, for bytes.
-inline int Mul8(int a, int b) {
-  const int t = a * b + 128;
-  return (t + (t >> 8)) >> 8;
-}
 
-inline int MulScaled(int a, int b, int scale) { return std::min(255, (a * b * scale + 127) / 255); }
 
 inline std::int64_t FloorToInt(float f) {
   if (!(f > -1.0e12f)) return -1000000000000LL;  // also NaN
@@ -71,22 +65,41 @@ std::uint32_t SampleLinear(const TextureLevel& l, float u, float v, std::uint32_
   return Lerp(Lerp(r0[x0], r0[x1], fx), Lerp(r1[x0], r1[x1], fx), fy);
 }
 
-inline std::uint32_t SampleLevel(const PixelState& s, int level, std::uint32_t filter, float u, float v) {
-  const TextureLevel& l = s.levels[level];
-  return filter == D3DTEXF_LINEAR ? SampleLinear(l, u, v, s.addressU, s.addressV)
-                                  : SamplePoint(l, u, v, s.addressU, s.addressV);
+// Bilinear sample with wrap addressing on a power-of-two level: the common case.
+inline std::uint32_t SampleLinearWrap(const TextureLevel& l, float u, float v) {
+  const std::int64_t iu = FloorToInt((u * l.width - 0.5f) * 256.0f);
+  const std::int64_t iv = FloorToInt((v * l.height - 0.5f) * 256.0f);
+  const int tx = static_cast<int>(iu >> 8), ty = static_cast<int>(iv >> 8);
+  const std::uint32_t fx = static_cast<std::uint32_t>(iu & 255), fy = static_cast<std::uint32_t>(iv & 255);
+  const int x0 = tx & l.widthMask, x1 = (tx + 1) & l.widthMask;
+  const std::uint32_t* r0 = l.texels + std::size_t(ty & l.heightMask) * l.width;
+  const std::uint32_t* r1 = l.texels + std::size_t((ty + 1) & l.heightMask) * l.width;
+  return Lerp(Lerp(r0[x0], r0[x1], fx), Lerp(r1[x0], r1[x1], fx), fy);
 }
 
-// log2 to about 1e-4, from the float's bits (exact and fast).
+inline std::uint32_t SampleLevel(const PixelState& s, int level, std::uint32_t filter, float u, float v) {
+  const TextureLevel& l = s.levels[level];
+  if (filter != D3DTEXF_LINEAR) return SamplePoint(l, u, v, s.addressU, s.addressV);
+  if (s.wrapBoth && l.widthMask >= 0 && l.heightMask >= 0) return SampleLinearWrap(l, u, v);
+  return SampleLinear(l, u, v, s.addressU, s.addressV);
+}
+
+// log2 to about 1e-6, from the float's bits and a short series (no library call).
 inline float FastLog2(float x) {
   std::uint32_t bits;
   std::memcpy(&bits, &x, 4);
-  const int e = static_cast<int>((bits >> 23) & 255) - 127;
+  int e = static_cast<int>((bits >> 23) & 255) - 127;
   bits = (bits & 0x007FFFFFu) | 0x3F800000u;
   float m;
   std::memcpy(&m, &bits, 4);  // [1, 2)
-  const float p = -1.7417939f + (2.8212026f + (-1.4699568f + (0.44717955f - 0.056570851f * m) * m) * m) * m;
-  return static_cast<float>(e) + p;
+  if (m > 1.41421356f) {
+    m *= 0.5f;
+    ++e;
+  }
+  // ln m = 2 atanh(s), s = (m - 1) / (m + 1), |s| < 0.172.
+  const float t = (m - 1.0f) / (m + 1.0f), t2 = t * t;
+  const float ln = 2.0f * t * (1.0f + t2 * (1.0f / 3 + t2 * (1.0f / 5 + t2 * (1.0f / 7))));
+  return static_cast<float>(e) + ln * 1.44269504f;
 }
 
 // Sample with level of detail lod (log2 of texels per pixel).
@@ -135,34 +148,9 @@ inline bool CompareInt(std::uint32_t func, int a, int b) {
   }
 }
 
-struct Rgba {
-  int r, g, b, a;
-};
 
-inline Rgba Unpack(std::uint32_t c) {
-  return Rgba{int((c >> 16) & 255), int((c >> 8) & 255), int(c & 255), int(c >> 24)};
-}
 
-inline int Op(std::uint32_t op, int a1, int a2) {
-  switch (op) {
-    case D3DTOP_SELECTARG2: return a2;
-    case D3DTOP_MODULATE: return Mul8(a1, a2);
-    case D3DTOP_MODULATE2X: return MulScaled(a1, a2, 2);
-    case D3DTOP_MODULATE4X: return MulScaled(a1, a2, 4);
-    case D3DTOP_ADD: return std::min(255, a1 + a2);
-    default: return a1;  // SELECTARG1 and operations the system never sets
-  }
-}
 
-inline const Rgba& Arg(std::uint32_t arg, const Rgba& diffuse, const Rgba& tex, const Rgba& factor,
-                       const Rgba& specular) {
-  switch (arg & 0xF) {
-    case D3DTA_TEXTURE: return tex;
-    case D3DTA_TFACTOR: return factor;
-    case D3DTA_SPECULAR: return specular;
-    default: return diffuse;  // DIFFUSE, and CURRENT at stage 0
-  }
-}
 
 // The blend factor for one channel: s/d are the source and destination channel values.
 inline int Factor(std::uint32_t blend, int s, int d, int sa, int da, bool alphaChannel) {
@@ -182,11 +170,6 @@ inline int Factor(std::uint32_t blend, int s, int d, int sa, int da, bool alphaC
   }
 }
 
-inline int BlendChannel(const PixelState& s, int src, int dst, int sa, int da, bool alphaChannel) {
-  const int fs = Factor(s.srcBlend, src, dst, sa, da, alphaChannel);
-  const int fd = Factor(s.destBlend, src, dst, sa, da, alphaChannel);
-  return std::min(255, Mul8(src, fs) + Mul8(dst, fd));
-}
 
 bool ReadsTexture(std::uint32_t op, std::uint32_t a1, std::uint32_t a2) {
   if (op == D3DTOP_DISABLE) return false;
@@ -220,6 +203,7 @@ PixelState MakePixelState(const DeviceState& state, bool depthBuffer, bool targe
   s.mipFilter = s.levelCount > 1 ? state.Tss(0, D3DTSS_MIPFILTER) : D3DTEXF_NONE;
   s.addressU = state.Tss(0, D3DTSS_ADDRESSU);
   s.addressV = state.Tss(0, D3DTSS_ADDRESSV);
+  s.wrapBoth = s.addressU == D3DTADDRESS_WRAP && s.addressV == D3DTADDRESS_WRAP;
   s.needsLod = s.mipFilter != D3DTEXF_NONE || s.magFilter != s.minFilter;
   s.colourOp = state.Tss(0, D3DTSS_COLOROP);
   s.colourArg1 = state.Tss(0, D3DTSS_COLORARG1);
@@ -246,6 +230,124 @@ PixelState MakePixelState(const DeviceState& state, bool depthBuffer, bool targe
   return s;
 }
 
+namespace {
+
+constexpr int kBatch = 64;
+
+inline std::uint32_t Pack(int a, int r, int g, int b) {
+  return (std::uint32_t(a) << 24) | (std::uint32_t(r) << 16) | (std::uint32_t(g) << 8) | std::uint32_t(b);
+}
+
+// x / 255 rounded, for x up to 2 * 255 * 255.
+inline int Div255(int x) { return (x + 127) / 255; }
+
+// The same rounding on the two 16-bit lanes of a word (each lane at most 255 * 255).
+inline std::uint32_t Div255Lanes(std::uint32_t x) {
+  const std::uint32_t t = x + 0x00800080u;
+  return ((t + ((t >> 8) & 0x00FF00FFu)) >> 8) & 0x00FF00FFu;
+}
+
+inline int Channel(std::uint32_t c, int shift) { return static_cast<int>((c >> shift) & 255); }
+
+template <std::uint32_t Op>
+inline int ApplyOp(int a, int b) {
+  switch (Op) {
+    case D3DTOP_SELECTARG2: return b;
+    case D3DTOP_MODULATE: return Div255(a * b);
+    case D3DTOP_MODULATE2X: return std::min(255, Div255(2 * a * b));
+    case D3DTOP_MODULATE4X: return std::min(255, Div255(4 * a * b));
+    case D3DTOP_ADD: return std::min(255, a + b);
+    default: return a;
+  }
+}
+
+template <std::uint32_t Op>
+void ColourLoop(const std::uint32_t* a, const std::uint32_t* b, std::uint32_t* out, int n) {
+  for (int i = 0; i < n; ++i) {
+    const std::uint32_t x = a[i], y = b[i];
+    out[i] = Pack(0, ApplyOp<Op>(Channel(x, 16), Channel(y, 16)), ApplyOp<Op>(Channel(x, 8), Channel(y, 8)),
+                  ApplyOp<Op>(Channel(x, 0), Channel(y, 0)));
+  }
+}
+
+template <std::uint32_t Op>
+void AlphaLoop(const std::uint32_t* a, const std::uint32_t* b, std::uint32_t* out, int n) {
+  for (int i = 0; i < n; ++i) out[i] |= std::uint32_t(ApplyOp<Op>(Channel(a[i], 24), Channel(b[i], 24))) << 24;
+}
+
+void RunColourOp(std::uint32_t op, const std::uint32_t* a, const std::uint32_t* b, std::uint32_t* out, int n) {
+  switch (op) {
+    case D3DTOP_SELECTARG2: for (int i = 0; i < n; ++i) out[i] = b[i] & 0x00FFFFFFu; break;
+    case D3DTOP_MODULATE: ColourLoop<D3DTOP_MODULATE>(a, b, out, n); break;
+    case D3DTOP_MODULATE2X: ColourLoop<D3DTOP_MODULATE2X>(a, b, out, n); break;
+    case D3DTOP_MODULATE4X: ColourLoop<D3DTOP_MODULATE4X>(a, b, out, n); break;
+    case D3DTOP_ADD: ColourLoop<D3DTOP_ADD>(a, b, out, n); break;
+    default: for (int i = 0; i < n; ++i) out[i] = a[i] & 0x00FFFFFFu; break;  // SELECTARG1 and the rest
+  }
+}
+
+void RunAlphaOp(std::uint32_t op, const std::uint32_t* a, const std::uint32_t* b, std::uint32_t* out, int n) {
+  switch (op) {
+    case D3DTOP_SELECTARG2: for (int i = 0; i < n; ++i) out[i] |= b[i] & 0xFF000000u; break;
+    case D3DTOP_MODULATE: AlphaLoop<D3DTOP_MODULATE>(a, b, out, n); break;
+    case D3DTOP_MODULATE2X: AlphaLoop<D3DTOP_MODULATE2X>(a, b, out, n); break;
+    case D3DTOP_MODULATE4X: AlphaLoop<D3DTOP_MODULATE4X>(a, b, out, n); break;
+    case D3DTOP_ADD: AlphaLoop<D3DTOP_ADD>(a, b, out, n); break;
+    default: for (int i = 0; i < n; ++i) out[i] |= a[i] & 0xFF000000u; break;
+  }
+}
+
+
+void SampleBatch(const RasterTriangle& t, const PixelState& s, const float* u, const float* v,
+                 const float* w, int n, float constLod, std::uint32_t* out) {
+  if (s.needsLod && t.perspective) {
+    const float w0 = static_cast<float>(s.levels[0].width), h0 = static_cast<float>(s.levels[0].height);
+    const float udx = t.attr[kTexU].dx, vdx = t.attr[kTexV].dx, udy = t.attr[kTexU].dy, vdy = t.attr[kTexV].dy;
+    const float qdx = t.q.dx, qdy = t.q.dy;
+    for (int i = 0; i < n; ++i) {
+      // d(U/q)/dx = (dU/dx - u dq/dx) / q, in texels of level 0.
+      const float ux = (udx - u[i] * qdx) * w[i] * w0, vx = (vdx - v[i] * qdx) * w[i] * h0;
+      const float uy = (udy - u[i] * qdy) * w[i] * w0, vy = (vdy - v[i] * qdy) * w[i] * h0;
+      const float r2 = std::max(ux * ux + vx * vx, uy * uy + vy * vy);
+      const float lod = r2 > 1e-20f ? 0.5f * FastLog2(r2) : -64.0f;
+      out[i] = SampleTexture(s, u[i], v[i], lod) | s.alphaOr;
+    }
+    return;
+  }
+  // One level and filter for the whole batch.
+  int level = 0;
+  std::uint32_t filter = s.magFilter;
+  if (s.needsLod && constLod > 0.0f) {
+    filter = s.minFilter;
+    const int last = s.levelCount - 1;
+    if (s.mipFilter == D3DTEXF_POINT) {
+      level = std::min(last, static_cast<int>(constLod + 0.5f));
+    } else if (s.mipFilter == D3DTEXF_LINEAR) {
+      for (int i = 0; i < n; ++i) out[i] = SampleTexture(s, u[i], v[i], constLod) | s.alphaOr;
+      return;
+    }
+  }
+  for (int i = 0; i < n; ++i) out[i] = SampleLevel(s, level, filter, u[i], v[i]) | s.alphaOr;
+}
+
+void BlendGeneric(const PixelState& s, std::uint32_t* out, const std::uint32_t* dst, int n) {
+  for (int i = 0; i < n; ++i) {
+    const std::uint32_t sc = out[i], dc = dst[i];
+    const int sa = Channel(sc, 24), da = s.targetHasAlpha ? Channel(dc, 24) : 255;
+    int res[4];
+    for (int c = 0; c < 4; ++c) {
+      const int shift = c == 3 ? 24 : 16 - 8 * c;
+      const int sv = Channel(sc, shift), dv = c == 3 ? da : Channel(dc, shift);
+      const int fs = Factor(s.srcBlend, sv, dv, sa, da, c == 3);
+      const int fd = Factor(s.destBlend, sv, dv, sa, da, c == 3);
+      res[c] = std::min(255, Div255(sv * fs + dv * fd));
+    }
+    out[i] = Pack(res[3], res[0], res[1], res[2]);
+  }
+}
+
+}  // namespace
+
 void ShadeSpan(const RasterTriangle& t, const PixelState& s, int y, int x0, int x1,
                const SpanTarget& target) {
   const float zRow = t.z.RowBase(y), zdx = t.z.dx;
@@ -254,13 +356,6 @@ void ShadeSpan(const RasterTriangle& t, const PixelState& s, int y, int x0, int 
   for (int i = 0; i < kAttrCount; ++i) {
     row[i] = t.attr[i].RowBase(y);
     dx[i] = t.attr[i].dx;
-  }
-  const Rgba factor = Unpack(s.textureFactor);
-  Rgba diffuse{255, 255, 255, 255}, specular{0, 0, 0, 0};
-  if (t.flat) {
-    diffuse = Rgba{ToByte(t.flatColour[0]), ToByte(t.flatColour[1]), ToByte(t.flatColour[2]),
-                   ToByte(t.flatColour[3])};
-    specular = Rgba{ToByte(t.flatColour[4]), ToByte(t.flatColour[5]), ToByte(t.flatColour[6]), 0};
   }
   const bool sampling = s.usesTexture;
   // Level of detail: constant over the triangle when it is affine in screen space.
@@ -272,79 +367,140 @@ void ShadeSpan(const RasterTriangle& t, const PixelState& s, int y, int x0, int 
     const float r2 = std::max(ux * ux + vx * vx, uy * uy + vy * vy);
     constLod = r2 > 1e-20f ? 0.5f * FastLog2(r2) : -64.0f;
   }
-  std::uint32_t* colour = target.colour;
-  float* depth = target.depth;
+  std::uint32_t flatDiffuse = 0, flatSpecular = 0;
+  if (t.flat) {
+    flatDiffuse = Pack(ToByte(t.flatColour[3]), ToByte(t.flatColour[0]), ToByte(t.flatColour[1]),
+                       ToByte(t.flatColour[2]));
+    flatSpecular = Pack(0, ToByte(t.flatColour[4]), ToByte(t.flatColour[5]), ToByte(t.flatColour[6]));
+  }
+  const bool readsSpecular = (s.colourArg1 & 0xF) == D3DTA_SPECULAR || (s.colourArg2 & 0xF) == D3DTA_SPECULAR ||
+                             (s.alphaArg1 & 0xF) == D3DTA_SPECULAR || (s.alphaArg2 & 0xF) == D3DTA_SPECULAR;
+  const bool needSpecular = s.addSpecular || readsSpecular;
 
-  for (int x = x0; x <= x1; ++x) {
-    const float fx = static_cast<float>(x);
-    float z = zRow + zdx * fx;
-    z = z < 0.0f ? 0.0f : (z > 1.0f ? 1.0f : z);
-    if (s.depthTest && !Compare(s.depthFunc, z, depth[x])) continue;
-    float w = 1.0f;
-    if (t.perspective) {
-      float q = qRow + qdx * fx;
-      if (!(q > 1e-30f)) q = 1e-30f;
-      w = 1.0f / q;
-    }
-    if (!t.flat) {
-      diffuse.r = ToByte((row[kDiffR] + dx[kDiffR] * fx) * w);
-      diffuse.g = ToByte((row[kDiffG] + dx[kDiffG] * fx) * w);
-      diffuse.b = ToByte((row[kDiffB] + dx[kDiffB] * fx) * w);
-      diffuse.a = ToByte((row[kDiffA] + dx[kDiffA] * fx) * w);
-      if (s.addSpecular) {
-        specular.r = ToByte((row[kSpecR] + dx[kSpecR] * fx) * w);
-        specular.g = ToByte((row[kSpecG] + dx[kSpecG] * fx) * w);
-        specular.b = ToByte((row[kSpecB] + dx[kSpecB] * fx) * w);
+  for (int start = x0; start <= x1; start += kBatch) {
+    const int end = std::min(x1, start + kBatch - 1);
+    int px[kBatch];
+    float z[kBatch];
+    int n = 0;
+    // Depth test first: a pixel that fails it is never shaded.
+    if (s.depthTest) {
+      const float* depth = target.depth;
+      for (int x = start; x <= end; ++x) {
+        float zv = zRow + zdx * static_cast<float>(x);
+        zv = zv < 0.0f ? 0.0f : (zv > 1.0f ? 1.0f : zv);
+        if (Compare(s.depthFunc, zv, depth[x])) {
+          px[n] = x;
+          z[n++] = zv;
+        }
       }
-    }
-    Rgba tex{255, 255, 255, 255};
-    if (sampling) {
-      const float u = (row[kTexU] + dx[kTexU] * fx) * w;
-      const float v = (row[kTexV] + dx[kTexV] * fx) * w;
-      float lod = constLod;
-      if (s.needsLod && t.perspective) {
-        // d(U/q)/dx = (dU/dx - u dq/dx) / q, in texels of level 0.
-        const float w0 = static_cast<float>(s.levels[0].width), h0 = static_cast<float>(s.levels[0].height);
-        const float ux = (dx[kTexU] - u * qdx) * w * w0, vx = (dx[kTexV] - v * qdx) * w * h0;
-        const float uy = (t.attr[kTexU].dy - u * t.q.dy) * w * w0;
-        const float vy = (t.attr[kTexV].dy - v * t.q.dy) * w * h0;
-        const float r2 = std::max(ux * ux + vx * vx, uy * uy + vy * vy);
-        lod = r2 > 1e-20f ? 0.5f * FastLog2(r2) : -64.0f;
-      }
-      tex = Unpack(SampleTexture(s, u, v, lod) | s.alphaOr);
-    }
-    Rgba out;
-    if (s.colourOp == D3DTOP_DISABLE) {
-      out = diffuse;
+      if (n == 0) continue;
     } else {
-      const Rgba& c1 = Arg(s.colourArg1, diffuse, tex, factor, specular);
-      const Rgba& c2 = Arg(s.colourArg2, diffuse, tex, factor, specular);
-      out.r = Op(s.colourOp, c1.r, c2.r);
-      out.g = Op(s.colourOp, c1.g, c2.g);
-      out.b = Op(s.colourOp, c1.b, c2.b);
+      for (int x = start; x <= end; ++x) px[n++] = x;
+    }
+    float w[kBatch];
+    if (t.perspective) {
+      for (int i = 0; i < n; ++i) {
+        float q = qRow + qdx * static_cast<float>(px[i]);
+        if (!(q > 1e-30f)) q = 1e-30f;
+        w[i] = 1.0f / q;
+      }
+    } else {
+      for (int i = 0; i < n; ++i) w[i] = 1.0f;
+    }
+    std::uint32_t diffuse[kBatch], specular[kBatch], tex[kBatch], out[kBatch];
+    if (t.flat) {
+      for (int i = 0; i < n; ++i) diffuse[i] = flatDiffuse;
+      if (needSpecular)
+        for (int i = 0; i < n; ++i) specular[i] = flatSpecular;
+    } else {
+      for (int i = 0; i < n; ++i) {
+        const float fx = static_cast<float>(px[i]);
+        diffuse[i] = Pack(ToByte((row[kDiffA] + dx[kDiffA] * fx) * w[i]), ToByte((row[kDiffR] + dx[kDiffR] * fx) * w[i]),
+                          ToByte((row[kDiffG] + dx[kDiffG] * fx) * w[i]), ToByte((row[kDiffB] + dx[kDiffB] * fx) * w[i]));
+      }
+      if (needSpecular)
+        for (int i = 0; i < n; ++i) {
+          const float fx = static_cast<float>(px[i]);
+          specular[i] = Pack(0, ToByte((row[kSpecR] + dx[kSpecR] * fx) * w[i]),
+                             ToByte((row[kSpecG] + dx[kSpecG] * fx) * w[i]), ToByte((row[kSpecB] + dx[kSpecB] * fx) * w[i]));
+        }
+    }
+    if (sampling) {
+      float u[kBatch], v[kBatch];
+      for (int i = 0; i < n; ++i) {
+        const float fx = static_cast<float>(px[i]);
+        u[i] = (row[kTexU] + dx[kTexU] * fx) * w[i];
+        v[i] = (row[kTexV] + dx[kTexV] * fx) * w[i];
+      }
+      SampleBatch(t, s, u, v, w, n, constLod, tex);
+    } else {
+      for (int i = 0; i < n; ++i) tex[i] = 0xFFFFFFFFu;  // a stage without texture reads white
+    }
+
+    // Stage 0.
+    if (s.colourOp == D3DTOP_DISABLE) {
+      for (int i = 0; i < n; ++i) out[i] = diffuse[i];
+    } else {
+      std::uint32_t factor[kBatch];
+      auto source = [&](std::uint32_t arg) -> const std::uint32_t* {
+        switch (arg & 0xF) {
+          case D3DTA_TEXTURE: return tex;
+          case D3DTA_SPECULAR: return specular;
+          case D3DTA_TFACTOR:
+            for (int i = 0; i < n; ++i) factor[i] = s.textureFactor;
+            return factor;
+          default: return diffuse;  // DIFFUSE, and CURRENT at stage 0
+        }
+      };
+      RunColourOp(s.colourOp, source(s.colourArg1), source(s.colourArg2), out, n);
       if (s.alphaOp == D3DTOP_DISABLE) {
-        out.a = diffuse.a;
+        for (int i = 0; i < n; ++i) out[i] |= diffuse[i] & 0xFF000000u;
       } else {
-        out.a = Op(s.alphaOp, Arg(s.alphaArg1, diffuse, tex, factor, specular).a,
-                   Arg(s.alphaArg2, diffuse, tex, factor, specular).a);
+        RunAlphaOp(s.alphaOp, source(s.alphaArg1), source(s.alphaArg2), out, n);
       }
     }
     if (s.addSpecular) {
-      out.r = std::min(255, out.r + specular.r);
-      out.g = std::min(255, out.g + specular.g);
-      out.b = std::min(255, out.b + specular.b);
+      for (int i = 0; i < n; ++i) {
+        const std::uint32_t c = out[i], sp = specular[i];
+        out[i] = Pack(Channel(c, 24), std::min(255, Channel(c, 16) + Channel(sp, 16)),
+                      std::min(255, Channel(c, 8) + Channel(sp, 8)), std::min(255, Channel(c, 0) + Channel(sp, 0)));
+      }
     }
-    if (s.alphaTest && !CompareInt(s.alphaFunc, out.a, static_cast<int>(s.alphaRef))) continue;
+    if (s.alphaTest) {
+      int m = 0;
+      const int ref = static_cast<int>(s.alphaRef);
+      for (int i = 0; i < n; ++i) {
+        if (!CompareInt(s.alphaFunc, Channel(out[i], 24), ref)) continue;
+        px[m] = px[i];
+        z[m] = z[i];
+        out[m++] = out[i];
+      }
+      n = m;
+      if (n == 0) continue;
+    }
+
+    std::uint32_t* colour = target.colour;
     if (s.blend) {
-      const Rgba d = Unpack(colour[x]);
-      const int da = s.targetHasAlpha ? d.a : 255;
-      out = Rgba{BlendChannel(s, out.r, d.r, out.a, da, false), BlendChannel(s, out.g, d.g, out.a, da, false),
-                 BlendChannel(s, out.b, d.b, out.a, da, false), BlendChannel(s, out.a, da, out.a, da, true)};
+      std::uint32_t dst[kBatch];
+      for (int i = 0; i < n; ++i) dst[i] = colour[px[i]];
+      if (s.srcBlend == D3DBLEND_SRCALPHA && s.destBlend == D3DBLEND_INVSRCALPHA) {
+        for (int i = 0; i < n; ++i) {
+          const std::uint32_t sc = out[i], dc = s.targetHasAlpha ? dst[i] : (dst[i] | 0xFF000000u);
+          const std::uint32_t a = sc >> 24, ia = 255 - a;
+          const std::uint32_t rb = Div255Lanes((sc & 0x00FF00FFu) * a + (dc & 0x00FF00FFu) * ia);
+          const std::uint32_t ag = Div255Lanes(((sc >> 8) & 0x00FF00FFu) * a + ((dc >> 8) & 0x00FF00FFu) * ia);
+          out[i] = rb | (ag << 8);
+        }
+      } else {
+        BlendGeneric(s, out, dst, n);
+      }
     }
-    const int a = s.targetHasAlpha ? out.a : 255;
-    colour[x] = (std::uint32_t(a) << 24) | (std::uint32_t(out.r) << 16) | (std::uint32_t(out.g) << 8) |
-                std::uint32_t(out.b);
-    if (s.depthWrite) depth[x] = z;
+    const std::uint32_t alphaOr = s.targetHasAlpha ? 0u : 0xFF000000u;
+    for (int i = 0; i < n; ++i) colour[px[i]] = out[i] | alphaOr;
+    if (s.depthWrite) {
+      float* depth = target.depth;
+      for (int i = 0; i < n; ++i) depth[px[i]] = z[i];
+    }
   }
 }
 

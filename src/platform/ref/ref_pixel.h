@@ -31,6 +31,7 @@ struct PixelState {
   int levelCount;
   TextureLevel levels[kMaxLevels];
   std::uint32_t magFilter, minFilter, mipFilter, addressU, addressV;
+  bool wrapBoth;  // wrap addressing on both axes (the fast sampling path)
   bool needsLod;  // min and mag differ or mip-mapping is on
   // Stage 0 operations.
   std::uint32_t colourOp, colourArg1, colourArg2, alphaOp, alphaArg1, alphaArg2;

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <memory>
 #include <vector>
 
 namespace kv {
@@ -78,6 +80,41 @@ TEST(RefDevice, ResetResizesTheBackBuffer) {
   EXPECT_EQ(w, 5u);
   EXPECT_EQ(h, 3u);
   EXPECT_EQ(px.size(), 15u);
+}
+
+}  // namespace
+}  // namespace kv
+
+namespace kv {
+namespace {
+
+TEST(RefDevice, ReleasingATextureRendersThePendingDrawsFirst) {
+  D3DPRESENT_PARAMETERS p = SmallParams(4, 4);
+  auto dev = CreateRefDevice(p, nullptr);
+  std::unique_ptr<Texture> t;
+  ASSERT_EQ(dev->CreateTexture(1, 1, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &t), S_OK);
+  D3DLOCKED_RECT r;
+  t->LockRect(0, &r);
+  *static_cast<std::uint32_t*>(r.bits) = 0xFF20A040u;
+  t->UnlockRect(0);
+  dev->SetRenderState(D3DRS_LIGHTING, 0);
+  dev->SetTexture(0, t.get());
+  const float v[4][7] = {{0, 0, 0.5f, 1, 0, 0, 0}, {4, 0, 0.5f, 1, 0, 0, 0}, {0, 4, 0.5f, 1, 0, 0, 0}, {4, 4, 0.5f, 1, 0, 0, 0}};
+  float verts[4][7];
+  std::memcpy(verts, v, sizeof v);
+  for (auto& vert : verts) {
+    const std::uint32_t white = 0xFFFFFFFFu;
+    std::memcpy(&vert[4], &white, 4);
+  }
+  dev->SetVertexShader(D3DFVF_XYZRHW | D3DFVF_DIFFUSE | D3DFVF_TEX1);
+  dev->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, verts, 28);
+  dev->SetTexture(0, nullptr);
+  t.reset();  // the draw above has not been rasterized yet
+  dev->Present();
+  std::vector<std::uint32_t> px;
+  std::uint32_t w = 0, h = 0;
+  ASSERT_TRUE(dev->ReadFrame(&px, &w, &h));
+  EXPECT_EQ(px[5], 0xFF20A040u);
 }
 
 }  // namespace

@@ -1,0 +1,146 @@
+// Texturing on the reference device: texel placement, addressing, filtering,
+// mip-map selection and the stage-0 operations.
+#include <gtest/gtest.h>
+
+#include "platform/ref/support/ref_scene.h"
+
+namespace kv {
+namespace {
+
+using namespace reftest;
+
+constexpr std::uint32_t kA = 0xFFFF0000u, kB = 0xFF0000FFu;
+
+void PointFilters(Device& d) {
+  d.SetTextureStageState(0, D3DTSS_MAGFILTER, D3DTEXF_POINT);
+  d.SetTextureStageState(0, D3DTSS_MINFILTER, D3DTEXF_POINT);
+}
+
+TEST(RefTexture, PointSamplingPlacesEachTexel) {
+  auto d = MakeDevice();
+  std::vector<std::uint32_t> texels;
+  for (int i = 0; i < 16; ++i) texels.push_back(0xFF000000u | (i * 0x0F0F0Fu));
+  auto t = SolidTexture(*d, 4, 4, D3DFMT_A8R8G8B8, texels);
+  d->SetTexture(0, t.get());
+  PointFilters(*d);
+  Quad(*d, 0, 0, 16, 16, 0xFFFFFFFFu);
+  const auto px = Frame(*d);
+  for (int ty = 0; ty < 4; ++ty)
+    for (int tx = 0; tx < 4; ++tx)
+      for (int k = 0; k < 4; ++k) EXPECT_EQ(Rgb(px[(ty * 4 + k / 2) * 16 + tx * 4 + k % 2 * 3]), Rgb(texels[ty * 4 + tx]));
+}
+
+TEST(RefTexture, AddressModesPerStage) {
+  // u from -1 to 3 over 16 pixels of a 2-texel texture: texel indices -2,-2,-1,-1,0,0,...,5,5.
+  struct Case {
+    std::uint32_t mode;
+    const char* pattern;
+  } cases[] = {{D3DTADDRESS_WRAP, "AABBAABBAABBAABB"},
+               {D3DTADDRESS_MIRROR, "BBAAAABBBBAAAABB"},
+               {D3DTADDRESS_CLAMP, "AAAAAABBBBBBBBBB"}};
+  auto d = MakeDevice(16, 1);
+  auto t = SolidTexture(*d, 2, 1, D3DFMT_A8R8G8B8, {kA, kB});
+  for (const Case& c : cases) {
+    // The same texture under each stage setting: the mode belongs to the stage.
+    d->SetTexture(0, t.get());
+    PointFilters(*d);
+    d->SetTextureStageState(0, D3DTSS_ADDRESSU, c.mode);
+    Quad(*d, -0.5f, -0.5f, 15.5f, 0.5f, 0xFFFFFFFFu, 0.5f, -1, 0.5f, 3, 0.5f);
+    const auto px = Frame(*d);
+    std::string got;
+    for (std::uint32_t p : px) got += Rgb(p) == Rgb(kA) ? 'A' : Rgb(p) == Rgb(kB) ? 'B' : '?';
+    EXPECT_EQ(got, c.pattern) << "mode " << c.mode;
+  }
+}
+
+TEST(RefTexture, BilinearWeightsAndMipSelection) {
+  auto d = MakeDevice(4, 4);
+  auto t = SolidTexture(*d, 2, 1, D3DFMT_A8R8G8B8, {0xFF000000u, 0xFFFFFFFFu});
+  d->SetTexture(0, t.get());
+  d->SetTextureStageState(0, D3DTSS_ADDRESSU, D3DTADDRESS_CLAMP);
+  d->SetTextureStageState(0, D3DTSS_MAGFILTER, D3DTEXF_LINEAR);
+  d->SetTextureStageState(0, D3DTSS_MINFILTER, D3DTEXF_LINEAR);
+  Quad(*d, 0, 0, 4, 4, 0xFFFFFFFFu, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f);  // halfway between the texels
+  EXPECT_EQ(Rgb(Frame(*d)[5]), 0x808080u);
+
+  // Each level a solid colour; 16 pixels show 16 << lod texels of level 0.
+  const std::uint32_t levelColours[4] = {0xFFFF0000u, 0xFF00FF00u, 0xFF0000FFu, 0xFFFFFFFFu};
+  struct Case {
+    std::uint32_t mip;
+    float texelsPerPixel;
+    std::uint32_t expected;
+  } cases[] = {{D3DTEXF_NONE, 4, 0xFF0000u},  {D3DTEXF_POINT, 1, 0xFF0000u}, {D3DTEXF_POINT, 2, 0x00FF00u},
+               {D3DTEXF_POINT, 4, 0x0000FFu}, {D3DTEXF_POINT, 64, 0xFFFFFFu}, {D3DTEXF_LINEAR, 2, 0x00FF00u},
+               {D3DTEXF_LINEAR, 2.8284271f, 0x008080u}};
+  for (const Case& c : cases) {
+    auto e = MakeDevice(16, 16);
+    std::unique_ptr<Texture> m;
+    e->CreateTexture(8, 8, 4, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &m);
+    for (std::uint32_t l = 0; l < 4; ++l) {
+      D3DLOCKED_RECT r;
+      m->LockRect(l, &r);
+      auto* p = static_cast<std::uint32_t*>(r.bits);
+      for (std::uint32_t i = 0; i < m->Width(l) * m->Height(l); ++i) p[i] = levelColours[l];
+      m->UnlockRect(l);
+    }
+    e->SetTexture(0, m.get());
+    e->SetTextureStageState(0, D3DTSS_MIPFILTER, c.mip);
+    e->SetTextureStageState(0, D3DTSS_MINFILTER, D3DTEXF_POINT);
+    e->SetTextureStageState(0, D3DTSS_MAGFILTER, D3DTEXF_POINT);
+    const float extent = c.texelsPerPixel * 16 / 8;  // in texture coordinates
+    Quad(*e, 0, 0, 16, 16, 0xFFFFFFFFu, 0.5f, 0, 0, extent, extent);
+    const std::uint32_t got = Rgb(Frame(*e)[8 * 16 + 8]);
+    if (c.mip == D3DTEXF_LINEAR && c.texelsPerPixel > 2.5f) {  // lod 1.5: halfway between green and blue
+      EXPECT_NEAR(int((got >> 8) & 255), 128, 1);
+      EXPECT_NEAR(int(got & 255), 128, 1);
+    } else {
+      EXPECT_EQ(got, c.expected) << "mip " << c.mip << " texels/pixel " << c.texelsPerPixel;
+    }
+  }
+}
+
+TEST(RefTexture, StageOperations) {
+  // texture (a 0x80, r 0xC0, g 0x40, b 0x20) against diffuse 0x808080.
+  struct Case {
+    std::uint32_t op, arg1, arg2;
+    bool textured;
+    std::uint32_t expected;
+  } cases[] = {
+      {D3DTOP_DISABLE, D3DTA_TEXTURE, D3DTA_DIFFUSE, true, 0x808080u},
+      {D3DTOP_SELECTARG1, D3DTA_TEXTURE, D3DTA_DIFFUSE, true, 0xC04020u},
+      {D3DTOP_SELECTARG2, D3DTA_TEXTURE, D3DTA_DIFFUSE, true, 0x808080u},
+      {D3DTOP_MODULATE, D3DTA_TEXTURE, D3DTA_DIFFUSE, true, 0x602010u},
+      {D3DTOP_MODULATE2X, D3DTA_TEXTURE, D3DTA_DIFFUSE, true, 0xC14020u},
+      {D3DTOP_MODULATE4X, D3DTA_TEXTURE, D3DTA_DIFFUSE, true, 0xFF8140u},
+      {D3DTOP_ADD, D3DTA_TEXTURE, D3DTA_DIFFUSE, true, 0xFFC0A0u},
+      {D3DTOP_MODULATE, D3DTA_TFACTOR, D3DTA_CURRENT, true, 0x201008u},
+      {D3DTOP_MODULATE, D3DTA_TEXTURE, D3DTA_DIFFUSE, false, 0x808080u},  // no texture: white
+  };
+  for (const Case& c : cases) {
+    auto d = MakeDevice(4, 4);
+    auto t = SolidTexture(*d, 2, 2, D3DFMT_A8R8G8B8, {0x80C04020u});
+    d->SetTexture(0, c.textured ? t.get() : nullptr);
+    d->SetRenderState(D3DRS_TEXTUREFACTOR, 0xFF402010u);
+    d->SetTextureStageState(0, D3DTSS_COLOROP, c.op);
+    d->SetTextureStageState(0, D3DTSS_COLORARG1, c.arg1);
+    d->SetTextureStageState(0, D3DTSS_COLORARG2, c.arg2);
+    Quad(*d, 0, 0, 4, 4, 0xFF808080u);
+    EXPECT_EQ(Rgb(Frame(*d)[5]), c.expected) << "op " << c.op;
+  }
+}
+
+TEST(RefTexture, FormatsWithoutAlphaReadOpaque) {
+  for (D3DFORMAT f : {D3DFMT_X8R8G8B8, D3DFMT_R8G8B8, D3DFMT_A8R8G8B8}) {
+    auto d = MakeDevice(4, 4);
+    auto t = SolidTexture(*d, 2, 2, f, {0x00FFFF00u});  // stored alpha 0
+    d->SetTexture(0, t.get());
+    d->SetRenderState(D3DRS_ALPHABLENDENABLE, 1);
+    d->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
+    d->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
+    Quad(*d, 0, 0, 4, 4, 0xFFFFFFFFu);
+    EXPECT_EQ(Rgb(Frame(*d)[5]), f == D3DFMT_A8R8G8B8 ? 0u : 0xFFFF00u) << "format " << f;
+  }
+}
+
+}  // namespace
+}  // namespace kv
