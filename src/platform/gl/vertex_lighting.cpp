@@ -146,8 +146,13 @@ void VertexLighting::Prepare(const DeviceState& state, const VertexLayout& layou
   power_ = m.power;
   // Directional lights alone need no camera-space position, unless for highlights.
   needsPosition_ = specularOn_;
-  for (const CameraLight& l : lights_)
+  directionalAmbient_ = globalAmbient_;
+  for (const CameraLight& l : lights_) {
     needsPosition_ = needsPosition_ || l.type != D3DLIGHT_DIRECTIONAL;
+    directionalAmbient_.r += l.ambient.r;
+    directionalAmbient_.g += l.ambient.g;
+    directionalAmbient_.b += l.ambient.b;
+  }
 }
 
 void VertexLighting::Light(const std::uint8_t* vertex, Rgba* diffuseOut, Rgba* specularOut) const {
@@ -189,7 +194,15 @@ void VertexLighting::Light(const std::uint8_t* vertex, Rgba* diffuseOut, Rgba* s
   float amb[3] = {globalAmbient_.r, globalAmbient_.g, globalAmbient_.b};
   float dif[3] = {0, 0, 0};
   float spe[3] = {0, 0, 0};
-  for (const CameraLight& l : lights_) {
+  // With directional lights only, a vertex without a normal gets the draw's
+  // constant ambient sum and nothing else (the skinned models' case).
+  const bool ambientOnly = needsPosition_ == false && layout_.normal < 0;
+  if (ambientOnly) {
+    amb[0] = directionalAmbient_.r;
+    amb[1] = directionalAmbient_.g;
+    amb[2] = directionalAmbient_.b;
+  }
+  for (const CameraLight& l : ambientOnly ? noLights_ : lights_) {
     float toLight[3];
     float scale = 1.0f;  // attenuation x spot factor
     if (l.type == D3DLIGHT_DIRECTIONAL) {

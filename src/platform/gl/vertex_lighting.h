@@ -50,6 +50,8 @@ class VertexLighting {
   Rgba material_[4];         // diffuse, ambient, specular, emissive
   std::uint32_t source_[4];  // where each of them comes from
   Rgba globalAmbient_;
+  Rgba directionalAmbient_;  // global ambient plus every light's ambient
+  std::vector<CameraLight> noLights_;
   bool specularOn_ = false;
   bool localViewer_ = true;
   bool normalize_ = false;

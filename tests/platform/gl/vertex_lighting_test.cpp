@@ -78,7 +78,9 @@ TEST_F(Lighting, DiffuseFollowsTheCosineToTheLight) {
 }
 
 TEST_F(Lighting, AVertexWithoutNormalKeepsOnlyAmbientAndEmissive) {
-  AddLight(0, Directional(0, 0, 1));
+  D3DLIGHT8 l = Directional(0, 0, 1);
+  l.ambient = ColourValue{0.2f, 0, 0, 0};  // a light's ambient still arrives
+  AddLight(0, l);
   D3DMATERIAL8 m;
   m.diffuse = ColourValue{1, 1, 1, 1};
   m.ambient = ColourValue{0.5f, 0.5f, 0.5f, 1};
@@ -86,8 +88,15 @@ TEST_F(Lighting, AVertexWithoutNormalKeepsOnlyAmbientAndEmissive) {
   device.SetMaterial(m);
   device.SetRenderState(D3DRS_AMBIENT, 0xFF808080u);
   const Rgba c = Light(Xyz{0, 0, 10}, D3DFVF_XYZ);
-  EXPECT_NEAR(c.r, 0.5f * 128 / 255, 1e-5);
+  EXPECT_NEAR(c.r, 0.5f * (128.0f / 255 + 0.2f), 1e-5);
+  EXPECT_NEAR(c.g, 0.5f * 128 / 255, 1e-5);
   EXPECT_NEAR(c.b, 0.5f * 128 / 255 + 0.25f, 1e-5);
+  // The same under a point light in range: its ambient counts, attenuated.
+  device.LightEnable(0, false);
+  D3DLIGHT8 p = Point(0, 0, 0, 100, 2, 0, 0);
+  p.ambient = ColourValue{0.2f, 0, 0, 0};
+  AddLight(1, p);
+  EXPECT_NEAR(Light(Xyz{0, 0, 10}, D3DFVF_XYZ).r, 0.5f * (128.0f / 255 + 0.1f), 1e-5);
 }
 
 TEST_F(Lighting, MaterialSourcesTakeTheVertexColourOnlyWhenItHasOne) {
