@@ -18,8 +18,11 @@ Result Build(SDL_Window* window, const D3DPRESENT_PARAMETERS& params, bool ownsW
              bool ownsVideo, std::unique_ptr<Device>* out, std::string* why) {
   SDL_GLContext context = CreateFixedFunctionContext(window, why);
   if (!context) return D3DERR_NOTAVAILABLE;
-  auto device = std::make_unique<GlDevice>(window, context, params, ownsWindow, ownsVideo);
+  // The device takes the window only once it works: a failed one leaves the
+  // window to the caller.
+  auto device = std::make_unique<GlDevice>(window, context, params);
   if (!device->Initialise(why)) return D3DERR_NOTAVAILABLE;
+  if (ownsWindow) device->AdoptWindow(ownsVideo);
   *out = std::move(device);
   return S_OK;
 }
@@ -58,20 +61,20 @@ Result CreateOffscreenGlDevice(const D3DPRESENT_PARAMETERS& params, std::unique_
     return D3DERR_NOTAVAILABLE;
   }
   const Result r = Build(window, params, true, !hadVideo, out, why);
-  if (Failed(r) && !*out) {
+  if (Failed(r)) {
     SDL_DestroyWindow(window);
     if (!hadVideo) SDL_QuitSubSystem(SDL_INIT_VIDEO);
   }
   return r;
 }
 
-GlDevice::GlDevice(SDL_Window* window, SDL_GLContext context, const D3DPRESENT_PARAMETERS& params,
-                   bool ownsWindow, bool ownsVideo)
-    : Device(D3DDEVTYPE_HAL, params),
-      window_(window),
-      context_(context),
-      ownsWindow_(ownsWindow),
-      ownsVideo_(ownsVideo) {}
+GlDevice::GlDevice(SDL_Window* window, SDL_GLContext context, const D3DPRESENT_PARAMETERS& params)
+    : Device(D3DDEVTYPE_HAL, params), window_(window), context_(context) {}
+
+void GlDevice::AdoptWindow(bool endVideo) {
+  ownsWindow_ = true;
+  ownsVideo_ = endVideo;
+}
 
 GlDevice::~GlDevice() {
   MakeCurrent();

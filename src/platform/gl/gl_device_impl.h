@@ -23,10 +23,11 @@ namespace kv {
 
 class GlDevice : public Device {
  public:
-  // Takes a context already made current for `window`. `ownsWindow`: the device
-  // destroys the window (and ends SDL video if `ownsVideo`) when it goes.
-  GlDevice(SDL_Window* window, SDL_GLContext context, const D3DPRESENT_PARAMETERS& params,
-           bool ownsWindow, bool ownsVideo);
+  // Takes (and owns) a context already made current for `window` (borrowed).
+  GlDevice(SDL_Window* window, SDL_GLContext context, const D3DPRESENT_PARAMETERS& params);
+  // From now on the device destroys the window when it goes, and ends SDL's
+  // video subsystem too if `endVideo`.
+  void AdoptWindow(bool endVideo);
   ~GlDevice() override;
 
   // Builds the GL objects; false with the reason when the context cannot.
@@ -66,7 +67,7 @@ class GlDevice : public Device {
 
   SDL_Window* window_;
   SDL_GLContext context_;
-  bool ownsWindow_, ownsVideo_;
+  bool ownsWindow_ = false, ownsVideo_ = false;
   bool lost_ = false;
   int maxUnits_ = 2;
   int enabledUnits_ = 0;  // units with GL_TEXTURE_2D enabled
