@@ -1,0 +1,282 @@
+// The generated pack read back with the system's own readers: the model loader and
+// playback (anim/), the X-file loader (platform/d3dx/), the texture, lights and glyph
+// width readers. Checks bones, clips, body parts and geometry against what was written.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "anim/mdl_layout.h"
+#include "anim/model_scratch.h"
+#include "assets/glyph_widths.h"
+#include "assets/lights_file.h"
+#include "pack_reader.h"
+#include "platform/image/image_decode.h"
+#include "tools/support/pack_fixture.h"
+
+namespace kv {
+namespace {
+
+using assetgen::ModelSummary;
+
+const assetgen::BuiltModel& Built(const std::string& name) {
+  for (const auto& m : testing::SharedPack().models)
+    if (m.spec.name == name) return m;
+  ADD_FAILURE() << "no model " << name;
+  return testing::SharedPack().models.front();
+}
+
+std::unique_ptr<MdlData> Load(const std::string& name) {
+  TextureCache textures(100);
+  std::string error;
+  auto data = assetgen::LoadModel(testing::SharedPackDir() + "/model/" + name, &textures, nullptr, &error);
+  EXPECT_TRUE(data) << error;
+  return data;
+}
+
+// Every bone transform of `clip` at play position `frame`, decoded by the playback.
+std::vector<Affine3x4> Pose(const std::string& model, const std::string& clip, float frame) {
+  MdlCache cache;
+  TextureCache textures(100);
+  std::string error;
+  auto m = assetgen::LoadInstance(testing::SharedPackDir() + "/model/" + model, &cache, &textures,
+                                  nullptr, &error);
+  EXPECT_TRUE(m) << error;
+  if (!m) return {};
+  m->PlayClip(clip);
+  MdlSequence seq = SequenceAt(m->Data().Main(), MdlHeader{m->Data().Main()}, m->SequenceIndex());
+  for (float left = frame / seq.Fps(); left > 1e-7f; left -= 0.1f) m->StepAnimation(std::min(left, 0.1f));
+  ModelDrawScratch scratch;
+  m->ComputeBoneTransforms(*scratch.bones);
+  int bones = MdlHeader{m->Data().Main()}.BoneCount();
+  return std::vector<Affine3x4>(scratch.bones->transforms, scratch.bones->transforms + bones);
+}
+
+struct Box {
+  Vec3 lo{1e9f, 1e9f, 1e9f}, hi{-1e9f, -1e9f, -1e9f};
+  void Add(const Vec3& p) {
+    lo = {std::min(lo.x, p.x), std::min(lo.y, p.y), std::min(lo.z, p.z)};
+    hi = {std::max(hi.x, p.x), std::max(hi.y, p.y), std::max(hi.z, p.z)};
+  }
+};
+
+// Model-space bounds of a submodel skinned with the given bone transforms.
+Box SkinnedBounds(const MdlData& data, int part, int choice, const std::vector<Affine3x4>& xf) {
+  ByteView f = data.Main();
+  MdlSubmodel sm = SubmodelAt(BodyPartAt(f, MdlHeader{f}, part), choice);
+  Box box;
+  for (int i = 0; i < sm.VertexCount(); ++i) {
+    Vec3 v{f.F32(sm.VertexOffset() + i * 12), f.F32(sm.VertexOffset() + i * 12 + 4),
+           f.F32(sm.VertexOffset() + i * 12 + 8)};
+    Vec3 out;
+    TransformPointAffine(v, xf[f.U8(sm.VertexBoneOffset() + i)], out);
+    box.Add(out);
+  }
+  return box;
+}
+
+TEST(AssetgenRoundTrip, ModelsReadBackAsWritten) {
+  for (const char* name : {"bear_intro.mdl", "gull1.mdl"}) {
+    SCOPED_TRACE(name);
+    const assetgen::MdlModelSpec& spec = Built(name).spec;
+    auto data = Load(name);
+    ASSERT_TRUE(data);
+    ModelSummary s = assetgen::Summarise(*data);
+    ASSERT_EQ(s.bones.size(), spec.bones.size());
+    for (std::size_t i = 0; i < s.bones.size(); ++i) {
+      EXPECT_EQ(s.bones[i].name, spec.bones[i].name);
+      EXPECT_EQ(s.bones[i].parent, spec.bones[i].parent);
+    }
+    ASSERT_EQ(s.sequences.size(), spec.clips.size());
+    for (std::size_t i = 0; i < s.sequences.size(); ++i) {
+      EXPECT_EQ(s.sequences[i].name, spec.clips[i].name);
+      EXPECT_EQ(s.sequences[i].frames, static_cast<int>(spec.clips[i].frames.size()));
+      EXPECT_FLOAT_EQ(s.sequences[i].fps, spec.clips[i].fps);
+      EXPECT_EQ(s.sequences[i].group, spec.clips[i].group);
+    }
+    ASSERT_EQ(s.textures.size(), spec.textures.size());
+    for (std::size_t i = 0; i < s.textures.size(); ++i) {
+      EXPECT_EQ(s.textures[i].name, spec.textures[i].name);
+      EXPECT_EQ(s.textures[i].width, spec.textures[i].width);
+    }
+    ASSERT_EQ(s.bodyParts.size(), spec.bodyParts.size());
+    for (std::size_t p = 0; p < s.bodyParts.size(); ++p) {
+      ASSERT_EQ(s.bodyParts[p].submodels.size(), spec.bodyParts[p].submodels.size());
+      for (std::size_t k = 0; k < s.bodyParts[p].submodels.size(); ++k) {
+        const auto& got = s.bodyParts[p].submodels[k];
+        const auto& want = spec.bodyParts[p].submodels[k];
+        EXPECT_EQ(got.vertices, static_cast<int>(want.vertices.size()));
+        EXPECT_EQ(got.meshes, static_cast<int>(want.meshes.size()));
+        EXPECT_LE(got.triangles, kMaxSubmodelTriangles);
+        EXPECT_LE(got.vertices, kMaxSubmodelVertices);
+        EXPECT_LE(got.normals, kMaxSubmodelNormals);
+      }
+    }
+  }
+}
+
+TEST(AssetgenRoundTrip, BearHasTheBehavioursPartsAndClips) {
+  auto data = Load("bear_intro.mdl");
+  ASSERT_TRUE(data);
+  ModelSummary s = assetgen::Summarise(*data);
+  std::vector<std::string> clips;
+  for (const auto& q : s.sequences) clips.push_back(q.name);
+  EXPECT_EQ(clips, (std::vector<std::string>{"idle", "act1", "shake", "drink", "Weav"}));
+  EXPECT_EQ(s.groupFiles, 1);  // some clips live in bear_intro01.mdl
+  const int choices[] = {1, 3, 3, 2}, bases[] = {1, 1, 3, 9};
+  ASSERT_EQ(s.bodyParts.size(), 4u);
+  for (int p = 0; p < 4; ++p) {
+    EXPECT_EQ(static_cast<int>(s.bodyParts[p].submodels.size()), choices[p]);
+    EXPECT_EQ(s.bodyParts[p].base, bases[p]);
+  }
+  EXPECT_EQ(s.bodyParts[3].submodels[0].triangles, 0);  // no accessory
+  EXPECT_GT(s.bodyParts[3].submodels[1].triangles, 0);  // the scarf
+}
+
+TEST(AssetgenRoundTrip, EveryClipLoopsWithoutAJump) {
+  for (const char* name : {"bear_intro.mdl", "gull1.mdl"}) {
+    for (const auto& clip : Built(name).spec.clips) {
+      SCOPED_TRACE(std::string(name) + " " + clip.name);
+      float last = static_cast<float>(clip.frames.size()) - 1.0f - 0.001f;
+      std::vector<Affine3x4> a = Pose(name, clip.name, 0), b = Pose(name, clip.name, last);
+      ASSERT_EQ(a.size(), b.size());
+      for (std::size_t i = 0; i < a.size(); ++i)
+        for (int r = 0; r < 3; ++r)
+          for (int c = 0; c < 4; ++c) EXPECT_NEAR(a[i].m[r][c], b[i].m[r][c], 0.02f) << "bone " << i;
+    }
+  }
+}
+
+TEST(AssetgenRoundTrip, BearStandsOnItsPawsFacingMinusXAtSceneSize) {
+  auto data = Load("bear_intro.mdl");
+  ASSERT_TRUE(data);
+  Box box = SkinnedBounds(*data, 0, 0, Pose("bear_intro.mdl", "idle", 0));
+  // Drawn at scale 2: about 70 world units tall, paws on the floe at the origin.
+  EXPECT_NEAR(box.hi.z * 2, 70, 6);
+  EXPECT_NEAR(box.lo.z, 0, 1.5);
+  // The head is the far end toward -X (toward the camera once drawn).
+  EXPECT_GT(-box.lo.x, box.hi.x + 8);
+}
+
+TEST(AssetgenRoundTrip, GullKeepsTexturesInItsCompanionAndSpansFortyUnits) {
+  auto data = Load("gull1.mdl");
+  ASSERT_TRUE(data);
+  EXPECT_EQ(MdlHeader{data->Main()}.TextureCount(), 0);
+  EXPECT_TRUE(data->HasTextureFile());
+  // Frame 0 of "idle" is the glide; drawn at scale 0.3 the wings span about 40 units.
+  Box glide = SkinnedBounds(*data, 0, 0, Pose("gull1.mdl", "idle", 0));
+  EXPECT_NEAR((glide.hi.y - glide.lo.y) * 0.3f, 40, 5);
+}
+
+struct XFacts {
+  std::vector<MeshVertex> v;
+  std::uint32_t faces = 0;
+  std::vector<std::string> textures;
+};
+
+XFacts LoadX(const std::string& name) {
+  XFacts f;
+  std::vector<XMaterial> materials;
+  std::unique_ptr<Mesh> mesh;
+  std::string error;
+  EXPECT_GE(LoadMeshFromX(testing::SharedPackDir() + "/xfiles/" + name, D3DXMESH_SYSTEMMEM,
+                          nullptr, &materials, &mesh, &error),
+            0)
+      << error;
+  if (!mesh) return f;
+  f.v.assign(mesh->Vertices(), mesh->Vertices() + mesh->NumVertices());
+  f.faces = mesh->NumFaces();
+  for (const auto& m : materials) f.textures.push_back(m.textureFilename);
+  return f;
+}
+
+Box Bounds(const XFacts& f) {
+  Box b;
+  for (const MeshVertex& v : f.v) b.Add({v.x, v.y, v.z});
+  return b;
+}
+
+TEST(AssetgenRoundTrip, XFilesReadBackWithTheirTexturesAndPlacement) {
+  for (const auto& built : testing::SharedPack().meshes) {
+    SCOPED_TRACE(built.file);
+    XFacts f = LoadX(built.file);
+    EXPECT_EQ(f.faces, built.mesh.tris.size());
+    EXPECT_EQ(f.textures, built.textures);
+    for (const std::string& t : f.textures) {
+      Image img;
+      D3DFORMAT format;
+      std::string error;
+      EXPECT_TRUE(LoadImageFile(testing::SharedPackDir() + "/xfiles/" + t, &img, &format, &error)) << error;
+    }
+  }
+  Box floe = Bounds(LoadX("iceberg1.x"));
+  EXPECT_NEAR(floe.hi.y, 0, 1.5);  // top at the origin: 20 above the sea for the bear
+  EXPECT_LT(floe.lo.y, -30);       // deep enough for the bob of 10
+  EXPECT_GT(floe.hi.x - floe.lo.x, 140);
+  for (const char* berg : {"ice_1.x", "ice_2.x"}) EXPECT_LT(Bounds(LoadX(berg)).lo.y, -130 / 1.8f);
+  Box sky = Bounds(LoadX("skybox3.x"));
+  EXPECT_LT(std::max(sky.hi.x, -sky.lo.x), 9000);
+  EXPECT_GT(sky.hi.y, 1000);
+  // The plane's nose (propeller end) points to -Z in the file; the tail to +Z.
+  Box plane = Bounds(LoadX("cessna.x"));
+  EXPECT_GT(plane.hi.z, -plane.lo.z + 5);
+  // Spinning parts are centred on their origin, flat across their spin axis.
+  Box prop = Bounds(LoadX("ces_prop.x"));
+  EXPECT_NEAR(prop.hi.y + prop.lo.y, 0, 0.2);
+  EXPECT_LT(prop.hi.z - prop.lo.z, 1.5);
+  Box rotor = Bounds(LoadX("res_prop.x"));
+  EXPECT_LT(rotor.hi.y - rotor.lo.y, 1.5);
+  EXPECT_GT(rotor.hi.x - rotor.lo.x, 25);
+}
+
+TEST(AssetgenRoundTrip, LightsAndGlyphWidthsRead) {
+  LightsFile lights = ReadLightsFile(testing::SharedPackDir() + "/lights1.txt");
+  ASSERT_FALSE(lights.error) << lights.error->Message();
+  EXPECT_EQ(lights.lights.size(), 2u);
+  for (int shift : {0, 8, 16}) EXPECT_GE((lights.ambient >> shift) & 255, 0xE0u);
+  std::array<float, kGlyphWidthCount> widths{};
+  EXPECT_EQ(ReadGlyphWidths(testing::SharedPackDir() + "/font_size.dat", widths), 112u);
+  for (int k = 0; k < 112; ++k) EXPECT_TRUE(widths[k] >= 0 && widths[k] <= 1) << k;
+  EXPECT_GT(widths['W' - 32], widths['i' - 32]);
+  EXPECT_GT(widths[96], 0);  // the umlauts are there
+}
+
+// Mean absolute channel difference between two pictures or two columns.
+double Diff(const Image& a, const Image& b) {
+  double sum = 0;
+  for (std::size_t i = 0; i < a.argb.size(); ++i)
+    for (int s = 0; s < 32; s += 8) sum += std::abs(int((a.argb[i] >> s) & 255) - int((b.argb[i] >> s) & 255));
+  return sum / a.argb.size();
+}
+
+TEST(AssetgenRoundTrip, WaterLoopsInTimeAndTilesInSpace) {
+  auto frame = [](int i) {
+    Image img;
+    D3DFORMAT format;
+    std::string error;
+    EXPECT_TRUE(LoadImageFile(testing::SharedPackDir() + "/textures/water1_" + std::to_string(i) + ".tga", &img, &format, &error)) << error;
+    return img;
+  };
+  Image f0 = frame(0), f1 = frame(1), f19 = frame(19);
+  ASSERT_EQ(f0.argb.size(), f19.argb.size());
+  double step = Diff(f0, f1), wrap = Diff(f19, f0);
+  EXPECT_GT(step, 0.5);  // it moves
+  EXPECT_LT(wrap, step * 1.6);
+  EXPECT_GT(wrap, step / 1.6);
+  // Across the tile edge the picture changes no more than between neighbouring columns.
+  auto column = [&](int x) {
+    Image c;
+    for (std::uint32_t y = 0; y < f0.height; ++y) c.argb.push_back(f0.argb[y * f0.width + x]);
+    return c;
+  };
+  int w = static_cast<int>(f0.width);
+  EXPECT_LT(Diff(column(w - 1), column(0)), 2 * Diff(column(w / 2), column(w / 2 + 1)) + 1);
+  // Opaque enough to hide what lies below the waterline, not solid.
+  for (std::uint32_t p : f0.argb) {
+    EXPECT_GE(p >> 24, 170u);
+    EXPECT_LE(p >> 24, 235u);
+  }
+}
+
+}  // namespace
+}  // namespace kv
