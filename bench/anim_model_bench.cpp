@@ -18,9 +18,6 @@
 #include "assets/scoped_directory.h"
 #include "assets/texture_cache.h"
 #include "platform/device.h"
-// Texture loading is not measured; until the pool is linked from its own library the
-// tests' stand-in (weak definitions, so the real pool wins) keeps the loads cheap.
-#include "anim/support/fake_texture_cache.cpp"
 
 namespace kv {
 namespace {

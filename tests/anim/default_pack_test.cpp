@@ -20,14 +20,11 @@ using namespace kv::test;
 
 const std::string kPack = std::string(KELVARA_BUILD_DIR) + "/assets/model/";
 
-void CopyModelFiles(const std::string& name, const ModelFolder& folder) {
-  const std::string stem = name.substr(0, name.size() - 4);
+// The pack's model folder, models and their texture pictures, into the test's own.
+void CopyModelFiles(const ModelFolder& folder) {
   if (DIR* dir = opendir(kPack.c_str())) {
     while (dirent* e = readdir(dir)) {
-      const std::string file = e->d_name;
-      if (file.rfind(stem, 0) == 0 && file.size() > 4 && file.substr(file.size() - 4) == ".mdl") {
-        folder.CopyFrom(kPack + file, file);
-      }
+      if (e->d_name[0] != '.') folder.CopyFrom(kPack + e->d_name, e->d_name);
     }
     closedir(dir);
   }
@@ -39,7 +36,7 @@ TEST_P(MdlDefaultPackTest, LoadsAndPlaysEveryClip) {
   const std::string name = GetParam();
   if (!std::ifstream(kPack + name)) GTEST_SKIP() << "no " << kPack << name << " yet";
   ModelWorld world;
-  CopyModelFiles(name, world.folder);
+  CopyModelFiles(world.folder);
   ScopedDirectory root(world.folder.Root());
   MdlModel model(world.Context(), name, 0, 0, 0);
   ModelDrawScratch scratch;
@@ -83,7 +80,7 @@ TEST_P(MdlDefaultPackTest, DrawsOnTheSoftwareDevice) {
   const std::string name = GetParam();
   if (!std::ifstream(kPack + name)) GTEST_SKIP() << "no " << kPack << name << " yet";
   ModelWorld world;
-  CopyModelFiles(name, world.folder);
+  CopyModelFiles(world.folder);
   D3DPRESENT_PARAMETERS params = RecordingDevice::DefaultParameters();
   params.backBufferWidth = params.backBufferHeight = 256;
   auto device = CreateRefDevice(params, nullptr);

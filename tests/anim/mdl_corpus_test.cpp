@@ -194,10 +194,11 @@ TEST_P(MdlCorpusTest, EveryClipPlaysAndDraws) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Corpus, MdlCorpusTest, ::testing::ValuesIn(Models()), [](const auto& info) {
-  std::string n = info.param.name;
-  return n.substr(0, n.size() - 4);
-});
+INSTANTIATE_TEST_SUITE_P(Corpus, MdlCorpusTest, ::testing::ValuesIn(Models()),
+                         [](const auto& info) {
+                           std::string n = info.param.name;
+                           return n.substr(0, n.size() - 4);
+                         });
 
 }  // namespace
 }  // namespace kv
