@@ -1,6 +1,8 @@
 // Pixel stage: see ref_pixel.h.
 #include "platform/ref/ref_pixel.h"
 
+#include "platform/ref/ref_simd.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -18,9 +20,10 @@ inline int ToByte(float f) {
 
 
 
+// floor(f) for texel coordinates; absurd values (and NaN) are pinned at +-2^30.
 inline std::int64_t FloorToInt(float f) {
-  if (!(f > -1.0e12f)) return -1000000000000LL;  // also NaN
-  if (f > 1.0e12f) return 1000000000000LL;
+  if (!(f > -1073741824.0f)) return -1073741824LL;
+  if (f > 1073741824.0f) return 1073741824LL;
   return static_cast<std::int64_t>(std::floor(f));
 }
 
@@ -67,8 +70,8 @@ std::uint32_t SampleLinear(const TextureLevel& l, float u, float v, std::uint32_
 
 // Bilinear sample with wrap addressing on a power-of-two level: the common case.
 inline std::uint32_t SampleLinearWrap(const TextureLevel& l, float u, float v) {
-  const std::int64_t iu = FloorToInt((u * l.width - 0.5f) * 256.0f);
-  const std::int64_t iv = FloorToInt((v * l.height - 0.5f) * 256.0f);
+  const std::int64_t iu = FloorToInt((u * l.widthF - 0.5f) * 256.0f);
+  const std::int64_t iv = FloorToInt((v * l.heightF - 0.5f) * 256.0f);
   const int tx = static_cast<int>(iu >> 8), ty = static_cast<int>(iv >> 8);
   const std::uint32_t fx = static_cast<std::uint32_t>(iu & 255), fy = static_cast<std::uint32_t>(iv & 255);
   const int x0 = tx & l.widthMask, x1 = (tx + 1) & l.widthMask;
@@ -100,6 +103,23 @@ inline float FastLog2(float x) {
   const float t = (m - 1.0f) / (m + 1.0f), t2 = t * t;
   const float ln = 2.0f * t * (1.0f + t2 * (1.0f / 3 + t2 * (1.0f / 5 + t2 * (1.0f / 7))));
   return static_cast<float>(e) + ln * 1.44269504f;
+}
+
+// The same log2 on four lanes.
+inline F4 FastLog2x4(F4 x) {
+  I4 bits;
+  std::memcpy(&bits, &x, 16);
+  I4 e = ((bits >> 23) & SplatI(255)) - SplatI(127);
+  bits = (bits & SplatI(0x007FFFFF)) | SplatI(0x3F800000);
+  F4 m;
+  std::memcpy(&m, &bits, 16);
+  const I4 big = m > Splat(1.41421356f);
+  m = Select(big, m * Splat(0.5f), m);
+  e = e - big;  // big lanes are -1
+  const F4 t = (m - Splat(1.0f)) / (m + Splat(1.0f)), t2 = t * t;
+  const F4 ln = Splat(2.0f) * t *
+                (Splat(1.0f) + t2 * (Splat(1.0f / 3) + t2 * (Splat(1.0f / 5) + t2 * Splat(1.0f / 7))));
+  return ToFloat(e) + ln * Splat(1.44269504f);
 }
 
 // Sample with level of detail lod (log2 of texels per pixel).
@@ -196,6 +216,8 @@ PixelState MakePixelState(const DeviceState& state, bool depthBuffer, bool targe
       l.height = static_cast<int>(tex->Height(i));
       l.widthMask = (l.width & (l.width - 1)) == 0 ? l.width - 1 : -1;
       l.heightMask = (l.height & (l.height - 1)) == 0 ? l.height - 1 : -1;
+      l.widthF = static_cast<float>(l.width);
+      l.heightF = static_cast<float>(l.height);
     }
   }
   s.magFilter = state.Tss(0, D3DTSS_MAGFILTER);
@@ -205,6 +227,10 @@ PixelState MakePixelState(const DeviceState& state, bool depthBuffer, bool targe
   s.addressV = state.Tss(0, D3DTSS_ADDRESSV);
   s.wrapBoth = s.addressU == D3DTADDRESS_WRAP && s.addressV == D3DTADDRESS_WRAP;
   s.needsLod = s.mipFilter != D3DTEXF_NONE || s.magFilter != s.minFilter;
+  s.trilinearWrap = s.hasTexture && s.wrapBoth && s.mipFilter == D3DTEXF_LINEAR &&
+                    s.minFilter == D3DTEXF_LINEAR && s.magFilter == D3DTEXF_LINEAR;
+  for (int i = 0; i < s.levelCount; ++i)
+    if (s.levels[i].widthMask < 0 || s.levels[i].heightMask < 0) s.trilinearWrap = false;
   s.colourOp = state.Tss(0, D3DTSS_COLOROP);
   s.colourArg1 = state.Tss(0, D3DTSS_COLORARG1);
   s.colourArg2 = state.Tss(0, D3DTSS_COLORARG2);
@@ -298,20 +324,100 @@ void RunAlphaOp(std::uint32_t op, const std::uint32_t* a, const std::uint32_t* b
 }
 
 
+// FloorToInt on four lanes (the same clamping, the same results).
+inline I4 FloorToInt4(F4 f) {
+  const F4 lo = Splat(-1073741824.0f), hi = Splat(1073741824.0f);
+  f = Select(f > lo, f, lo);
+  f = Select(f > hi, hi, f);
+  const I4 t = Truncate(f);
+  return t + (ToFloat(t) > f);  // true lanes are -1
+}
+
+// SampleLinearWrap for four pixels of one level: addressing on vectors, fetches one by one.
+inline void SampleLinearWrap4(const TextureLevel& l, const float* u, const float* v, std::uint32_t* out) {
+  const I4 iu = FloorToInt4((Load(u) * Splat(l.widthF) - Splat(0.5f)) * Splat(256.0f));
+  const I4 iv = FloorToInt4((Load(v) * Splat(l.heightF) - Splat(0.5f)) * Splat(256.0f));
+  const I4 tx = iu >> 8, ty = iv >> 8;
+  const I4 fx = iu & SplatI(255), fy = iv & SplatI(255);
+  const I4 x0 = tx & SplatI(l.widthMask), x1 = (tx + 1) & SplatI(l.widthMask);
+  const I4 r0 = (ty & SplatI(l.heightMask)) * SplatI(l.width), r1 = ((ty + 1) & SplatI(l.heightMask)) * SplatI(l.width);
+  for (int k = 0; k < 4; ++k) {
+    const std::uint32_t* t = l.texels;
+    const std::uint32_t a = Lerp(t[r0[k] + x0[k]], t[r0[k] + x1[k]], static_cast<std::uint32_t>(fx[k]));
+    const std::uint32_t b = Lerp(t[r1[k] + x0[k]], t[r1[k] + x1[k]], static_cast<std::uint32_t>(fx[k]));
+    out[k] = Lerp(a, b, static_cast<std::uint32_t>(fy[k]));
+  }
+}
+
+// SampleTexture for linear filters and linear mip-mapping with wrap addressing, unrolled.
+void TrilinearWrap(const PixelState& s, const float* u, const float* v, const float* lods, int n,
+                   std::uint32_t* out) {
+  const int last = s.levelCount - 1;
+  auto one = [&](int i) {
+    const float lod = lods[i];
+    std::uint32_t c;
+    if (lod <= 0.0f) {
+      c = SampleLinearWrap(s.levels[0], u[i], v[i]);
+    } else {
+      const int level = static_cast<int>(lod);
+      if (level >= last) {
+        c = SampleLinearWrap(s.levels[last], u[i], v[i]);
+      } else {
+        const std::uint32_t f = static_cast<std::uint32_t>((lod - level) * 256.0f);
+        c = Lerp(SampleLinearWrap(s.levels[level], u[i], v[i]), SampleLinearWrap(s.levels[level + 1], u[i], v[i]), f);
+      }
+    }
+    out[i] = c | s.alphaOr;
+  };
+  int i = 0;
+  // Groups of four pixels on the same pair of levels (the usual case) go four-wide.
+  for (; i + 4 <= n; i += 4) {
+    int levels[4];
+    for (int k = 0; k < 4; ++k) {
+      const float lod = lods[i + k];
+      levels[k] = lod <= 0.0f ? -1 : std::min(last, static_cast<int>(lod));
+    }
+    if (levels[0] != levels[1] || levels[0] != levels[2] || levels[0] != levels[3]) {
+      for (int k = 0; k < 4; ++k) one(i + k);
+      continue;
+    }
+    const int level = levels[0];
+    if (level < 0 || level >= last) {
+      SampleLinearWrap4(s.levels[level < 0 ? 0 : last], u + i, v + i, out + i);
+    } else {
+      std::uint32_t a[4], b[4];
+      SampleLinearWrap4(s.levels[level], u + i, v + i, a);
+      SampleLinearWrap4(s.levels[level + 1], u + i, v + i, b);
+      for (int k = 0; k < 4; ++k)
+        out[i + k] = Lerp(a[k], b[k], static_cast<std::uint32_t>((lods[i + k] - level) * 256.0f));
+    }
+    for (int k = 0; k < 4; ++k) out[i + k] |= s.alphaOr;
+  }
+  for (; i < n; ++i) one(i);
+}
+
 void SampleBatch(const RasterTriangle& t, const PixelState& s, const float* u, const float* v,
                  const float* w, int n, float constLod, std::uint32_t* out) {
   if (s.needsLod && t.perspective) {
     const float w0 = static_cast<float>(s.levels[0].width), h0 = static_cast<float>(s.levels[0].height);
     const float udx = t.attr[kTexU].dx, vdx = t.attr[kTexV].dx, udy = t.attr[kTexU].dy, vdy = t.attr[kTexV].dy;
     const float qdx = t.q.dx, qdy = t.q.dy;
-    for (int i = 0; i < n; ++i) {
+    float lods[kBatch];
+    for (int i = 0; i < n; i += 4) {
       // d(U/q)/dx = (dU/dx - u dq/dx) / q, in texels of level 0.
-      const float ux = (udx - u[i] * qdx) * w[i] * w0, vx = (vdx - v[i] * qdx) * w[i] * h0;
-      const float uy = (udy - u[i] * qdy) * w[i] * w0, vy = (vdy - v[i] * qdy) * w[i] * h0;
-      const float r2 = std::max(ux * ux + vx * vx, uy * uy + vy * vy);
-      const float lod = r2 > 1e-20f ? 0.5f * FastLog2(r2) : -64.0f;
-      out[i] = SampleTexture(s, u[i], v[i], lod) | s.alphaOr;
+      const F4 uu = Load(u + i), vv = Load(v + i), ww = Load(w + i);
+      const F4 ux = (Splat(udx) - uu * Splat(qdx)) * ww * Splat(w0), vx = (Splat(vdx) - vv * Splat(qdx)) * ww * Splat(h0);
+      const F4 uy = (Splat(udy) - uu * Splat(qdy)) * ww * Splat(w0), vy = (Splat(vdy) - vv * Splat(qdy)) * ww * Splat(h0);
+      const F4 rx = ux * ux + vx * vx, ry = uy * uy + vy * vy;
+      const F4 r2 = Select(rx > ry, rx, ry);
+      const F4 lod = Select(r2 > Splat(1e-20f), Splat(0.5f) * FastLog2x4(r2), Splat(-64.0f));
+      Store(lods + i, lod);
     }
+    if (s.trilinearWrap) {
+      TrilinearWrap(s, u, v, lods, n, out);
+      return;
+    }
+    for (int i = 0; i < n; ++i) out[i] = SampleTexture(s, u[i], v[i], lods[i]) | s.alphaOr;
     return;
   }
   // One level and filter for the whole batch.
@@ -323,6 +429,12 @@ void SampleBatch(const RasterTriangle& t, const PixelState& s, const float* u, c
     if (s.mipFilter == D3DTEXF_POINT) {
       level = std::min(last, static_cast<int>(constLod + 0.5f));
     } else if (s.mipFilter == D3DTEXF_LINEAR) {
+      if (s.trilinearWrap) {
+        float lods[kBatch];
+        for (int i = 0; i < n; ++i) lods[i] = constLod;
+        TrilinearWrap(s, u, v, lods, n, out);
+        return;
+      }
       for (int i = 0; i < n; ++i) out[i] = SampleTexture(s, u[i], v[i], constLod) | s.alphaOr;
       return;
     }
@@ -397,15 +509,19 @@ void ShadeSpan(const RasterTriangle& t, const PixelState& s, int y, int x0, int 
     } else {
       for (int x = start; x <= end; ++x) px[n++] = x;
     }
-    float w[kBatch];
+    // Lanes past n repeat the last pixel, so four-wide loops may run over them.
+    const int n4 = (n + 3) & ~3;
+    for (int i = n; i < n4; ++i) px[i] = px[n - 1];
+    float fxs[kBatch], w[kBatch];
+    for (int i = 0; i < n4; i += 4) Store(fxs + i, ToFloat(LoadI(px + i)));
     if (t.perspective) {
-      for (int i = 0; i < n; ++i) {
-        float q = qRow + qdx * static_cast<float>(px[i]);
-        if (!(q > 1e-30f)) q = 1e-30f;
-        w[i] = 1.0f / q;
+      for (int i = 0; i < n4; i += 4) {
+        F4 q = Splat(qRow) + Splat(qdx) * Load(fxs + i);
+        q = Select(q > Splat(1e-30f), q, Splat(1e-30f));
+        Store(w + i, Splat(1.0f) / q);
       }
     } else {
-      for (int i = 0; i < n; ++i) w[i] = 1.0f;
+      for (int i = 0; i < n4; ++i) w[i] = 1.0f;
     }
     std::uint32_t diffuse[kBatch], specular[kBatch], tex[kBatch], out[kBatch];
     if (t.flat) {
@@ -413,24 +529,26 @@ void ShadeSpan(const RasterTriangle& t, const PixelState& s, int y, int x0, int 
       if (needSpecular)
         for (int i = 0; i < n; ++i) specular[i] = flatSpecular;
     } else {
-      for (int i = 0; i < n; ++i) {
-        const float fx = static_cast<float>(px[i]);
-        diffuse[i] = Pack(ToByte((row[kDiffA] + dx[kDiffA] * fx) * w[i]), ToByte((row[kDiffR] + dx[kDiffR] * fx) * w[i]),
-                          ToByte((row[kDiffG] + dx[kDiffG] * fx) * w[i]), ToByte((row[kDiffB] + dx[kDiffB] * fx) * w[i]));
+      auto channel = [&](int a, F4 fx, F4 ww) { return ToByte4((Splat(row[a]) + Splat(dx[a]) * fx) * ww); };
+      for (int i = 0; i < n4; i += 4) {
+        const F4 fx = Load(fxs + i), ww = Load(w + i);
+        const I4 c = (channel(kDiffA, fx, ww) << 24) | (channel(kDiffR, fx, ww) << 16) |
+                     (channel(kDiffG, fx, ww) << 8) | channel(kDiffB, fx, ww);
+        std::memcpy(diffuse + i, &c, sizeof c);
       }
       if (needSpecular)
-        for (int i = 0; i < n; ++i) {
-          const float fx = static_cast<float>(px[i]);
-          specular[i] = Pack(0, ToByte((row[kSpecR] + dx[kSpecR] * fx) * w[i]),
-                             ToByte((row[kSpecG] + dx[kSpecG] * fx) * w[i]), ToByte((row[kSpecB] + dx[kSpecB] * fx) * w[i]));
+        for (int i = 0; i < n4; i += 4) {
+          const F4 fx = Load(fxs + i), ww = Load(w + i);
+          const I4 c = (channel(kSpecR, fx, ww) << 16) | (channel(kSpecG, fx, ww) << 8) | channel(kSpecB, fx, ww);
+          std::memcpy(specular + i, &c, sizeof c);
         }
     }
     if (sampling) {
       float u[kBatch], v[kBatch];
-      for (int i = 0; i < n; ++i) {
-        const float fx = static_cast<float>(px[i]);
-        u[i] = (row[kTexU] + dx[kTexU] * fx) * w[i];
-        v[i] = (row[kTexV] + dx[kTexV] * fx) * w[i];
+      for (int i = 0; i < n4; i += 4) {
+        const F4 fx = Load(fxs + i), ww = Load(w + i);
+        Store(u + i, (Splat(row[kTexU]) + Splat(dx[kTexU]) * fx) * ww);
+        Store(v + i, (Splat(row[kTexV]) + Splat(dx[kTexV]) * fx) * ww);
       }
       SampleBatch(t, s, u, v, w, n, constLod, tex);
     } else {

@@ -22,6 +22,7 @@ struct TextureLevel {
   const std::uint32_t* texels;
   int width, height;
   int widthMask, heightMask;  // size - 1 when a power of two, else -1
+  float widthF, heightF;
 };
 
 struct PixelState {
@@ -32,6 +33,7 @@ struct PixelState {
   TextureLevel levels[kMaxLevels];
   std::uint32_t magFilter, minFilter, mipFilter, addressU, addressV;
   bool wrapBoth;  // wrap addressing on both axes (the fast sampling path)
+  bool trilinearWrap;  // linear filters, linear mip, wrap, power-of-two levels
   bool needsLod;  // min and mag differ or mip-mapping is on
   // Stage 0 operations.
   std::uint32_t colourOp, colourArg1, colourArg2, alphaOp, alphaArg1, alphaArg2;
