@@ -42,7 +42,8 @@ void AssembleScene(SceneWorld& world, const SceneKinds& kinds, const SceneContex
       const int z = rng.RandomInt(0, 5000);
       const int y = rng.RandomInt(0, 1000) + 200;
       const int x = rng.RandomInt(0, 4000) - 2000;
-      gull->transform.position = {float(x), float(y), float(z)};
+      gull->transform.position = {static_cast<float>(x), static_cast<float>(y),
+                                  static_cast<float>(z)};
       gull->Create("gull1.mdl");
     }
   }

@@ -28,8 +28,9 @@ std::uint32_t FloatBits(float f) {
 // The fixed render setup every reload leaves behind; the frame draw relies on it.
 void SetUpRenderStates(Device* device, const D3DSURFACE_DESC& backBuffer) {
   Matrix projection;
-  const float aspect =
-      backBuffer.height ? float(backBuffer.width) / float(backBuffer.height) : 1.0f;
+  const float aspect = backBuffer.height ? static_cast<float>(backBuffer.width) /
+                                               static_cast<float>(backBuffer.height)
+                                         : 1.0f;
   MatrixPerspectiveFovLH(&projection, 3.14159265f / 4, aspect, 20.0f, 10000.0f);
   device->SetTransform(D3DTS_PROJECTION, projection);
 
