@@ -31,6 +31,7 @@ TEST_P(ColourOps, StageZeroCombinesItsArguments) {
   Dev().SetTextureStageState(0, D3DTSS_COLOROP, c.op);
   Dev().SetTextureStageState(0, D3DTSS_COLORARG1, c.arg1);
   Dev().SetTextureStageState(0, D3DTSS_COLORARG2, c.arg2);
+  Dev().SetRenderState(D3DRS_TEXTUREFACTOR, 0xFF336699u);
   ScreenRect(0, 0, 64, 64, 0.5f, 0xFF808040u);
   Show();
   EXPECT_COLOUR(Pixel(32, 32), c.expected) << c.name;
@@ -47,7 +48,7 @@ INSTANTIATE_TEST_SUITE_P(
         OpCase{"selectarg2", D3DTOP_SELECTARG2, D3DTA_TEXTURE, D3DTA_DIFFUSE, 0xFF808040u},
         OpCase{"current_is_diffuse_at_stage_0", D3DTOP_SELECTARG1, D3DTA_CURRENT, D3DTA_TEXTURE,
                0xFF808040u},
-        OpCase{"tfactor", D3DTOP_SELECTARG1, D3DTA_TFACTOR, D3DTA_TEXTURE, 0xFFFFFFFFu},
+        OpCase{"tfactor", D3DTOP_SELECTARG1, D3DTA_TFACTOR, D3DTA_TEXTURE, 0xFF336699u},
         OpCase{"disable_shows_diffuse", D3DTOP_DISABLE, D3DTA_TEXTURE, D3DTA_DIFFUSE, 0xFF808040u}),
     [](const ::testing::TestParamInfo<OpCase>& info) { return std::string(info.param.name); });
 
