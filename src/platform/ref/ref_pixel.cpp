@@ -304,7 +304,12 @@ void AlphaLoop(const std::uint32_t* a, const std::uint32_t* b, std::uint32_t* ou
 void RunColourOp(std::uint32_t op, const std::uint32_t* a, const std::uint32_t* b, std::uint32_t* out, int n) {
   switch (op) {
     case D3DTOP_SELECTARG2: for (int i = 0; i < n; ++i) out[i] = b[i] & 0x00FFFFFFu; break;
-    case D3DTOP_MODULATE: ColourLoop<D3DTOP_MODULATE>(a, b, out, n); break;
+    case D3DTOP_MODULATE:
+      // Two pixels at a time on 16-bit lanes; odd counts leave one for the scalar loop.
+      for (int i = 0; i + 1 < n; i += 2) Modulate2(a + i, b + i, out + i);
+      for (int i = 0; i + 1 < n; i += 2) out[i] &= 0x00FFFFFFu, out[i + 1] &= 0x00FFFFFFu;
+      if (n & 1) ColourLoop<D3DTOP_MODULATE>(a + n - 1, b + n - 1, out + n - 1, 1);
+      break;
     case D3DTOP_MODULATE2X: ColourLoop<D3DTOP_MODULATE2X>(a, b, out, n); break;
     case D3DTOP_MODULATE4X: ColourLoop<D3DTOP_MODULATE4X>(a, b, out, n); break;
     case D3DTOP_ADD: ColourLoop<D3DTOP_ADD>(a, b, out, n); break;
@@ -315,7 +320,16 @@ void RunColourOp(std::uint32_t op, const std::uint32_t* a, const std::uint32_t* 
 void RunAlphaOp(std::uint32_t op, const std::uint32_t* a, const std::uint32_t* b, std::uint32_t* out, int n) {
   switch (op) {
     case D3DTOP_SELECTARG2: for (int i = 0; i < n; ++i) out[i] |= b[i] & 0xFF000000u; break;
-    case D3DTOP_MODULATE: AlphaLoop<D3DTOP_MODULATE>(a, b, out, n); break;
+    case D3DTOP_MODULATE: {
+      std::uint32_t m[2];
+      for (int i = 0; i + 1 < n; i += 2) {
+        Modulate2(a + i, b + i, m);
+        out[i] |= m[0] & 0xFF000000u;
+        out[i + 1] |= m[1] & 0xFF000000u;
+      }
+      if (n & 1) AlphaLoop<D3DTOP_MODULATE>(a + n - 1, b + n - 1, out + n - 1, 1);
+      break;
+    }
     case D3DTOP_MODULATE2X: AlphaLoop<D3DTOP_MODULATE2X>(a, b, out, n); break;
     case D3DTOP_MODULATE4X: AlphaLoop<D3DTOP_MODULATE4X>(a, b, out, n); break;
     case D3DTOP_ADD: AlphaLoop<D3DTOP_ADD>(a, b, out, n); break;
@@ -495,7 +509,32 @@ void ShadeSpan(const RasterTriangle& t, const PixelState& s, int y, int x0, int 
     float z[kBatch];
     int n = 0;
     // Depth test first: a pixel that fails it is never shaded.
-    if (s.depthTest) {
+    if (s.depthTest && (s.depthFunc == D3DCMP_LESSEQUAL || s.depthFunc == D3DCMP_LESS)) {
+      const float* depth = target.depth;
+      const bool lessEqual = s.depthFunc == D3DCMP_LESSEQUAL;
+      int x = start;
+      for (; x + 3 <= end; x += 4) {
+        F4 zv = Splat(zRow) + Splat(zdx) * ToFloat(I4{x, x + 1, x + 2, x + 3});
+        zv = Select(zv < Splat(0.0f), Splat(0.0f), zv);
+        zv = Select(zv > Splat(1.0f), Splat(1.0f), zv);
+        const F4 dv = Load(depth + x);
+        const I4 pass = lessEqual ? (zv <= dv) : (zv < dv);
+        for (int k = 0; k < 4; ++k) {
+          px[n] = x + k;
+          z[n] = zv[k];
+          n += pass[k] != 0;
+        }
+      }
+      for (; x <= end; ++x) {
+        float zv = zRow + zdx * static_cast<float>(x);
+        zv = zv < 0.0f ? 0.0f : (zv > 1.0f ? 1.0f : zv);
+        if (Compare(s.depthFunc, zv, depth[x])) {
+          px[n] = x;
+          z[n++] = zv;
+        }
+      }
+      if (n == 0) continue;
+    } else if (s.depthTest) {
       const float* depth = target.depth;
       for (int x = start; x <= end; ++x) {
         float zv = zRow + zdx * static_cast<float>(x);

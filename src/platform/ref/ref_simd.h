@@ -15,6 +15,20 @@ typedef float F4 __attribute__((vector_size(16)));
 typedef std::int32_t I4 __attribute__((vector_size(16)));
 typedef std::uint32_t U4 __attribute__((vector_size(16)));
 
+typedef std::uint8_t U8x8 __attribute__((vector_size(8)));
+typedef std::uint16_t U16x8 __attribute__((vector_size(16)));
+
+// Per-channel a * b / 255, rounded, for two packed ARGB pixels (8 bytes) at once.
+inline void Modulate2(const std::uint32_t* a, const std::uint32_t* b, std::uint32_t* out) {
+  U8x8 a8, b8;
+  std::memcpy(&a8, a, 8);
+  std::memcpy(&b8, b, 8);
+  const U16x8 x = __builtin_convertvector(a8, U16x8) * __builtin_convertvector(b8, U16x8);
+  const U16x8 t = x + 128;
+  const U8x8 r = __builtin_convertvector((t + (t >> 8)) >> 8, U8x8);
+  std::memcpy(out, &r, 8);
+}
+
 inline F4 Splat(float v) { return F4{v, v, v, v}; }
 inline I4 SplatI(std::int32_t v) { return I4{v, v, v, v}; }
 
