@@ -7,8 +7,10 @@
 #include <functional>
 #include <limits>
 #include <map>
+#include <random>
 
 #include "anim/support/model_fixture.h"
+#include "assets/current_texture_name.h"
 #include "assets/fatal_error.h"
 
 namespace kv {
@@ -299,6 +301,60 @@ TEST(MdlDamaged, EveryTruncationEndsCleanly) {
     }
     ::testing::internal::GetCapturedStdout();
   }
+}
+
+// Files with bytes flipped at random (a fixed seed, so every run sees the same files):
+// each either ends cleanly at load or loads, plays every clip and draws without reading
+// outside its image (run under AddressSanitizer to see that part).
+TEST(MdlDamaged, FlippedBytesLoadCleanlyOrEndCleanly) {
+  FixtureModel model = TwoBoneModel();
+  model.sequences[1].blendCount = 4;  // walk every kind of set
+  const std::vector<std::uint8_t> good = model.Write();
+  std::mt19937 random(20261218);
+  ModelWorld world;
+  ScopedDirectory root(world.folder.Root());
+  ModelDrawScratch scratch;
+  CurrentTextureName current;
+  int loaded = 0, refused = 0;
+  for (int trial = 0; trial < 400; ++trial) {
+    std::vector<std::uint8_t> bytes = good;
+    const int flips = 1 + static_cast<int>(random() % 4);
+    for (int f = 0; f < flips; ++f) {
+      bytes[random() % bytes.size()] = static_cast<std::uint8_t>(random());
+    }
+    world.folder.Write("f.mdl", bytes);
+    MdlCache cache;
+    ::testing::internal::CaptureStdout();
+    try {
+      MdlModel m(ModelContext{cache, world.textures, &world.device}, "f.mdl", 0, 0, 0);
+      ::testing::internal::GetCapturedStdout();
+      ++loaded;
+      for (int clip = 0; clip < m.ClipCount(); ++clip) {
+        m.PlayClip(SequenceAt(m.Data().Main(), MdlHeader{m.Data().Main()}, clip).Name());
+        m.SetBlendValue(0, 0.7f);
+        for (int step = 0; step < 6; ++step) {
+          m.StepAnimation(0.07f);
+          m.UpdateModel(0.07f);
+          m.SelectSubmodel(0, step);
+          world.device.draws.clear();
+          world.device.log.clear();
+          m.DrawModel(&world.device, world.textures, current, scratch);
+        }
+      }
+    } catch (const FatalError& e) {
+      ::testing::internal::GetCapturedStdout();
+      EXPECT_EQ(e.code(), 1);
+      // A flip can also ask for a companion file that is not there.
+      EXPECT_TRUE(e.text().rfind("bad model file f", 0) == 0 ||
+                  e.text().rfind("unable to open f", 0) == 0)
+          << e.text();
+      ++refused;
+    }
+  }
+  EXPECT_GT(loaded, 0);
+  EXPECT_GT(refused, 0);
+  RecordProperty("loaded", loaded);
+  RecordProperty("refused", refused);
 }
 
 }  // namespace
