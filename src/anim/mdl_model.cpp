@@ -173,6 +173,8 @@ void MdlModel::StepAnimation(float dt) {
   } else {
     const float span = static_cast<float>(n - 1);
     frame_ = frame_ - std::trunc(frame_ / span) * span;
+    // Only a rate so large that the float division loses the frame lands outside.
+    if (!(frame_ >= 0.0f && frame_ < span)) frame_ = 0.0f;
   }
   wrapped_ = previousFrame_ > frame_;
 }
