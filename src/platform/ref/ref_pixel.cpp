@@ -310,8 +310,31 @@ void RunColourOp(std::uint32_t op, const std::uint32_t* a, const std::uint32_t* 
       for (int i = 0; i + 1 < n; i += 2) out[i] &= 0x00FFFFFFu, out[i + 1] &= 0x00FFFFFFu;
       if (n & 1) ColourLoop<D3DTOP_MODULATE>(a + n - 1, b + n - 1, out + n - 1, 1);
       break;
-    case D3DTOP_MODULATE2X: ColourLoop<D3DTOP_MODULATE2X>(a, b, out, n); break;
-    case D3DTOP_MODULATE4X: ColourLoop<D3DTOP_MODULATE4X>(a, b, out, n); break;
+    case D3DTOP_MODULATE2X:
+    case D3DTOP_MODULATE4X: {
+      // min(255, (s a b + 127) / 255) on float lanes: every value is an exact integer
+      // below 2^24 and the division is rounded correctly, so truncation gives the floor.
+      const F4 scale = Splat(op == D3DTOP_MODULATE2X ? 2.0f : 4.0f);
+      int i = 0;
+      for (; i + 4 <= n; i += 4) {
+        U4 ua, ub;
+        std::memcpy(&ua, a + i, 16);
+        std::memcpy(&ub, b + i, 16);
+        U4 result = U4{0, 0, 0, 0};
+        for (int shift = 0; shift <= 16; shift += 8) {
+          const F4 ca = ToFloat(I4((ua >> shift) & 255u)), cb = ToFloat(I4((ub >> shift) & 255u));
+          I4 c = Truncate((ca * cb * scale + Splat(127.0f)) / Splat(255.0f));
+          c = c > SplatI(255) ? SplatI(255) : c;
+          result |= U4(c) << shift;
+        }
+        Store(out + i, result);
+      }
+      if (op == D3DTOP_MODULATE2X)
+        ColourLoop<D3DTOP_MODULATE2X>(a + i, b + i, out + i, n - i);
+      else
+        ColourLoop<D3DTOP_MODULATE4X>(a + i, b + i, out + i, n - i);
+      break;
+    }
     case D3DTOP_ADD: ColourLoop<D3DTOP_ADD>(a, b, out, n); break;
     default: for (int i = 0; i < n; ++i) out[i] = a[i] & 0x00FFFFFFu; break;  // SELECTARG1 and the rest
   }
@@ -453,7 +476,15 @@ void SampleBatch(const RasterTriangle& t, const PixelState& s, const float* u, c
       return;
     }
   }
-  for (int i = 0; i < n; ++i) out[i] = SampleLevel(s, level, filter, u[i], v[i]) | s.alphaOr;
+  const TextureLevel& l = s.levels[level];
+  int i = 0;
+  if (filter == D3DTEXF_LINEAR && s.wrapBoth && l.widthMask >= 0 && l.heightMask >= 0) {
+    for (; i + 4 <= n; i += 4) {
+      SampleLinearWrap4(l, u + i, v + i, out + i);
+      for (int k = 0; k < 4; ++k) out[i + k] |= s.alphaOr;
+    }
+  }
+  for (; i < n; ++i) out[i] = SampleLevel(s, level, filter, u[i], v[i]) | s.alphaOr;
 }
 
 void BlendGeneric(const PixelState& s, std::uint32_t* out, const std::uint32_t* dst, int n) {
