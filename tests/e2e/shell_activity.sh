@@ -1,0 +1,129 @@
+#!/bin/bash
+# End to end on a private Xvfb: `kelvara /s` covers the display on the OpenGL device and ends
+# with status 0 within 100 ms of a key press, a held modifier, a mouse button press and a
+# one-pixel mouse move; afterwards the display's mode and gamma are unchanged and no window of
+# ours is left. The same runs on the software device (--device ref, whose frames are slower,
+# so its bound is looser) check its warning box text.
+# Argument 1: the build directory. Needs Xvfb, xdotool, xwininfo, xdpyinfo; uses xrandr if present.
+set -u
+BUILD=$(cd "${1:?usage: shell_activity.sh BUILD_DIR}" && pwd)
+BIN=$BUILD/kelvara
+LIMIT_MS=100      # the OpenGL device
+REF_LIMIT_MS=400  # the software device draws a frame in about 110 ms here; two frames and change
+export KELVARA_MESSAGES=stderr
+WORK=$(mktemp -d)
+export XDG_CONFIG_HOME=$WORK/config  # no user registry: the build's defaults apply
+XVFB_PID=
+
+cleanup() {
+  [ -n "${SAVER_PID:-}" ] && kill "$SAVER_PID" 2>/dev/null
+  exec 3>&- 2>/dev/null
+  [ -n "${XDO_PID:-}" ] && kill "$XDO_PID" 2>/dev/null
+  [ -n "$XVFB_PID" ] && kill "$XVFB_PID" 2>/dev/null && wait "$XVFB_PID" 2>/dev/null
+  rm -rf "$WORK"
+}
+trap cleanup EXIT
+
+fail() {
+  echo "FAIL: $*" >&2
+  exit 1
+}
+
+for tool in Xvfb xdotool xwininfo xdpyinfo; do
+  command -v "$tool" >/dev/null || fail "$tool is not installed"
+done
+[ -x "$BIN" ] || fail "no program at $BIN"
+
+# A display number nobody else uses; retried when the server does not come up.
+for attempt in 1 2 3 4 5; do
+  export DISPLAY=:$((100 + RANDOM % 800))
+  Xvfb "$DISPLAY" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
+  XVFB_PID=$!
+  for _ in $(seq 50); do
+    xdpyinfo >/dev/null 2>&1 && break
+    sleep 0.1
+  done
+  xdpyinfo >/dev/null 2>&1 && break
+  kill "$XVFB_PID" 2>/dev/null
+  XVFB_PID=
+done
+[ -n "$XVFB_PID" ] || fail "Xvfb did not start"
+
+# One xdotool, connected in advance and fed commands through a pipe, so that the time of an
+# input is the moment its command is written, not xdotool's own start-up.
+mkfifo "$WORK/xdotool.in"
+xdotool - <"$WORK/xdotool.in" &
+XDO_PID=$!
+exec 3>"$WORK/xdotool.in"
+
+display_state() {
+  if command -v xrandr >/dev/null; then
+    xrandr --verbose 2>/dev/null | grep -E "connected|Gamma|Brightness|\*current"
+  fi
+  xdpyinfo | grep -E "dimensions|depth of root"
+}
+BEFORE=$(display_state)
+
+# How long a run takes to its first rendered frame: the waiting time before each press.
+t0=$(date +%s%N)
+(cd "$WORK" && "$BIN" --frames 1 /s >/dev/null 2>&1) || fail "a one-frame run failed"
+FIRST_FRAME_MS=$((($(date +%s%N) - t0) / 1000000))
+SETTLE=$(awk -v ms="$FIRST_FRAME_MS" 'BEGIN { s = 2 * ms / 1000 + 1; print (s > 20 ? 20 : s) }')
+echo "first frame after ${FIRST_FRAME_MS} ms; pressing ${SETTLE} s after each start"
+
+# run DEVICE_OPTION ACTION...: starts the saver, performs the xdotool action, checks the end.
+run() {
+  local device=$1
+  shift
+  local log=$WORK/run.log
+  (cd "$WORK" && exec "$BIN" $device /s) >"$log" 2>&1 &
+  SAVER_PID=$!
+  sleep "$SETTLE"
+  kill -0 "$SAVER_PID" 2>/dev/null || { cat "$log" >&2; fail "[$device $*] ended before the input"; }
+  local win
+  win=$(xdotool search --name '^Kelvara$' | head -1)
+  [ -n "$win" ] || fail "[$device $*] no window named Kelvara"
+  local geometry
+  geometry=$(xwininfo -id "$win" | awk '/Absolute upper-left X/{x=$NF} /Absolute upper-left Y/{y=$NF}
+    /Width:/{w=$NF} /Height:/{h=$NF} END{print w "x" h "+" x "+" y}')
+  [ "$geometry" = "1024x768+0+0" ] || fail "[$device $*] window is $geometry, not covering the display"
+
+  local start end status
+  start=$(date +%s%N)
+  echo "$*" >&3
+  wait "$SAVER_PID"
+  status=$?
+  end=$(date +%s%N)
+  SAVER_PID=
+  echo "keyup Shift_L" >&3
+  local ms=$(((end - start) / 1000000))
+  echo "latency ${device:-hal} [$*]: ${ms} ms, status $status"
+  [ "$status" -eq 0 ] || { cat "$log" >&2; fail "[$device $*] exit status $status"; }
+  local limit=$LIMIT_MS
+  [ -n "$device" ] && limit=$REF_LIMIT_MS
+  if [ "$ms" -ge "$limit" ]; then
+    # One slow run may be the machine's load; a second one must make it.
+    [ "${RETRY:-0}" = 1 ] && fail "[$device $*] ended ${ms} ms after the input (limit $limit)"
+    echo "  over ${limit} ms; once more"
+    RETRY=1 run "$device" "$@"
+    return
+  fi
+  if [ -z "$device" ]; then
+    grep -q "reference rasterizer" "$log" && fail "[$*] fell back to the software device"
+  else
+    grep -q "Switching to the reference rasterizer" "$log" || fail "[$device $*] no warning box text"
+  fi
+  xwininfo -root -tree | grep -q '"Kelvara"' && fail "[$device $*] a window of ours is left"
+  [ "$(display_state)" = "$BEFORE" ] || fail "[$device $*] display state changed"
+  return 0
+}
+
+for device in "" "--device ref"; do
+  run "$device" key a
+  run "$device" keydown Shift_L
+  run "$device" click 1
+  run "$device" mousemove_relative 1 0
+  run "$device" mousemove_relative -- 0 -1
+  run "$device" click 3
+done
+echo "PASS"
