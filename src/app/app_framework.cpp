@@ -272,6 +272,7 @@ Result AppFramework::RenderFrame() {
   if (Failed(r)) return r;
 
   if (platform_.frameStarted) platform_.frameStarted();
+  const FrameTimings::Clock::time_point frameStart = FrameTimings::Clock::now();
   const double scene = TimerCommand(kTimerSceneTime);
   const double delta = TimerCommand(kTimerDelta);
   if (delta == 0.0 && timeRunning_) return S_OK;
@@ -282,11 +283,14 @@ Result AppFramework::RenderFrame() {
     if (Failed(r)) return r;
     singleStep_ = false;
   }
+  const FrameTimings::Clock::time_point updated = FrameTimings::Clock::now();
   r = DrawScene();
   if (Failed(r)) return r;
   UpdateFrameStats();
   if (!device_) return S_OK;  // a hook closed the window
+  const FrameTimings::Clock::time_point drawn = FrameTimings::Clock::now();
   device_->Present();
+  timings_.Add(frameStart, updated, drawn, FrameTimings::Clock::now());
   ++framesPresented_;
   if (options_.frames && framesPresented_ >= *options_.frames) FinishFixedRun();
   return S_OK;
@@ -303,6 +307,10 @@ void AppFramework::UpdateFrameStats() {
 }
 
 void AppFramework::FinishFixedRun() {
+  std::fputs(timings_.Report(device_->Type() == D3DDEVTYPE_REF ? "ref" : "hal",
+                             backBufferDesc_.width, backBufferDesc_.height)
+                 .c_str(),
+             stderr);
   if (!options_.screenshot.empty()) {
     std::vector<std::uint32_t> argb;
     std::uint32_t w = 0, h = 0;

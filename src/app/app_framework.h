@@ -19,6 +19,7 @@
 #include "app/device_enumeration.h"
 #include "app/error_report.h"
 #include "app/frame_stats.h"
+#include "app/frame_timing.h"
 #include "app/program_options.h"
 #include "platform/d3d_types.h"
 #include "platform/device.h"
@@ -162,6 +163,7 @@ class AppFramework {
   int quitCode_ = 0;
   int closeExitCode_ = 0;  // what the quit after a close returns
   std::uint64_t framesPresented_ = 0;
+  FrameTimings timings_;  // printed at the end of a --frames run
 };
 
 }  // namespace kv

@@ -1,0 +1,43 @@
+// Benchmark figures of a fixed-length run (--frames): the wall-clock cost of
+// every rendered frame split into update, draw and present, and the time from
+// the program's start to its first scene frame, reported once at the end.
+//
+// Only measures; the scene's own time still comes from the frame timer. The
+// framework feeds it and prints the report. Depends on nothing but the
+// standard library.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace kv {
+
+class FrameTimings {
+ public:
+  using Clock = std::chrono::steady_clock;
+
+  explicit FrameTimings(Clock::time_point start = Clock::now()) : start_(start) {}
+
+  // One presented frame; the first also fixes the time to the first scene frame.
+  void Add(Clock::time_point frameStart, Clock::time_point updated, Clock::time_point drawn,
+           Clock::time_point presented);
+
+  std::size_t Count() const { return update_.size(); }
+  // Nearest-rank percentile (0-100) in milliseconds of one of the three parts.
+  enum Part { kUpdate, kDraw, kPresent };
+  double Percentile(Part part, double p) const;
+  double FirstFrameMs() const { return firstFrameMs_; }
+
+  // Three lines, e.g. "timing: update median 0.012 ms, p99 0.031 ms".
+  std::string Report(const std::string& device, std::uint32_t width,
+                     std::uint32_t height) const;
+
+ private:
+  Clock::time_point start_;
+  double firstFrameMs_ = 0;
+  std::vector<double> update_, draw_, present_;
+};
+
+}  // namespace kv
