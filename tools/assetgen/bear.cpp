@@ -62,7 +62,7 @@ void AddBody(SdfModel* m, const BearRig& r, float skullShrink) {
                2.5, r.head, kFur);
   for (int s = 0; s < 2; ++s) {
     float k = s == 0 ? 1.f : -1.f;
-    m->Ellipsoid(B(24.0, 3.1f * k, 26.5f), V3(0.95f, 1.45f, 1.5f), 0.7f, r.head, kFur);
+    m->Ellipsoid(B(24.2, 3.0f * k, 27.5f), V3(1.0f, 1.5f, 1.6f), 0.6f, r.head, kFur);
     // Front leg: thick upper arm into the shoulder, forearm, big flat paw.
     m->Cone(B(10.5, 5.6f * k, 21), 5.4f, B(11, 6.2f * k, 10), 4.1f, 3, r.fl[s][0], kFur);
     m->Cone(B(11, 6.2f * k, 10), 4.1f, B(11.6, 6.4f * k, 3.4f), 3.6f, 1.2f, r.fl[s][1], kFur);
@@ -105,7 +105,7 @@ void AddMuzzle(SdfModel* m, const BearRig& r, Muzzle kind) {
     m->Add(cavity);
   }
   if (kind == Muzzle::kTongue) {
-    m->Ellipsoid(B(34.6, 0, 19.15), V3(1.5f, 1.15f, 0.42f), 0.25f, r.head, kTongue);
+    m->Ellipsoid(B(36.4, 0, 18.75), V3(1.7f, 1.25f, 0.45f), 0.2f, r.head, kTongue);
   }
   m->ClipPlane(B(25.0, 0, 0), V3(1, 0, 0));
 }
@@ -374,12 +374,13 @@ MdlClipSpec ShakeClip(const BearRig& r) {
 MdlClipSpec DrinkClip(const BearRig& r) {
   std::size_t n = r.rig.bones.size();
   Pose neutral(n), down(n);
-  down.rot[r.pelvis].y = -0.13f;
-  down.root = V3(0, 0, -1.5f);
-  down.rot[r.spine].y = -0.06f;
-  down.rot[r.chest].y = -0.1f;
-  down.rot[r.neck].y = -0.85f;
-  down.rot[r.head].y = -0.45f;
+  // Crouched at the floe's front edge, the body stretched forward, the nose in the sea.
+  down.rot[r.pelvis].y = -0.17f;
+  down.root = B(3.0f, 0, -6.0f);
+  down.rot[r.spine].y = -0.04f;
+  down.rot[r.chest].y = -0.12f;
+  down.rot[r.neck].y = -0.98f;
+  down.rot[r.head].y = 0.05f;
   PoseCurve c;
   c.Key(0, neutral);
   c.Key(0.13f, down);
@@ -393,7 +394,12 @@ MdlClipSpec DrinkClip(const BearRig& r) {
     float w = 2 * kPi * 12 * (t - 0.16f) / 0.62f;
     p.rot[r.head].y += 0.1f * env * std::sin(w);
     p.rot[r.neck].y += 0.04f * env * std::sin(w - 0.6f);
-    PlantLegs(r, &p);
+    // The front paws step forward to the edge while the bear goes down, and back.
+    float reach = c.At(t).root.x / B(3.0f, 0, 0).x;
+    for (int s = 0; s < 2; ++s) {
+      Ik::Leg(r, r.fl[s], RestPaw(r, r.fl[s]) + B(4.0f * reach, 0, 0), true, &p);
+      Ik::Leg(r, r.hl[s], RestPaw(r, r.hl[s]), false, &p);
+    }
     return p;
   });
 }
@@ -527,31 +533,37 @@ Mesh ScarfMesh(const BearRig& r, const SdfModel& body) {
   V3 y = Cross(axis, x);
   const int n = 20;
   for (int roll = 0; roll < 2; ++roll) {
-    V3 centre = Lerp(a, b, roll == 0 ? 0.25f : 0.36f);
+    V3 centre = Lerp(a, b, roll == 0 ? 0.4f : 0.5f);
     float tube = roll == 0 ? 1.25f : 1.1f;
     V3 first, prev;
     for (int i = 0; i <= n; ++i) {
       float ang = 2 * kPi * (i % n) / n;
       V3 dir = x * std::cos(ang) + y * std::sin(ang);
-      V3 p = SnapToSurface(body, centre, dir) + dir * (tube * 0.35f);
+      // Snug round the neck: where the chest swells below, the roll tucks into the fur.
+      float neckR = Mix(7.6f, 4.9f, roll == 0 ? 0.4f : 0.5f);
+      V3 s = SnapToSurface(body, centre, dir);
+      float reach = std::min(Length(s - centre), neckR + 0.8f);
+      V3 p = centre + dir * (reach + tube * 0.35f);
       if (i > 0) m.Cone(prev, tube, p, tube, 0.6f, r.neck, kScarf);
       prev = p;
     }
   }
   // The end hangs from the front of the lower roll on the bear's right.
-  V3 knot = SnapToSurface(body, B(18.0f, 2.2f, 21.5f), B(1, 0.5f, -0.3f));
+  V3 knot = SnapToSurface(body, B(19.5f, 2.0f, 21.5f), B(1, 0.5f, -0.4f));
   V3 hang = SnapToSurface(body, B(16.0f, 3.0f, 12.5f), B(1, 0.2f, 0)) + B(1.0f, 0, 0);
-  m.Ellipsoid(knot + B(0.6f, 0, 0), V3(1.4f, 1.6f, 1.4f), 0.5f, r.chest, kScarf);
-  m.Cone(knot + B(0.7f, 0, -0.5f), 1.1f, hang, 0.95f, 0.5f, r.chest, kScarf);
+  m.Ellipsoid(knot + B(0.6f, 0, 0), V3(1.4f, 1.6f, 1.4f), 0.5f, r.neck, kScarf);
+  m.Cone(knot + B(0.7f, 0, -0.5f), 1.1f, hang, 0.95f, 0.5f, r.neck, kScarf);
   Mesh mesh = Polygonise(m, B(28, -14, 8), B(6, 14, 37), 1900, 0.25f);
   for (std::size_t i = 0; i < mesh.pos.size(); ++i) {
+    // Each stitch follows the bone of the fur beneath it, so the scarf bends with the neck.
+    mesh.bone[i] = body.Nearest(mesh.pos[i]).bone;
     // Stripes run across the rolls: v follows the angle round the neck (mirrored, so
     // no seam); u runs along the neck.
     V3 q = mesh.pos[i] - a;
     float ang = std::atan2(Dot(q, y), Dot(q, x));
     mesh.u[i] = Saturate(0.5f + Dot(q, axis) * 0.06f);
     mesh.v[i] = std::fabs(ang) / kPi;
-    if (mesh.bone[i] == r.chest) mesh.v[i] = Saturate(0.2f + (mesh.pos[i].z - 11.0f) * 0.08f);
+    if (mesh.pos[i].z < 19.5f) mesh.v[i] = Saturate(0.2f + (mesh.pos[i].z - 11.0f) * 0.08f);
   }
   return mesh;
 }

@@ -176,7 +176,7 @@ void BuildIce(PackWriter* out, std::vector<BuiltMesh>* built) {
   floe.columns = 30;
   floe.radius = [](float a) {
     float z = std::sin(a), x = std::cos(a);
-    float r = z > 0 ? Mix(82, 102, z) : Mix(82, 66, -z);
+    float r = z > 0 ? Mix(80, 100, z) : Mix(80, 50, std::pow(-z, 0.7f));
     (void)x;
     return Grooved(a, r, 0.2f, 41);
   };

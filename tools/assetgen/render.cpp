@@ -208,13 +208,15 @@ bool CloseShots(const std::string& out, std::vector<Shot>* shots, std::string* e
       {"act1", 110, -0.4f, {{1, 2}, {3, 1}}, "act1 frame 110: looking"},
       {"act1", 190, 0.3f, {{1, 2}, {2, 2}, {3, 1}}, "act1 frame 190: eyes closed"},
       {"shake", 80, 0.3f, {{1, 2}, {3, 1}}, "shake frame 80"},
-      {"drink", 60, 1.2f, {{1, 1}, {3, 1}}, "drink frame 60"},
+      {"drink", 60, 1.57f, {{1, 1}, {3, 1}}, "drink frame 60, side"},
+      {"drink", 60, 0.3f, {{1, 1}, {3, 1}}, "drink frame 60"},
       {"Weav", 60, 0.4f, {{1, 2}, {3, 1}}, "Weav frame 60"}};
   for (std::size_t i = 0; i < poses.size(); ++i) {
     const Pose& p = poses[i];
     char name[32];
     std::snprintf(name, sizeof name, "bear_%zu.png", i);
     View v{{0, -140, 1240}, {0, -150, 1500}, 0.6f};
+    if (std::string(p.clip) == "Weav") v = View{{0, -140, 1100}, {0, -130, 1500}, 0.7854f};
     if (!shot(name, p.label, v, [&] {
           s.Mesh("iceberg1.x", bear, {1, 1, 1}, 3.14f + p.yaw);
           s.Model("bear_intro.mdl", p.clip, p.frame, bear, two, p.yaw, p.choices);

@@ -94,7 +94,9 @@ Canvas Intro(const std::string& fontPath) {
         float d = (y - horizon) / (h - horizon);  // 0 at the horizon, 1 at the bottom
         V3 far(0.56f, 0.60f, 0.66f), near(0.07f, 0.17f, 0.22f);
         col = Lerp(far, near, std::pow(d, 0.5f));
-        float ripple = Fbm2(x / 40.0f, (y - horizon) / (4 + 40 * d), 26, 64, 3, 0.5f, 103);
+        // Ripples: long and flat near the horizon, larger toward the viewer.
+        float scale = 0.15f + 0.85f * d;
+        float ripple = Fbm2(x / (90.0f * scale), (y - horizon) / (6.0f * scale) , 64, 64, 3, 0.5f, 103);
         col = col * (1 + 0.12f * ripple);
         // The sun's path on the water.
         float path = std::exp(-std::pow((u - 0.72f) / (0.05f + 0.1f * d), 2.0f)) * (1 - d);
@@ -121,7 +123,9 @@ Canvas Intro(const std::string& fontPath) {
       int top = static_cast<int>(horizon - profile * b.height * h);
       for (int y = top; y < horizon + 3; ++y) {
         if (y < 0 || y >= h) continue;
-        float shade = t > 0.5f ? 1.0f : 0.72f;
+        // Facets: vertical bands, brighter toward the sun on the right.
+        float facet = HashUnit(Hash3(static_cast<int>(t * 9), static_cast<int>(b.x * 100), 0, 105));
+        float shade = 0.72f + 0.18f * facet + 0.12f * t;
         float depth = (y - top) / std::max(1.0f, horizon - top);
         V3 ice = Lerp(V3(0.96f, 0.93f, 0.92f), V3(0.62f, 0.74f, 0.86f), 0.5f * depth) * shade;
         if (y >= horizon) ice = Lerp(ice, c.At(x, y).r > 0 ? V3(c.At(x, y).r, c.At(x, y).g, c.At(x, y).b) : ice, 0.6f);
