@@ -106,7 +106,6 @@ void MdlModel::AttachModel(const ModelContext& context, const std::string& name)
   sequence_ = 0;
   frame_ = 0.0f;
   body_ = 0;
-  skinRow_ = 0;
   for (auto& c : controllers_) c = 0;
   for (auto& b : blends_) b = 0;
   mouth_ = 0;

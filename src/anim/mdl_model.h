@@ -74,7 +74,7 @@ class MdlModel {
   int SelectSubmodel(int part, int choice);
 
   // ---- Decoding and drawing ----
-  // Fills scratch.bones with the transforms of the current clip and position.
+  // Fills work.transforms with the bone transforms of the current clip and position.
   void ComputeBoneTransforms(BoneWork& work);
   // Draws the instance with its world transform; leaves the world at identity after.
   // `modelTextures` is the pool the model's texture names were registered in.
@@ -118,7 +118,6 @@ class MdlModel {
   float previousFrame_ = 0.0f;
   bool wrapped_ = false;
   int body_ = 0;
-  int skinRow_ = 0;  // always row 0
   std::uint8_t controllers_[4] = {};
   std::uint8_t blends_[2] = {};
   std::uint8_t mouth_ = 0;  // controller 4, 0-64
