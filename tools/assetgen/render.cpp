@@ -67,6 +67,14 @@ bool SceneShots(const std::string& out, std::vector<Shot>* shots, std::string* e
   SceneDirector director(DefaultSceneKinds());
   SceneDirector::InputSteps input{[] {}, [] {}};
   director.InitOnce();
+  std::string loadingError;
+  bool savedLoading = false;
+  director.onLoadingScreen = [&](float p) {
+    if (p > 0.55f && p < 0.65f && !savedLoading) {
+      savedLoading = SaveFrame(device.get(), out + "/loading.png", &loadingError);
+      if (savedLoading) shots->push_back({"loading.png", "loading screen (intro.jpg, load_line.jpg)"});
+    }
+  };
   director.BuildScene(device.get(), params, 20261218, 255);
   D3DSURFACE_DESC bb{D3DFMT_X8R8G8B8, kWidth, kHeight};
   director.ReloadResources(device.get(), params, bb, 20261218);
@@ -83,7 +91,9 @@ bool SceneShots(const std::string& out, std::vector<Shot>* shots, std::string* e
       director.StepScene(&e, input);
       t += dt;
     }
-    director.DrawScene(device.get(), "", false);
+    // The last moment also shows the statistics line, to see the font.
+    bool stats = &label == &moments.back().second;
+    director.DrawScene(device.get(), "60.00 fps (800x600) Kelvara: \xe4\xf6\xfc \xc4\xd6\xdc \xdf ?!", stats);
     device->Present();
     char name[64];
     std::snprintf(name, sizeof name, "scene_%05.1fs.png", when);

@@ -124,8 +124,8 @@ Canvas Intro(const std::string& fontPath) {
       for (int y = top; y < horizon + 3; ++y) {
         if (y < 0 || y >= h) continue;
         // Facets: vertical bands, brighter toward the sun on the right.
-        float facet = HashUnit(Hash3(static_cast<int>(t * 9), static_cast<int>(b.x * 100), 0, 105));
-        float shade = 0.72f + 0.18f * facet + 0.12f * t;
+        float facet = HashUnit(Hash3(static_cast<int>(t * 5), static_cast<int>(b.x * 100), 0, 105));
+        float shade = 0.8f + 0.1f * facet + 0.1f * t;
         float depth = (y - top) / std::max(1.0f, horizon - top);
         V3 ice = Lerp(V3(0.96f, 0.93f, 0.92f), V3(0.62f, 0.74f, 0.86f), 0.5f * depth) * shade;
         if (y >= horizon) ice = Lerp(ice, c.At(x, y).r > 0 ? V3(c.At(x, y).r, c.At(x, y).g, c.At(x, y).b) : ice, 0.6f);
@@ -175,9 +175,21 @@ Canvas WaterFrame(int frame) {
     int kx, ky, m;
     float amp, phase;
   };
-  const Wave waves[] = {{3, 1, 1, 1.0f, 0.3f},  {2, -3, -1, 0.8f, 1.7f}, {5, 2, 1, 0.55f, 2.9f},
-                        {-4, 5, 1, 0.45f, 0.9f}, {7, -2, 2, 0.35f, 4.1f}, {-6, -7, -2, 0.25f, 5.3f},
-                        {11, 4, 2, 0.2f, 0.4f},  {-9, 12, 2, 0.15f, 2.2f}};
+  // Many short waves with whole wave numbers (so the picture tiles) and whole cycles per
+  // loop; most run with the wind along +u. No single long wave, so the repeat of the
+  // tile does not show as a pattern across the sea.
+  std::vector<Wave> waves;
+  Rng rng(121);
+  for (int i = 0; i < 16; ++i) {
+    float len = rng.Range(4.0f, 15.0f);
+    float dir = rng.Range(-1.1f, 1.1f) + (i % 4 == 3 ? kPi : 0.0f);
+    int kx = static_cast<int>(std::lround(len * std::cos(dir)));
+    int ky = static_cast<int>(std::lround(len * std::sin(dir)));
+    if (kx == 0 && ky == 0) kx = 4;
+    float k = std::sqrt(float(kx * kx + ky * ky));
+    int m = std::max(1, static_cast<int>(std::lround(std::sqrt(k) * 0.55f)));
+    waves.push_back({kx, ky, m, 1.4f / std::pow(k, 0.8f), rng.Range(0, 2 * kPi)});
+  }
   // sin(a + b) = sin a cos b + cos a sin b: one table along x and one along y per wave.
   std::vector<float> height(n * n, 0.0f);
   std::vector<float> sx(n), cx(n), sy(n), cy(n);
