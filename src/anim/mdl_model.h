@@ -76,7 +76,8 @@ class MdlModel {
   // ---- Decoding and drawing ----
   // Fills work.transforms with the bone transforms of the current clip and position.
   void ComputeBoneTransforms(BoneWork& work);
-  // Draws the instance with its world transform; leaves the world at identity after.
+  // Draws the instance with its world transform, then sets the world back to identity
+  // (a model without body parts sets the world and draws nothing).
   // `modelTextures` is the pool the model's texture names were registered in.
   void DrawModel(Device* device, const TextureCache& modelTextures,
                  CurrentTextureName& currentTexture, ModelDrawScratch& scratch);
