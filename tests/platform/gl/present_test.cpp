@@ -3,10 +3,18 @@
 // factory with a caller's window, and the cooperative level.
 #include <SDL.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "platform/gl/gl_api.h"
 #include "platform/gl/gl_back_buffer.h"
 #include "platform/gl/gl_device.h"
 #include "platform/gl/support/gl_scene.h"
+#include "platform/image/png_codec.h"
 #include "support/xvfb.h"
 
 namespace kv {
@@ -142,6 +150,51 @@ TEST_F(CallersWindow, DrawsIntoTheWindowGivenAndRefusesOthers) {
   EXPECT_EQ(w, 40u);
   EXPECT_EQ(h, 30u);
   EXPECT_COLOUR(argb[0], 0xFF336699u);
+}
+
+TEST_F(CallersWindow, TheWindowShowsTheFrameLetterboxedThroughTheGammaLookup) {
+  if (std::system("import -version > /dev/null 2>&1") != 0)
+    GTEST_SKIP() << "ImageMagick's import (to read the window) is not installed";
+  // 40 x 30 into 80 x 45: scaled by 1.5 to 60 x 45, bars of 10 pixels left and right.
+  // A title of its own: the X server finds the window by it.
+  const std::string title = "kelvara-window-test-" + std::to_string(getpid());
+  window_ = SDL_CreateWindow(title.c_str(), 0, 0, 80, 45, SDL_WINDOW_OPENGL);
+  ASSERT_NE(window_, nullptr);
+  std::unique_ptr<Device> device;
+  ASSERT_EQ(CreateGlDevice(window_, Params(true), &device), S_OK) << SDL_GetError();
+  for (int i = 0; i < 20; ++i) {  // let the window reach the screen
+    SDL_PumpEvents();
+    SDL_Delay(10);
+  }
+  int w = 0, h = 0;
+  SDL_GL_GetDrawableSize(window_, &w, &h);
+  if (w != 80 || h != 45) GTEST_SKIP() << "the window came out " << w << " x " << h;
+  D3DGAMMARAMP ramp;
+  for (int i = 0; i < 256; ++i) ramp.red[i] = ramp.green[i] = ramp.blue[i] = std::uint16_t(i * 128);
+  device->SetGammaRamp(ramp);
+  device->Clear(D3DCLEAR_TARGET, 0xFFFF8000u, 1, 0);
+  device->Present();
+  glFinish();
+  SDL_Delay(50);
+
+  // What the window shows, read back from the X server.
+  const std::string path = std::string(KELVARA_BUILD_DIR) + "/test-output/gl/window.png";
+  std::filesystem::create_directories(std::string(KELVARA_BUILD_DIR) + "/test-output/gl");
+  char command[512];
+  std::snprintf(command, sizeof command, "import -window '%s' '%s'", title.c_str(), path.c_str());
+  ASSERT_EQ(std::system(command), 0) << command;
+  Image shown;
+  std::string error;
+  ASSERT_TRUE(ReadPngFile(path, &shown, &error)) << error;
+  ASSERT_EQ(shown.width, 80u);
+  ASSERT_EQ(shown.height, 45u);
+  const auto at = [&](int x, int y) { return shown.argb[std::size_t(y) * 80 + x]; };
+  EXPECT_COLOUR(at(5, 22), 0xFF000000u);   // bar
+  EXPECT_COLOUR(at(12, 22), 0xFF804000u);  // frame, through the halving ramp
+  EXPECT_COLOUR(at(67, 22), 0xFF804000u);
+  EXPECT_COLOUR(at(74, 22), 0xFF000000u);  // bar
+  EXPECT_COLOUR(at(40, 0), 0xFF804000u);   // no bars above and below
+  EXPECT_COLOUR(at(40, 44), 0xFF804000u);
 }
 
 TEST_F(CallersWindow, AFullscreenDeviceIsLostWhileMinimisedAndWantsAReset) {
