@@ -174,18 +174,25 @@ TEST_F(CallersWindow, TheWindowShowsTheFrameLetterboxedThroughTheGammaLookup) {
   device->SetGammaRamp(ramp);
   device->Clear(D3DCLEAR_TARGET, 0xFFFF8000u, 1, 0);
   device->Present();
-  glFinish();
-  SDL_Delay(50);
 
-  // What the window shows, read back from the X server.
-  const std::string path = std::string(KELVARA_BUILD_DIR) + "/test-output/gl/window.png";
-  std::filesystem::create_directories(std::string(KELVARA_BUILD_DIR) + "/test-output/gl");
+  // What the window shows, read back from the X server. A window that is not on
+  // the screen yet reads black: present again (the same frame) and retry.
+  const std::string dir = std::string(KELVARA_BUILD_DIR) + "/test-output/gl";
+  const std::string path = dir + "/window.png";
+  std::filesystem::create_directories(dir);
   char command[512];
   std::snprintf(command, sizeof command, "import -window '%s' '%s'", title.c_str(), path.c_str());
-  ASSERT_EQ(std::system(command), 0) << command;
   Image shown;
-  std::string error;
-  ASSERT_TRUE(ReadPngFile(path, &shown, &error)) << error;
+  for (int attempt = 0; attempt < 20; ++attempt) {
+    glFinish();
+    SDL_Delay(50);
+    ASSERT_EQ(std::system(command), 0) << command;
+    std::string error;
+    ASSERT_TRUE(ReadPngFile(path, &shown, &error)) << error;
+    if (shown.argb.size() == 80u * 45 && (shown.argb[22 * 80 + 40] & 0xFFFFFF) != 0) break;
+    SDL_PumpEvents();
+    device->Present();
+  }
   ASSERT_EQ(shown.width, 80u);
   ASSERT_EQ(shown.height, 45u);
   const auto at = [&](int x, int y) { return shown.argb[std::size_t(y) * 80 + x]; };
