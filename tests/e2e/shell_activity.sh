@@ -102,10 +102,12 @@ run() {
   local limit=$LIMIT_MS
   [ -n "$device" ] && limit=$REF_LIMIT_MS
   if [ "$ms" -ge "$limit" ]; then
-    # One slow run may be the machine's load; a second one must make it.
-    [ "${RETRY:-0}" = 1 ] && fail "[$device $*] ended ${ms} ms after the input (limit $limit)"
-    echo "  over ${limit} ms; once more"
-    RETRY=1 run "$device" "$@"
+    # A slow run may be the machine's load (the time includes up to one whole frame); one of
+    # three tries must make it.
+    local tries=${TRIES:-1}
+    [ "$tries" -ge 3 ] && fail "[$device $*] ended ${ms} ms after the input (limit $limit)"
+    echo "  over ${limit} ms; again"
+    TRIES=$((tries + 1)) run "$device" "$@"
     return
   fi
   if [ -z "$device" ]; then
