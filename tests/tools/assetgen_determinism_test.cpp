@@ -14,7 +14,8 @@ TEST(AssetgenDeterminism, TwoRunsWriteIdenticalFiles) {
   ASSERT_TRUE(rb.ok) << rb.error;
   ASSERT_EQ(ra.files, rb.files);
   for (const std::string& f : ra.files) {
-    std::vector<unsigned char> x = testing::ReadBytes(a + "/" + f), y = testing::ReadBytes(b + "/" + f);
+    std::vector<unsigned char> x = testing::ReadBytes(a + "/" + f),
+                               y = testing::ReadBytes(b + "/" + f);
     EXPECT_FALSE(x.empty()) << f;
     EXPECT_TRUE(x == y) << f << " differs between runs";
   }

@@ -29,7 +29,8 @@ const assetgen::BuiltModel& Built(const std::string& name) {
 std::unique_ptr<MdlData> Load(const std::string& name) {
   TextureCache textures(100);
   std::string error;
-  auto data = assetgen::LoadModel(testing::SharedPackDir() + "/model/" + name, &textures, nullptr, &error);
+  auto data =
+      assetgen::LoadModel(testing::SharedPackDir() + "/model/" + name, &textures, nullptr, &error);
   EXPECT_TRUE(data) << error;
   return data;
 }
@@ -45,7 +46,8 @@ std::vector<Affine3x4> Pose(const std::string& model, const std::string& clip, f
   if (!m) return {};
   m->PlayClip(clip);
   MdlSequence seq = SequenceAt(m->Data().Main(), MdlHeader{m->Data().Main()}, m->SequenceIndex());
-  for (float left = frame / seq.Fps(); left > 1e-7f; left -= 0.1f) m->StepAnimation(std::min(left, 0.1f));
+  for (float left = frame / seq.Fps(); left > 1e-7f; left -= 0.1f)
+    m->StepAnimation(std::min(left, 0.1f));
   ModelDrawScratch scratch;
   m->ComputeBoneTransforms(*scratch.bones);
   int bones = MdlHeader{m->Data().Main()}.BoneCount();
@@ -142,7 +144,8 @@ TEST(AssetgenRoundTrip, EveryClipLoopsWithoutAJump) {
       ASSERT_EQ(a.size(), b.size());
       for (std::size_t i = 0; i < a.size(); ++i)
         for (int r = 0; r < 3; ++r)
-          for (int c = 0; c < 4; ++c) EXPECT_NEAR(a[i].m[r][c], b[i].m[r][c], 0.02f) << "bone " << i;
+          for (int c = 0; c < 4; ++c)
+            EXPECT_NEAR(a[i].m[r][c], b[i].m[r][c], 0.02f) << "bone " << i;
     }
   }
 }
@@ -179,8 +182,8 @@ XFacts LoadX(const std::string& name) {
   std::vector<XMaterial> materials;
   std::unique_ptr<Mesh> mesh;
   std::string error;
-  EXPECT_GE(LoadMeshFromX(testing::SharedPackDir() + "/xfiles/" + name, D3DXMESH_SYSTEMMEM,
-                          nullptr, &materials, &mesh, &error),
+  EXPECT_GE(LoadMeshFromX(testing::SharedPackDir() + "/xfiles/" + name, D3DXMESH_SYSTEMMEM, nullptr,
+                          &materials, &mesh, &error),
             0)
       << error;
   if (!mesh) return f;
@@ -206,7 +209,8 @@ TEST(AssetgenRoundTrip, XFilesReadBackWithTheirTexturesAndPlacement) {
       Image img;
       D3DFORMAT format;
       std::string error;
-      EXPECT_TRUE(LoadImageFile(testing::SharedPackDir() + "/xfiles/" + t, &img, &format, &error)) << error;
+      EXPECT_TRUE(LoadImageFile(testing::SharedPackDir() + "/xfiles/" + t, &img, &format, &error))
+          << error;
     }
   }
   Box floe = Bounds(LoadX("iceberg1.x"));
@@ -245,7 +249,8 @@ TEST(AssetgenRoundTrip, LightsAndGlyphWidthsRead) {
 double Diff(const Image& a, const Image& b) {
   double sum = 0;
   for (std::size_t i = 0; i < a.argb.size(); ++i)
-    for (int s = 0; s < 32; s += 8) sum += std::abs(int((a.argb[i] >> s) & 255) - int((b.argb[i] >> s) & 255));
+    for (int s = 0; s < 32; s += 8)
+      sum += std::abs(int((a.argb[i] >> s) & 255) - int((b.argb[i] >> s) & 255));
   return sum / a.argb.size();
 }
 
@@ -254,7 +259,10 @@ TEST(AssetgenRoundTrip, WaterLoopsInTimeAndTilesInSpace) {
     Image img;
     D3DFORMAT format;
     std::string error;
-    EXPECT_TRUE(LoadImageFile(testing::SharedPackDir() + "/textures/water1_" + std::to_string(i) + ".tga", &img, &format, &error)) << error;
+    EXPECT_TRUE(
+        LoadImageFile(testing::SharedPackDir() + "/textures/water1_" + std::to_string(i) + ".tga",
+                      &img, &format, &error))
+        << error;
     return img;
   };
   Image f0 = frame(0), f1 = frame(1), f19 = frame(19);

@@ -15,7 +15,9 @@ namespace kv::assetgen {
 namespace {
 
 // Bear frame: forward (toward the head), side (+ = the bear's right), up.
-V3 B(float f, float s, float u) { return V3(-f, s, u); }
+V3 B(float f, float s, float u) {
+  return V3(-f, s, u);
+}
 
 enum Material { kFur, kDark, kMouth, kTongue, kScarf };
 const char* const kTextureNames[] = {"bear_fur.tga", "bear_dark.tga", "bear_mouth.tga",
@@ -250,7 +252,9 @@ struct Ik {
   }
 };
 
-V3 RestPaw(const BearRig& r, const int chain[3]) { return r.rig.bones[chain[2]].rest; }
+V3 RestPaw(const BearRig& r, const int chain[3]) {
+  return r.rig.bones[chain[2]].rest;
+}
 
 void PlantLegs(const BearRig& r, Pose* p, bool front = true, bool hind = true) {
   for (int s = 0; s < 2; ++s) {
@@ -634,9 +638,12 @@ BuiltModel BuildBear(PackWriter* out) {
 
   out->Model("model", spec);
   out->Tga("model/bear_fur.tga", FurTexture());
-  out->Tga("model/bear_dark.tga", FlatTexture(16, V3(0.05f, 0.05f, 0.06f), V3(0.12f, 0.11f, 0.12f), 21));
-  out->Tga("model/bear_mouth.tga", FlatTexture(16, V3(0.36f, 0.11f, 0.13f), V3(0.5f, 0.2f, 0.22f), 22));
-  out->Tga("model/bear_tongue.tga", FlatTexture(16, V3(0.85f, 0.45f, 0.5f), V3(0.95f, 0.58f, 0.62f), 23));
+  out->Tga("model/bear_dark.tga",
+           FlatTexture(16, V3(0.05f, 0.05f, 0.06f), V3(0.12f, 0.11f, 0.12f), 21));
+  out->Tga("model/bear_mouth.tga",
+           FlatTexture(16, V3(0.36f, 0.11f, 0.13f), V3(0.5f, 0.2f, 0.22f), 22));
+  out->Tga("model/bear_tongue.tga",
+           FlatTexture(16, V3(0.85f, 0.45f, 0.5f), V3(0.95f, 0.58f, 0.62f), 23));
   out->Tga("model/bear_scarf.tga", ScarfTexture());
   return {spec, r.rig};
 }

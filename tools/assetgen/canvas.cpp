@@ -2,18 +2,20 @@
 // system's PNG writer (platform/image/png_codec.h).
 #include "canvas.h"
 
+#include <jpeglib.h>
+
 #include <cstddef>
 #include <cstdio>
 #include <memory>
-
-#include <jpeglib.h>
 
 #include "platform/image/png_codec.h"
 
 namespace kv::assetgen {
 namespace {
 
-std::uint8_t Quantise(float v) { return static_cast<std::uint8_t>(Saturate(v) * 255.0f + 0.5f); }
+std::uint8_t Quantise(float v) {
+  return static_cast<std::uint8_t>(Saturate(v) * 255.0f + 0.5f);
+}
 
 struct FileCloser {
   void operator()(std::FILE* f) const { std::fclose(f); }

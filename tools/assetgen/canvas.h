@@ -21,7 +21,9 @@ struct Rgba {
 inline Rgba MixRgba(const Rgba& p, const Rgba& q, float t) {
   return {Mix(p.r, q.r, t), Mix(p.g, q.g, t), Mix(p.b, q.b, t), Mix(p.a, q.a, t)};
 }
-inline Rgba Rgb8(int r, int g, int b, float a = 1) { return {r / 255.f, g / 255.f, b / 255.f, a}; }
+inline Rgba Rgb8(int r, int g, int b, float a = 1) {
+  return {r / 255.f, g / 255.f, b / 255.f, a};
+}
 
 class Canvas {
  public:

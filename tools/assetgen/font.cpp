@@ -19,14 +19,22 @@ constexpr int kWidth = 512, kHeight = 256;
 unsigned GlyphCode(int k) {
   if (k >= 0 && k <= 94) return 32 + k;
   switch (k) {
-    case 96: return 0xE4;
-    case 97: return 0xF6;
-    case 98: return 0xFC;
-    case 99: return 0xDF;
-    case 100: return 0xC4;
-    case 101: return 0xD6;
-    case 102: return 0xDC;
-    default: return 0;
+    case 96:
+      return 0xE4;
+    case 97:
+      return 0xF6;
+    case 98:
+      return 0xFC;
+    case 99:
+      return 0xDF;
+    case 100:
+      return 0xC4;
+    case 101:
+      return 0xD6;
+    case 102:
+      return 0xDC;
+    default:
+      return 0;
   }
 }
 

@@ -15,8 +15,8 @@ void BuildFont(PackWriter* out, const std::string& fontPath);
 
 // Renders text with the face at pixel size px onto the canvas, baseline at (x, y),
 // with the given colour; returns the advance width in pixels (0 if the face fails).
-float DrawText(Canvas* c, const std::string& fontPath, const std::string& text, float px,
-               float x, float y, const Rgba& colour);
+float DrawText(Canvas* c, const std::string& fontPath, const std::string& text, float px, float x,
+               float y, const Rgba& colour);
 float MeasureText(const std::string& fontPath, const std::string& text, float px);
 
 }  // namespace kv::assetgen

@@ -21,26 +21,55 @@ struct V3 {
   V3 operator*(float s) const { return {x * s, y * s, z * s}; }
   V3 operator/(float s) const { return {x / s, y / s, z / s}; }
   V3 operator-() const { return {-x, -y, -z}; }
-  V3& operator+=(const V3& o) { x += o.x; y += o.y; z += o.z; return *this; }
-  V3& operator-=(const V3& o) { x -= o.x; y -= o.y; z -= o.z; return *this; }
-  V3& operator*=(float s) { x *= s; y *= s; z *= s; return *this; }
+  V3& operator+=(const V3& o) {
+    x += o.x;
+    y += o.y;
+    z += o.z;
+    return *this;
+  }
+  V3& operator-=(const V3& o) {
+    x -= o.x;
+    y -= o.y;
+    z -= o.z;
+    return *this;
+  }
+  V3& operator*=(float s) {
+    x *= s;
+    y *= s;
+    z *= s;
+    return *this;
+  }
 };
 
-inline float Dot(const V3& a, const V3& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+inline float Dot(const V3& a, const V3& b) {
+  return a.x * b.x + a.y * b.y + a.z * b.z;
+}
 inline V3 Cross(const V3& a, const V3& b) {
   return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
 }
-inline float Length(const V3& a) { return std::sqrt(Dot(a, a)); }
+inline float Length(const V3& a) {
+  return std::sqrt(Dot(a, a));
+}
 inline V3 Normalized(const V3& a) {
   float l = Length(a);
   return l > 1e-12f ? a / l : V3(0, 0, 1);
 }
-inline V3 Mul(const V3& a, const V3& b) { return {a.x * b.x, a.y * b.y, a.z * b.z}; }
-inline V3 Lerp(const V3& a, const V3& b, float t) { return a + (b - a) * t; }
+inline V3 Mul(const V3& a, const V3& b) {
+  return {a.x * b.x, a.y * b.y, a.z * b.z};
+}
+inline V3 Lerp(const V3& a, const V3& b, float t) {
+  return a + (b - a) * t;
+}
 
-inline float Clamp(float v, float lo, float hi) { return v < lo ? lo : (v > hi ? hi : v); }
-inline float Saturate(float v) { return Clamp(v, 0.0f, 1.0f); }
-inline float Mix(float a, float b, float t) { return a + (b - a) * t; }
+inline float Clamp(float v, float lo, float hi) {
+  return v < lo ? lo : (v > hi ? hi : v);
+}
+inline float Saturate(float v) {
+  return Clamp(v, 0.0f, 1.0f);
+}
+inline float Mix(float a, float b, float t) {
+  return a + (b - a) * t;
+}
 inline float SmoothStep(float e0, float e1, float x) {
   float t = Saturate((x - e0) / (e1 - e0));
   return t * t * (3 - 2 * t);
@@ -124,7 +153,9 @@ inline std::uint32_t Hash3(int a, int b, int c, std::uint32_t seed) {
                     static_cast<std::uint32_t>(c) * 0xcb1ab31fU ^ (seed * 0x9e3779b9U);
   return Hash32(h);
 }
-inline float HashUnit(std::uint32_t h) { return (h >> 8) * (1.0f / 16777216.0f); }
+inline float HashUnit(std::uint32_t h) {
+  return (h >> 8) * (1.0f / 16777216.0f);
+}
 
 // A seeded sequence of uniform numbers.
 class Rng {

@@ -136,7 +136,8 @@ Canvas WingTexture() {
       V3 grey = under ? V3(0.86f, 0.87f, 0.89f) : V3(0.62f, 0.66f, 0.72f);
       V3 col = grey;
       // White trailing edge, black tips with white "mirror" spots.
-      col = Lerp(col, V3(0.96f, 0.96f, 0.96f), SmoothStep(0.78f, 0.9f, w) * (1 - SmoothStep(0.8f, 0.86f, u)));
+      col = Lerp(col, V3(0.96f, 0.96f, 0.96f),
+                 SmoothStep(0.78f, 0.9f, w) * (1 - SmoothStep(0.8f, 0.86f, u)));
       float tip = SmoothStep(0.76f, 0.82f, u);
       col = Lerp(col, V3(0.06f, 0.06f, 0.07f), tip);
       float spot = std::hypot((u - 0.94f) * 3.0f, (w - 0.45f) * 1.0f);
@@ -189,9 +190,10 @@ MdlClipSpec IdleClip(const GullRig& r) {
 
 BuiltModel BuildGull(PackWriter* out) {
   GullRig r = MakeRig();
-  std::vector<MdlTextureSpec> textures = {
-      {"gull_body.tga", 0, 64, 64}, {"gull_wing.tga", 0, 128, 64},
-      {"gull_beak.tga", 0, 16, 16}, {"gull_eye.tga", 0, 16, 16}};
+  std::vector<MdlTextureSpec> textures = {{"gull_body.tga", 0, 64, 64},
+                                          {"gull_wing.tga", 0, 128, 64},
+                                          {"gull_beak.tga", 0, 16, 16},
+                                          {"gull_eye.tga", 0, 16, 16}};
   std::vector<int> skin = {0, 1, 2, 3};
   Mesh mesh = BodyMesh(r);
   for (int s = 0; s < 2; ++s) mesh.Append(WingMesh(r, s));

@@ -67,7 +67,9 @@ std::string GroupFileName(const std::string& name, int n) {
   return Stem(name) + suffix;
 }
 
-std::string TextureFileName(const std::string& name) { return Stem(name) + "T.mdl"; }
+std::string TextureFileName(const std::string& name) {
+  return Stem(name) + "T.mdl";
+}
 
 bool WriteFile(const std::string& path, const Bytes& b, std::string* error) {
   std::FILE* f = std::fopen(path.c_str(), "wb");
@@ -287,7 +289,8 @@ bool WriteMdl(const std::string& dir, const MdlModelSpec& m, std::string* error)
     for (int c = 0; c < 6; ++c) {
       float dev = 0;
       for (const MdlClipSpec& clip : m.clips)
-        for (const auto& f : clip.frames) dev = std::max(dev, std::fabs(f[b][c] - m.bones[b].rest[c]));
+        for (const auto& f : clip.frames)
+          dev = std::max(dev, std::fabs(f[b][c] - m.bones[b].rest[c]));
       codes[b][c].base = m.bones[b].rest[c];
       codes[b][c].scale = dev > 1e-6f ? dev / 32000.0f : 1.0f;
     }

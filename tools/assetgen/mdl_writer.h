@@ -29,7 +29,7 @@ struct MdlBoneSpec {
 struct MdlClipSpec {
   std::string name;
   float fps = 10;
-  int group = 0;          // 0: main file; n >= 1: the nth sequence-group file
+  int group = 0;  // 0: main file; n >= 1: the nth sequence-group file
   int motionBits = 0;
   int motionBone = 0;
   // frames[f][bone] = absolute channel values of that bone in frame f.

@@ -125,8 +125,7 @@ int SdfModel::Cone(const V3& a, float r1, const V3& b, float r2, float blend, in
   return Add(p);
 }
 
-int SdfModel::Box(const V3& c, const V3& half, float blend, int bone, int material,
-                  const M3& rot) {
+int SdfModel::Box(const V3& c, const V3& half, float blend, int bone, int material, const M3& rot) {
   Primitive p;
   p.kind = Primitive::kBox;
   p.a = c;
@@ -196,7 +195,9 @@ Mesh SurfaceNets(const SdfModel& model, const V3& lo, const V3& hi, float cell) 
   int ny = static_cast<int>(std::ceil((hi.y - lo.y) / cell)) + 1;
   int nz = static_cast<int>(std::ceil((hi.z - lo.z) / cell)) + 1;
   auto gi = [&](int i, int j, int k) { return (std::size_t(k) * ny + j) * nx + i; };
-  auto gp = [&](int i, int j, int k) { return V3(lo.x + i * cell, lo.y + j * cell, lo.z + k * cell); };
+  auto gp = [&](int i, int j, int k) {
+    return V3(lo.x + i * cell, lo.y + j * cell, lo.z + k * cell);
+  };
   std::vector<float> field(std::size_t(nx) * ny * nz);
   for (int k = 0; k < nz; ++k)
     for (int j = 0; j < ny; ++j)
@@ -311,7 +312,8 @@ Mesh Polygonise(const SdfModel& model, const V3& lo, const V3& hi, int maxTriang
   // finest size within the budget is found from there.
   float coarse = finestCell * 2.5f;
   Mesh mesh = SurfaceNets(model, lo, hi, coarse);
-  float cell = std::max(finestCell, coarse * std::sqrt(float(mesh.tris.size()) / maxTriangles) * 1.02f);
+  float cell =
+      std::max(finestCell, coarse * std::sqrt(float(mesh.tris.size()) / maxTriangles) * 1.02f);
   for (int attempt = 0; attempt < 40; ++attempt) {
     mesh = SurfaceNets(model, lo, hi, cell);
     if (static_cast<int>(mesh.tris.size()) <= maxTriangles) break;

@@ -40,11 +40,11 @@ struct Mesh {
 // One solid primitive; negative distance inside.
 struct Primitive {
   enum Kind { kEllipsoid, kCone, kBox, kTorus } kind = kEllipsoid;
-  V3 a, b;           // ellipsoid: centre; cone: end points; box: centre
-  V3 radii;          // ellipsoid radii (in its own axes); box half extents; torus radii.x ring
+  V3 a, b;               // ellipsoid: centre; cone: end points; box: centre
+  V3 radii;              // ellipsoid radii (in its own axes); box half extents; torus radii.x ring
   float r1 = 1, r2 = 1;  // cone radii at a and b
-  M3 rot;            // ellipsoid/box axes (columns are its local axes in the model)
-  float blend = 1;   // smooth-union radius with what came before
+  M3 rot;                // ellipsoid/box axes (columns are its local axes in the model)
+  float blend = 1;       // smooth-union radius with what came before
   bool subtract = false;
   int bone = 0;
   int material = 0;

@@ -14,7 +14,9 @@ int Wrap(int i, int p) {
   return r < 0 ? r + p : r;
 }
 
-float Fade(float t) { return t * t * t * (t * (t * 6 - 15) + 10); }
+float Fade(float t) {
+  return t * t * t * (t * (t * 6 - 15) + 10);
+}
 
 // 256 unit gradients evenly around the circle, built once.
 struct GradTable {

@@ -5,10 +5,10 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <chrono>
 
 #include "font.h"
 #include "textures.h"
@@ -38,12 +38,14 @@ std::string LightRecord(const Light& l) {
   std::string s;
   std::string p = l.label;
   s += p + "_type 3\n";
-  s += p + "_diffuse_rgba " + Fmt("%.3f %.3f %.3f %.1f", l.colour.x, l.colour.y, l.colour.z, 0) + "\n";
+  s += p + "_diffuse_rgba " + Fmt("%.3f %.3f %.3f %.1f", l.colour.x, l.colour.y, l.colour.z, 0) +
+       "\n";
   s += p + "_specular_rgba 0 0 0 0\n";
   s += p + "_ambient_rgba 0 0 0 0\n";
   V3 pos = l.direction * -10000.0f;
   s += p + "_position_xyz " + Fmt("%.1f %.1f %.1f", pos.x, pos.y, pos.z) + "\n";
-  s += p + "_direction_xyz " + Fmt("%.4f %.4f %.4f", l.direction.x, l.direction.y, l.direction.z) + "\n";
+  s += p + "_direction_xyz " + Fmt("%.4f %.4f %.4f", l.direction.x, l.direction.y, l.direction.z) +
+       "\n";
   s += p + "_range 10000\n";
   s += p + "_falloff 0\n";
   s += p + "_attenuation0 1\n";
@@ -72,13 +74,26 @@ std::string LightsText() {
 }
 
 std::vector<std::string> ExpectedFiles() {
-  std::vector<std::string> f = {"lights1.txt",          "font_size.dat",         "textures/font.tga",
-                                "textures/intro.jpg",   "textures/load_line.jpg", "textures/shade.tga",
-                                "textures/snow.tga",    "textures/clouds.tga",   "model/bear_intro.mdl",
-                                "model/bear_intro01.mdl", "model/gull1.mdl",     "model/gull1T.mdl",
-                                "xfiles/iceberg1.x",    "xfiles/ice_1.x",        "xfiles/ice_2.x",
-                                "xfiles/skybox3.x",     "xfiles/cessna.x",       "xfiles/ces_prop.x",
-                                "xfiles/resque.x",      "xfiles/res_prop.x"};
+  std::vector<std::string> f = {"lights1.txt",
+                                "font_size.dat",
+                                "textures/font.tga",
+                                "textures/intro.jpg",
+                                "textures/load_line.jpg",
+                                "textures/shade.tga",
+                                "textures/snow.tga",
+                                "textures/clouds.tga",
+                                "model/bear_intro.mdl",
+                                "model/bear_intro01.mdl",
+                                "model/gull1.mdl",
+                                "model/gull1T.mdl",
+                                "xfiles/iceberg1.x",
+                                "xfiles/ice_1.x",
+                                "xfiles/ice_2.x",
+                                "xfiles/skybox3.x",
+                                "xfiles/cessna.x",
+                                "xfiles/ces_prop.x",
+                                "xfiles/resque.x",
+                                "xfiles/res_prop.x"};
   for (int i = 0; i < 20; ++i) f.push_back("textures/water1_" + std::to_string(i) + ".tga");
   return f;
 }

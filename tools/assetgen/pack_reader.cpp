@@ -59,8 +59,8 @@ class ModelFolderScope {
 
 }  // namespace
 
-std::unique_ptr<MdlData> LoadModel(const std::string& path, TextureCache* textures,
-                                   Device* device, std::string* error) {
+std::unique_ptr<MdlData> LoadModel(const std::string& path, TextureCache* textures, Device* device,
+                                   std::string* error) {
   if (access(path.c_str(), R_OK) != 0) {
     *error = "unable to open " + path;
     return nullptr;
@@ -83,8 +83,7 @@ std::unique_ptr<MdlData> LoadModel(const std::string& path, TextureCache* textur
 }
 
 std::unique_ptr<MdlModel> LoadInstance(const std::string& path, MdlCache* cache,
-                                       TextureCache* textures, Device* device,
-                                       std::string* error) {
+                                       TextureCache* textures, Device* device, std::string* error) {
   if (access(path.c_str(), R_OK) != 0) {
     *error = "unable to open " + path;
     return nullptr;

@@ -53,15 +53,14 @@ struct ModelSummary {
 
 // Loads the model at path (main file; companions beside it). device may be null (the
 // textures are then named but not made). Returns null and sets *error on failure.
-std::unique_ptr<MdlData> LoadModel(const std::string& path, TextureCache* textures,
-                                   Device* device, std::string* error);
+std::unique_ptr<MdlData> LoadModel(const std::string& path, TextureCache* textures, Device* device,
+                                   std::string* error);
 ModelSummary Summarise(const MdlData& data);
 
 // A drawn instance of the model at path, through cache (it loads there once). The
 // instance borrows from cache, which must outlive it.
 std::unique_ptr<MdlModel> LoadInstance(const std::string& path, MdlCache* cache,
-                                       TextureCache* textures, Device* device,
-                                       std::string* error);
+                                       TextureCache* textures, Device* device, std::string* error);
 
 struct XSummary {
   std::uint32_t vertices = 0, faces = 0, normals = 0;

@@ -41,9 +41,9 @@ Mesh ToFile(const Mesh& m) {
 struct BergShape {
   int columns = 44;
   int topRings = 5;
-  std::function<float(float)> radius;        // outline radius by angle
-  std::function<float(float, float)> top;    // top height at (x, z)
-  float bottom = -40;                        // lowest y
+  std::function<float(float)> radius;                        // outline radius by angle
+  std::function<float(float, float)> top;                    // top height at (x, z)
+  float bottom = -40;                                        // lowest y
   std::vector<float> profile = {1.0f, 1.02f, 0.97f, 0.85f};  // radial scale down the side
   std::uint32_t seed = 1;
 };
@@ -77,7 +77,8 @@ Mesh Berg(const BergShape& s) {
   for (int i = 0; i < n; ++i) m.AddTri(centre, rings[0][(i + 1) % n], rings[0][i], 0);
   for (int k = 0; k + 1 < s.topRings; ++k)
     for (int i = 0; i < n; ++i) {
-      int a = rings[k][i], b = rings[k][(i + 1) % n], c = rings[k + 1][i], d = rings[k + 1][(i + 1) % n];
+      int a = rings[k][i], b = rings[k][(i + 1) % n], c = rings[k + 1][i],
+          d = rings[k + 1][(i + 1) % n];
       m.AddTri(a, b, c, 0);
       m.AddTri(b, d, c, 0);
     }
@@ -96,7 +97,8 @@ Mesh Berg(const BergShape& s) {
   }
   for (int row = 0; row + 1 < rows; ++row)
     for (int i = 0; i < n; ++i) {
-      int a = side[row][i], b = side[row][(i + 1) % n], c = side[row + 1][i], d = side[row + 1][(i + 1) % n];
+      int a = side[row][i], b = side[row][(i + 1) % n], c = side[row + 1][i],
+          d = side[row + 1][(i + 1) % n];
       m.AddTri(a, b, c, 1);
       m.AddTri(b, d, c, 1);
     }
@@ -199,7 +201,9 @@ void BuildIce(PackWriter* out, std::vector<BuiltMesh>* built) {
   tab.seed = 5;
   tab.columns = 34;
   tab.radius = [](float a) { return Grooved(a, 62, 0.3f, 51); };
-  tab.top = [](float x, float z) { return -12 + 1.5f * Fbm2(x / 50 + 4, z / 50 + 4, 64, 64, 2, 0.5f, 52); };
+  tab.top = [](float x, float z) {
+    return -12 + 1.5f * Fbm2(x / 50 + 4, z / 50 + 4, 64, 64, 2, 0.5f, 52);
+  };
   tab.bottom = -80;
   tab.profile = {1.0f, 1.0f, 1.02f, 0.99f, 0.97f};
   Mesh tabMesh = Berg(tab);
@@ -246,13 +250,18 @@ float AzimuthToU(float az) {
 }
 float UToAzimuth(float u) {
   float a;
-  if (u < 0.25f) a = -180 + u / 0.25f * 135;
-  else if (u < 0.75f) a = -45 + (u - 0.25f) / 0.5f * 90;
-  else a = 45 + (u - 0.75f) / 0.25f * 135;
+  if (u < 0.25f)
+    a = -180 + u / 0.25f * 135;
+  else if (u < 0.75f)
+    a = -45 + (u - 0.25f) / 0.5f * 90;
+  else
+    a = 45 + (u - 0.75f) / 0.25f * 135;
   return a / 180 * kPi;
 }
 // v by elevation, stretched near the horizon where the view is.
-float ElevationToV(float e) { return 1 - std::sqrt(Saturate((e / kPi * 180 + 20) / 110)); }
+float ElevationToV(float e) {
+  return 1 - std::sqrt(Saturate((e / kPi * 180 + 20) / 110));
+}
 float VToElevation(float v) {
   float s = 1 - v;
   return (s * s * 110 - 20) / 180 * kPi;
@@ -263,11 +272,16 @@ V3 SkyColour(float az, float el) {
   V3 zenith(0.56f, 0.64f, 0.75f), mid(0.70f, 0.72f, 0.79f), rose(0.86f, 0.70f, 0.70f),
       peach(0.96f, 0.80f, 0.64f), haze(0.83f, 0.76f, 0.72f), below(0.55f, 0.62f, 0.66f);
   V3 c;
-  if (e > 30) c = Lerp(mid, zenith, Saturate((e - 30) / 60));
-  else if (e > 9) c = Lerp(rose, mid, (e - 9) / 21);
-  else if (e > 2) c = Lerp(peach, rose, (e - 2) / 7);
-  else if (e > -1) c = Lerp(haze, peach, (e + 1) / 3);
-  else c = Lerp(below, haze, Saturate((e + 8) / 7));
+  if (e > 30)
+    c = Lerp(mid, zenith, Saturate((e - 30) / 60));
+  else if (e > 9)
+    c = Lerp(rose, mid, (e - 9) / 21);
+  else if (e > 2)
+    c = Lerp(peach, rose, (e - 2) / 7);
+  else if (e > -1)
+    c = Lerp(haze, peach, (e + 1) / 3);
+  else
+    c = Lerp(below, haze, Saturate((e + 8) / 7));
   // Warmer glow toward the low sun on the right.
   float sunAz = 1.2f;
   float d = std::fabs(std::remainder(az - sunAz, 2 * kPi));
@@ -303,7 +317,8 @@ Canvas SkyTexture() {
 Mesh SkyDome() {
   Mesh m;
   const float radius = 5000;
-  const std::vector<float> elevations = {90, 75, 60, 48, 38, 30, 24, 19, 15, 11, 8, 5, 3, 1.5f, 0, -2, -6, -12, -25};
+  const std::vector<float> elevations = {90, 75, 60, 48,   38, 30, 24, 19,  15, 11,
+                                         8,  5,  3,  1.5f, 0,  -2, -6, -12, -25};
   const int columns = 48;
   // Columns span the azimuth seam exactly once (duplicated vertices at u = 0 and 1).
   std::vector<std::vector<int>> rows;
@@ -359,9 +374,12 @@ enum PlaneMat { kWhite, kRed, kGlass, kDark };
 std::vector<V3> Section(float z, float cy, float w, float h) {
   static const float hs[] = {-1, -0.8f, -0.5f, -0.25f, -0.05f, 0.3f, 0.62f, 0.88f, 1};
   std::vector<V3> ring;
-  auto width = [&](float t) { return w * std::pow(std::max(0.0f, 1 - std::pow(std::fabs(t), 2.5f)), 0.4f); };
-  for (float t : hs) ring.push_back(V3(width(t), cy + t * h, z));           // right side, upward
-  for (int i = 7; i >= 1; --i) ring.push_back(V3(-width(hs[i]), cy + hs[i] * h, z));  // left, downward
+  auto width = [&](float t) {
+    return w * std::pow(std::max(0.0f, 1 - std::pow(std::fabs(t), 2.5f)), 0.4f);
+  };
+  for (float t : hs) ring.push_back(V3(width(t), cy + t * h, z));  // right side, upward
+  for (int i = 7; i >= 1; --i)
+    ring.push_back(V3(-width(hs[i]), cy + hs[i] * h, z));  // left, downward
   return ring;
 }
 
@@ -371,9 +389,10 @@ Mesh Cessna() {
   struct St {
     float z, cy, w, h;
   };
-  const St st[] = {{-19.2f, 1.6f, 0.25f, 0.45f}, {-16, 1.3f, 0.55f, 0.9f}, {-11, 0.9f, 1.0f, 1.6f},
-                   {-6, 0.7f, 1.5f, 2.2f},       {-3, 0.7f, 1.75f, 2.35f}, {1.6f, 0.7f, 1.8f, 2.35f},
-                   {3.6f, 0.1f, 1.75f, 1.9f},    {5.2f, -0.2f, 1.6f, 1.55f}, {6.6f, -0.3f, 1.2f, 1.1f}};
+  const St st[] = {
+      {-19.2f, 1.6f, 0.25f, 0.45f}, {-16, 1.3f, 0.55f, 0.9f},   {-11, 0.9f, 1.0f, 1.6f},
+      {-6, 0.7f, 1.5f, 2.2f},       {-3, 0.7f, 1.75f, 2.35f},   {1.6f, 0.7f, 1.8f, 2.35f},
+      {3.6f, 0.1f, 1.75f, 1.9f},    {5.2f, -0.2f, 1.6f, 1.55f}, {6.6f, -0.3f, 1.2f, 1.1f}};
   std::vector<std::vector<V3>> rings;
   for (const St& s : st) rings.push_back(Section(s.z, s.cy, s.w, s.h));
   const float hs[] = {-1, -0.8f, -0.5f, -0.25f, -0.05f, 0.3f, 0.62f, 0.88f, 1};
@@ -391,8 +410,8 @@ Mesh Cessna() {
     }
     float mid = 0.5f * (t0 + t1);
     float z = 0.5f * (st[i].z + st[i + 1].z);
-    if (mid > -0.25f && mid < -0.05f) return kRed;  // the cheat line
-    if (mid > 0.3f && mid < 0.88f && z > -6 && z < 1.6f) return kGlass;   // side windows
+    if (mid > -0.25f && mid < -0.05f) return kRed;                       // the cheat line
+    if (mid > 0.3f && mid < 0.88f && z > -6 && z < 1.6f) return kGlass;  // side windows
     if (mid > 0.3f && z > 1.6f && z < 3.6f) return kGlass;               // windshield
     return kWhite;
   });
@@ -405,7 +424,8 @@ Mesh Cessna() {
       std::vector<V3> ring;
       for (int j = 0; j < segs; ++j) {
         float a = 2 * kPi * j / segs;
-        ring.push_back(V3(x, 3.25f + std::cos(a) * 0.32f + 0.1f * std::sin(a), -0.8f + std::sin(a) * 2.3f));
+        ring.push_back(
+            V3(x, 3.25f + std::cos(a) * 0.32f + 0.1f * std::sin(a), -0.8f + std::sin(a) * 2.3f));
       }
       wing.push_back(ring);
     }
@@ -415,7 +435,8 @@ Mesh Cessna() {
   for (float k : {1.f, -1.f}) {
     AddCylinder(&m, V3(1.5f * k, -1.1f, -0.6f), V3(8.5f * k, 3.0f, -0.9f), 0.14f, 0.14f, 6, kWhite);
     // Main gear legs and wheels.
-    AddCylinder(&m, V3(1.4f * k, -1.5f, -0.6f), V3(3.6f * k, -3.9f, -0.8f), 0.12f, 0.12f, 6, kWhite);
+    AddCylinder(&m, V3(1.4f * k, -1.5f, -0.6f), V3(3.6f * k, -3.9f, -0.8f), 0.12f, 0.12f, 6,
+                kWhite);
     AddCylinder(&m, V3(3.3f * k, -4.2f, -0.8f), V3(4.1f * k, -4.2f, -0.8f), 0.8f, 0.8f, 12, kDark);
     AddBox(&m, V3(3.7f * k, -3.9f, -0.8f), V3(0.5f, 0.5f, 1.1f), kRed);  // wheel fairings
   }
@@ -443,7 +464,8 @@ Mesh Propeller() {
         float a = 2 * kPi * j / 8;
         float cx = std::sin(a) * chord, cz = std::cos(a) * 0.06f;
         // Twisted section across the blade, the blade running along +-Y.
-        V3 p(cx * std::cos(twist) - cz * std::sin(twist), r, cx * std::sin(twist) + cz * std::cos(twist));
+        V3 p(cx * std::cos(twist) - cz * std::sin(twist), r,
+             cx * std::sin(twist) + cz * std::cos(twist));
         p.x *= k;
         p.y *= k;
         ring.push_back(p);
@@ -471,20 +493,22 @@ Mesh Helicopter() {
     V3 c = (m.pos[t.a] + m.pos[t.b] + m.pos[t.c]) / 3.0f;
     V3 n = Normalized(Cross(m.pos[t.b] - m.pos[t.a], m.pos[t.c] - m.pos[t.a]));
     int mat = kHRed;
-    if (c.y < -4.4f && c.z > -4.5f) mat = kHWhite;                       // white belly
-    if (c.z < -14.2f && c.z > -15.6f) mat = kHWhite;                     // band on the boom
+    if (c.y < -4.4f && c.z > -4.5f) mat = kHWhite;    // white belly
+    if (c.z < -14.2f && c.z > -15.6f) mat = kHWhite;  // band on the boom
     bool crossV = std::fabs(c.z - 0.2f) < 0.5f && std::fabs(c.y + 2.6f) < 1.5f;
     bool crossH = std::fabs(c.y + 2.6f) < 0.5f && std::fabs(c.z - 0.2f) < 1.5f;
-    if ((crossV || crossH) && std::fabs(c.x) > 2.0f) mat = kHWhite;      // the cross
-    if (c.z > 3.2f && c.y > -4.6f && n.z > 0.2f) mat = kHGlass;          // glazed nose
-    if (c.z > 1.0f && c.y > -3.2f && c.y < -0.9f && std::fabs(n.x) > 0.8f && c.z < 4.5f) mat = kHGlass;
+    if ((crossV || crossH) && std::fabs(c.x) > 2.0f) mat = kHWhite;  // the cross
+    if (c.z > 3.2f && c.y > -4.6f && n.z > 0.2f) mat = kHGlass;      // glazed nose
+    if (c.z > 1.0f && c.y > -3.2f && c.y < -0.9f && std::fabs(n.x) > 0.8f && c.z < 4.5f)
+      mat = kHGlass;
     t.material = mat;
   }
   for (float k : {1.f, -1.f}) {
     AddCylinder(&m, V3(2.4f * k, -7.3f, -4.5f), V3(2.4f * k, -7.3f, 5.0f), 0.22f, 0.22f, 8, kHDark);
     AddCylinder(&m, V3(2.4f * k, -7.3f, 5.0f), V3(2.4f * k, -6.6f, 6.2f), 0.22f, 0.2f, 8, kHDark);
     AddCylinder(&m, V3(1.4f * k, -5.4f, 2.6f), V3(2.4f * k, -7.3f, 2.6f), 0.16f, 0.16f, 6, kHDark);
-    AddCylinder(&m, V3(1.4f * k, -5.4f, -2.4f), V3(2.4f * k, -7.3f, -2.4f), 0.16f, 0.16f, 6, kHDark);
+    AddCylinder(&m, V3(1.4f * k, -5.4f, -2.4f), V3(2.4f * k, -7.3f, -2.4f), 0.16f, 0.16f, 6,
+                kHDark);
   }
   // Mast up to the rotor hub, and the tail rotor (still) on the fin's side.
   AddCylinder(&m, V3(0, 0.8f, 1.43f), V3(0, 1.6f, 1.43f), 0.3f, 0.25f, 8, kHDark);
@@ -523,33 +547,43 @@ void AssignBoxUv(Mesh* m, float scale) {
 void BuildVehicles(PackWriter* out, std::vector<BuiltMesh>* built) {
   Mesh cessna = Cessna().Unwelded();
   AssignBoxUv(&cessna, 0.02f);
-  std::vector<XMaterialSpec> planeMats = {{"cessna_white.tga"}, {"cessna_red.tga"},
-                                          {"cessna_glass.tga"}, {"cessna_dark.tga"}};
+  std::vector<XMaterialSpec> planeMats = {
+      {"cessna_white.tga"}, {"cessna_red.tga"}, {"cessna_glass.tga"}, {"cessna_dark.tga"}};
   out->XFile("xfiles/cessna.x", "plane", ToFile(cessna), planeMats);
-  built->push_back({"cessna.x", cessna, {"cessna_white.tga", "cessna_red.tga", "cessna_glass.tga", "cessna_dark.tga"}});
+  built->push_back({"cessna.x",
+                    cessna,
+                    {"cessna_white.tga", "cessna_red.tga", "cessna_glass.tga", "cessna_dark.tga"}});
   Mesh prop = Propeller().Unwelded();
   AssignBoxUv(&prop, 0.05f);
-  out->XFile("xfiles/ces_prop.x", "propeller", ToFile(prop), {{"cessna_dark.tga"}, {"cessna_red.tga"}});
+  out->XFile("xfiles/ces_prop.x", "propeller", ToFile(prop),
+             {{"cessna_dark.tga"}, {"cessna_red.tga"}});
   built->push_back({"ces_prop.x", prop, {"cessna_dark.tga", "cessna_red.tga"}});
-  out->Tga("xfiles/cessna_white.tga", PaintTexture(V3(0.93f, 0.94f, 0.95f), V3(0.99f, 0.99f, 1.0f), 1, 81));
-  out->Tga("xfiles/cessna_red.tga", PaintTexture(V3(0.70f, 0.06f, 0.07f), V3(0.82f, 0.12f, 0.10f), 1, 82));
+  out->Tga("xfiles/cessna_white.tga",
+           PaintTexture(V3(0.93f, 0.94f, 0.95f), V3(0.99f, 0.99f, 1.0f), 1, 81));
+  out->Tga("xfiles/cessna_red.tga",
+           PaintTexture(V3(0.70f, 0.06f, 0.07f), V3(0.82f, 0.12f, 0.10f), 1, 82));
   out->Tga("xfiles/cessna_glass.tga", GlassTexture());
-  out->Tga("xfiles/cessna_dark.tga", PaintTexture(V3(0.10f, 0.10f, 0.11f), V3(0.2f, 0.2f, 0.22f), 1, 83));
+  out->Tga("xfiles/cessna_dark.tga",
+           PaintTexture(V3(0.10f, 0.10f, 0.11f), V3(0.2f, 0.2f, 0.22f), 1, 83));
 
   Mesh heli = Helicopter();
   AssignBoxUv(&heli, 0.02f);
-  std::vector<XMaterialSpec> heliMats = {{"heli_red.tga"}, {"heli_white.tga"}, {"heli_glass.tga"},
-                                         {"heli_dark.tga"}};
+  std::vector<XMaterialSpec> heliMats = {
+      {"heli_red.tga"}, {"heli_white.tga"}, {"heli_glass.tga"}, {"heli_dark.tga"}};
   out->XFile("xfiles/resque.x", "helicopter", ToFile(heli), heliMats);
-  built->push_back({"resque.x", heli, {"heli_red.tga", "heli_white.tga", "heli_glass.tga", "heli_dark.tga"}});
+  built->push_back(
+      {"resque.x", heli, {"heli_red.tga", "heli_white.tga", "heli_glass.tga", "heli_dark.tga"}});
   Mesh rotor = Rotor().Unwelded();
   AssignBoxUv(&rotor, 0.02f);
   out->XFile("xfiles/res_prop.x", "rotor", ToFile(rotor), {{"heli_dark.tga"}, {"heli_white.tga"}});
   built->push_back({"res_prop.x", rotor, {"heli_dark.tga", "heli_white.tga"}});
-  out->Tga("xfiles/heli_red.tga", PaintTexture(V3(0.78f, 0.08f, 0.06f), V3(0.88f, 0.16f, 0.10f), 1, 84));
-  out->Tga("xfiles/heli_white.tga", PaintTexture(V3(0.93f, 0.94f, 0.95f), V3(0.99f, 0.99f, 1.0f), 1, 85));
+  out->Tga("xfiles/heli_red.tga",
+           PaintTexture(V3(0.78f, 0.08f, 0.06f), V3(0.88f, 0.16f, 0.10f), 1, 84));
+  out->Tga("xfiles/heli_white.tga",
+           PaintTexture(V3(0.93f, 0.94f, 0.95f), V3(0.99f, 0.99f, 1.0f), 1, 85));
   out->Tga("xfiles/heli_glass.tga", GlassTexture());
-  out->Tga("xfiles/heli_dark.tga", PaintTexture(V3(0.14f, 0.14f, 0.15f), V3(0.24f, 0.24f, 0.26f), 1, 86));
+  out->Tga("xfiles/heli_dark.tga",
+           PaintTexture(V3(0.14f, 0.14f, 0.15f), V3(0.24f, 0.24f, 0.26f), 1, 86));
 }
 
 }  // namespace

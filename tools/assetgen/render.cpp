@@ -72,18 +72,21 @@ bool SceneShots(const std::string& out, std::vector<Shot>* shots, std::string* e
   director.onLoadingScreen = [&](float p) {
     if (p > 0.55f && p < 0.65f && !savedLoading) {
       savedLoading = SaveFrame(device.get(), out + "/loading.png", &loadingError);
-      if (savedLoading) shots->push_back({"loading.png", "loading screen (intro.jpg, load_line.jpg)"});
+      if (savedLoading)
+        shots->push_back({"loading.png", "loading screen (intro.jpg, load_line.jpg)"});
     }
   };
   director.BuildScene(device.get(), params, 20261218, 255);
   D3DSURFACE_DESC bb{D3DFMT_X8R8G8B8, kWidth, kHeight};
   director.ReloadResources(device.get(), params, bb, 20261218);
   const float dt = 0.04f;
-  const std::vector<std::pair<float, std::string>> moments = {
-      {0.4f, "opening: the bear rears up"}, {2.6f, "act1: the yawn"},
-      {4.2f, "the plane comes in"},          {5.6f, "act1: looking around"},
-      {9.3f, "act1: the blink"},             {14.0f, "shake"},
-      {35.0f, "resting"}};
+  const std::vector<std::pair<float, std::string>> moments = {{0.4f, "opening: the bear rears up"},
+                                                              {2.6f, "act1: the yawn"},
+                                                              {4.2f, "the plane comes in"},
+                                                              {5.6f, "act1: looking around"},
+                                                              {9.3f, "act1: the blink"},
+                                                              {14.0f, "shake"},
+                                                              {35.0f, "resting"}};
   float t = 0;
   for (const auto& [when, label] : moments) {
     while (t + dt * 0.5f < when) {
@@ -93,7 +96,8 @@ bool SceneShots(const std::string& out, std::vector<Shot>* shots, std::string* e
     }
     // The last moment also shows the statistics line, to see the font.
     bool stats = &label == &moments.back().second;
-    director.DrawScene(device.get(), "60.00 fps (800x600) Kelvara: \xe4\xf6\xfc \xc4\xd6\xdc \xdf ?!", stats);
+    director.DrawScene(device.get(),
+                       "60.00 fps (800x600) Kelvara: \xe4\xf6\xfc \xc4\xd6\xdc \xdf ?!", stats);
     device->Present();
     char name[64];
     std::snprintf(name, sizeof name, "scene_%05.1fs.png", when);
@@ -172,7 +176,8 @@ class Studio {
     float fps = 20;
     MdlSequence seq = SequenceAt(m.Data().Main(), MdlHeader{m.Data().Main()}, m.SequenceIndex());
     if (seq.Fps() > 0) fps = seq.Fps();
-    for (float left = frame / fps; left > 1e-6f; left -= 0.1f) m.StepAnimation(std::min(left, 0.1f));
+    for (float left = frame / fps; left > 1e-6f; left -= 0.1f)
+      m.StepAnimation(std::min(left, 0.1f));
     m.UpdateModel(0);
     for (const auto& [part, choice] : choices) m.SelectSubmodel(part, choice);
     if (yaw != 0) m.Placement().Rotate(Vec3{0, 1, 0}, yaw);
@@ -240,7 +245,8 @@ bool CloseShots(const std::string& out, std::vector<Shot>* shots, std::string* e
     std::snprintf(name, sizeof name, "face_%d.png", c);
     View v{{-20, -125, 1380}, {0, -135, 1440}, 0.5f};
     if (!shot(name, faces[c], v, [&] {
-          s.Model("bear_intro.mdl", "idle", 0, bear, two, 0.35f, {{1, c}, {2, c == 2 ? 1 : 0}, {3, 1}});
+          s.Model("bear_intro.mdl", "idle", 0, bear, two, 0.35f,
+                  {{1, c}, {2, c == 2 ? 1 : 0}, {3, 1}});
         }))
       return false;
   }
@@ -250,25 +256,30 @@ bool CloseShots(const std::string& out, std::vector<Shot>* shots, std::string* e
     std::snprintf(name, sizeof name, "gull_%d.png", f);
     View v{{25, 22, -45}, {0, 0, 0}, 0.8f};
     std::string label = "gull idle frame " + std::to_string(f);
-    if (!shot(name, label, v, [&] { s.Model("gull1.mdl", "idle", float(f), gull, {0.3f, 0.3f, 0.3f}, 2.4f, {}); }))
+    if (!shot(name, label, v, [&] {
+          s.Model("gull1.mdl", "idle", float(f), gull, {0.3f, 0.3f, 0.3f}, 2.4f, {});
+        }))
       return false;
   }
   // Vehicles as the scene turns them (flying toward -Z, toward the camera).
-  if (!shot("plane.png", "plane (cessna.x + ces_prop.x)", View{{-230, 90, -330}, {0, 0, 0}, 0.75f}, [&] {
-        s.Mesh("cessna.x", {0, 0, 0}, {8, 8, 8}, 3.14f);
-        s.Mesh("ces_prop.x", {0, -3, -55}, {8, 8, 8}, 3.14f);
-      }))
+  if (!shot("plane.png", "plane (cessna.x + ces_prop.x)", View{{-230, 90, -330}, {0, 0, 0}, 0.75f},
+            [&] {
+              s.Mesh("cessna.x", {0, 0, 0}, {8, 8, 8}, 3.14f);
+              s.Mesh("ces_prop.x", {0, -3, -55}, {8, 8, 8}, 3.14f);
+            }))
     return false;
-  if (!shot("helicopter.png", "helicopter (resque.x + res_prop.x)", View{{-260, 80, -300}, {0, -20, 0}, 0.75f}, [&] {
-        s.Mesh("resque.x", {0, 0, 0}, {7, 7, 7}, 3.14f);
-        s.Mesh("res_prop.x", {0, 12, -10}, {7, 7, 7}, 3.14f);
-      }))
+  if (!shot("helicopter.png", "helicopter (resque.x + res_prop.x)",
+            View{{-260, 80, -300}, {0, -20, 0}, 0.75f}, [&] {
+              s.Mesh("resque.x", {0, 0, 0}, {7, 7, 7}, 3.14f);
+              s.Mesh("res_prop.x", {0, 12, -10}, {7, 7, 7}, 3.14f);
+            }))
     return false;
-  if (!shot("ice.png", "ice_1.x (tabular) and ice_2.x (peaks)", View{{0, -120, 0}, {0, -150, 1000}, 0.7854f}, [&] {
-        s.Mesh("skybox3.x", {0, -120, 0}, {1, 1, 1}, 0, true);
-        s.Mesh("ice_1.x", {-260, -70, 1000}, {2.0f, 1.8f, 2.0f}, 0.3f);
-        s.Mesh("ice_2.x", {260, -70, 1100}, {2.0f, 1.9f, 2.0f}, -0.4f);
-      }))
+  if (!shot("ice.png", "ice_1.x (tabular) and ice_2.x (peaks)",
+            View{{0, -120, 0}, {0, -150, 1000}, 0.7854f}, [&] {
+              s.Mesh("skybox3.x", {0, -120, 0}, {1, 1, 1}, 0, true);
+              s.Mesh("ice_1.x", {-260, -70, 1000}, {2.0f, 1.8f, 2.0f}, 0.3f);
+              s.Mesh("ice_2.x", {260, -70, 1100}, {2.0f, 1.9f, 2.0f}, -0.4f);
+            }))
     return false;
   return true;
 }
@@ -289,7 +300,8 @@ bool ContactSheet(const std::string& out, const std::vector<Shot>& shots, std::s
         float r = 0, g = 0, b = 0;
         for (int k = 0; k < 4; ++k) {
           std::uint32_t sx = std::min<std::uint32_t>(img.width - 1, x * img.width / tw + (k & 1));
-          std::uint32_t sy = std::min<std::uint32_t>(img.height - 1, y * img.height / th + (k >> 1));
+          std::uint32_t sy =
+              std::min<std::uint32_t>(img.height - 1, y * img.height / th + (k >> 1));
           std::uint32_t p = img.argb[sy * img.width + sx];
           r += ((p >> 16) & 255) / 1020.0f;
           g += ((p >> 8) & 255) / 1020.0f;
@@ -297,7 +309,8 @@ bool ContactSheet(const std::string& out, const std::vector<Shot>& shots, std::s
         }
         sheet.At(ox + x, oy + y) = {r, g, b, 1};
       }
-    DrawText(&sheet, DefaultFontPath(), shots[i].label, 14, ox + 6, oy + th + 17, {0.9f, 0.9f, 0.9f, 1});
+    DrawText(&sheet, DefaultFontPath(), shots[i].label, 14, ox + 6, oy + th + 17,
+             {0.9f, 0.9f, 0.9f, 1});
   }
   return WritePreviewPng(out + "/contact_sheet.png", sheet, error);
 }

@@ -9,8 +9,7 @@
 namespace kv::assetgen {
 
 // A closed cylinder (or cone when r0 != r1) from a to b.
-void AddCylinder(Mesh* m, const V3& a, const V3& b, float r0, float r1, int segments,
-                 int material);
+void AddCylinder(Mesh* m, const V3& a, const V3& b, float r0, float r1, int segments, int material);
 // A box with half extents h, turned by rot, about centre c.
 void AddBox(Mesh* m, const V3& c, const V3& h, int material, const M3& rot = M3());
 

@@ -31,7 +31,8 @@ Canvas Snow() {
       float dx = (x + 0.5f) / 32 - 0.5f, dy = (y + 0.5f) / 32 - 0.5f;
       float r2 = (dx * dx + dy * dy) / (0.2f * 0.2f);
       // The sprite draws colour times two and alpha times four: half grey is white.
-      c.At(x, y) = {0.48f, 0.49f, 0.5f, 0.42f * std::exp(-r2) * SmoothStep(0.5f, 0.4f, std::sqrt(dx * dx + dy * dy))};
+      c.At(x, y) = {0.48f, 0.49f, 0.5f,
+                    0.42f * std::exp(-r2) * SmoothStep(0.5f, 0.4f, std::sqrt(dx * dx + dy * dy))};
     }
   return c;
 }
@@ -80,9 +81,12 @@ Canvas Intro(const std::string& fontPath) {
         float e = (horizon - y) / horizon;  // 0 at the horizon, 1 at the top
         V3 top(0.19f, 0.25f, 0.38f), mid(0.48f, 0.50f, 0.62f), rose(0.86f, 0.62f, 0.60f),
             peach(0.98f, 0.78f, 0.58f);
-        if (e > 0.45f) col = Lerp(mid, top, (e - 0.45f) / 0.55f);
-        else if (e > 0.12f) col = Lerp(rose, mid, (e - 0.12f) / 0.33f);
-        else col = Lerp(peach, rose, e / 0.12f);
+        if (e > 0.45f)
+          col = Lerp(mid, top, (e - 0.45f) / 0.55f);
+        else if (e > 0.12f)
+          col = Lerp(rose, mid, (e - 0.12f) / 0.33f);
+        else
+          col = Lerp(peach, rose, e / 0.12f);
         float glow = std::exp(-std::pow((u - 0.72f) / 0.22f, 2.0f)) * std::exp(-e * 5);
         col = Lerp(col, V3(1.0f, 0.86f, 0.62f), 0.6f * glow);
         float centre = 0.62f + 0.07f * Fbm2(u * 3, 0.2f, 3, 1, 3, 0.5f, 101);
@@ -96,7 +100,8 @@ Canvas Intro(const std::string& fontPath) {
         col = Lerp(far, near, std::pow(d, 0.5f));
         // Ripples: long and flat near the horizon, larger toward the viewer.
         float scale = 0.15f + 0.85f * d;
-        float ripple = Fbm2(x / (90.0f * scale), (y - horizon) / (6.0f * scale) , 64, 64, 3, 0.5f, 103);
+        float ripple =
+            Fbm2(x / (90.0f * scale), (y - horizon) / (6.0f * scale), 64, 64, 3, 0.5f, 103);
         col = col * (1 + 0.12f * ripple);
         // The sun's path on the water.
         float path = std::exp(-std::pow((u - 0.72f) / (0.05f + 0.1f * d), 2.0f)) * (1 - d);
@@ -109,7 +114,8 @@ Canvas Intro(const std::string& fontPath) {
     float x, width, height;
     int peaks;
   };
-  const Berg bergs[] = {{0.16f, 0.2f, 0.07f, 0}, {0.44f, 0.09f, 0.11f, 3}, {0.88f, 0.13f, 0.05f, 0}};
+  const Berg bergs[] = {
+      {0.16f, 0.2f, 0.07f, 0}, {0.44f, 0.09f, 0.11f, 3}, {0.88f, 0.13f, 0.05f, 0}};
   for (const Berg& b : bergs)
     for (int x = 0; x < w; ++x) {
       float u = x / float(w);
@@ -117,9 +123,11 @@ Canvas Intro(const std::string& fontPath) {
       if (t < 0 || t > 1) continue;
       float profile;
       if (b.peaks == 0)
-        profile = SmoothStep(0, 0.08f, t) * SmoothStep(1, 0.92f, t) * (0.92f + 0.08f * Fbm2(t * 6, 0, 6, 1, 2, 0.5f, 104));
+        profile = SmoothStep(0, 0.08f, t) * SmoothStep(1, 0.92f, t) *
+                  (0.92f + 0.08f * Fbm2(t * 6, 0, 6, 1, 2, 0.5f, 104));
       else
-        profile = std::pow(std::sin(t * kPi), 1.5f) * (0.7f + 0.3f * std::fabs(std::sin(t * kPi * b.peaks)));
+        profile = std::pow(std::sin(t * kPi), 1.5f) *
+                  (0.7f + 0.3f * std::fabs(std::sin(t * kPi * b.peaks)));
       int top = static_cast<int>(horizon - profile * b.height * h);
       for (int y = top; y < horizon + 3; ++y) {
         if (y < 0 || y >= h) continue;
@@ -128,7 +136,9 @@ Canvas Intro(const std::string& fontPath) {
         float shade = 0.8f + 0.1f * facet + 0.1f * t;
         float depth = (y - top) / std::max(1.0f, horizon - top);
         V3 ice = Lerp(V3(0.96f, 0.93f, 0.92f), V3(0.62f, 0.74f, 0.86f), 0.5f * depth) * shade;
-        if (y >= horizon) ice = Lerp(ice, c.At(x, y).r > 0 ? V3(c.At(x, y).r, c.At(x, y).g, c.At(x, y).b) : ice, 0.6f);
+        if (y >= horizon)
+          ice = Lerp(ice, c.At(x, y).r > 0 ? V3(c.At(x, y).r, c.At(x, y).g, c.At(x, y).b) : ice,
+                     0.6f);
         c.At(x, y) = {ice.x, ice.y, ice.z, 1};
       }
     }
@@ -207,7 +217,8 @@ Canvas WaterFrame(int frame) {
   }
   for (int y = 0; y < n; ++y)
     for (int x = 0; x < n; ++x)
-      height[y * n + x] += 0.9f * Fbm3(float(x) / n * 8, float(y) / n * 8, t * 2, 8, 8, 2, 3, 0.5f, 111);
+      height[y * n + x] +=
+          0.9f * Fbm3(float(x) / n * 8, float(y) / n * 8, t * 2, 8, 8, 2, 3, 0.5f, 111);
   for (int y = 0; y < n; ++y)
     for (int x = 0; x < n; ++x) {
       float hx = height[y * n + (x + 1) % n] - height[y * n + (x + n - 1) % n];

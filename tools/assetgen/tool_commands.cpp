@@ -78,8 +78,11 @@ bool PoseLines(const std::string& path, const std::string& clip, float frame, bo
   model->ComputeBoneTransforms(*scratch.bones);
   ModelSummary s = Summarise(data);
   std::ostringstream o;
-  if (json) o << "\"pose\":{\"clip\":" << Json(clip) << ",\"frame\":" << Num(model->Frame()) << ",\"bones\":[";
-  else o << "pose of \"" << clip << "\" at frame " << model->Frame() << " (rotation | translation):\n";
+  if (json)
+    o << "\"pose\":{\"clip\":" << Json(clip) << ",\"frame\":" << Num(model->Frame())
+      << ",\"bones\":[";
+  else
+    o << "pose of \"" << clip << "\" at frame " << model->Frame() << " (rotation | translation):\n";
   for (std::size_t b = 0; b < s.bones.size(); ++b) {
     const Affine3x4& m = scratch.bones->transforms[b];
     if (json) {
@@ -122,7 +125,8 @@ int InspectModel(const std::string& path, bool json, const std::string& poseClip
   if (json) {
     o << "{\"file\":" << Json(path) << ",\"kind\":\"model\",\"bones\":[";
     for (std::size_t i = 0; i < s.bones.size(); ++i)
-      o << (i ? "," : "") << "{\"name\":" << Json(s.bones[i].name) << ",\"parent\":" << s.bones[i].parent << "}";
+      o << (i ? "," : "") << "{\"name\":" << Json(s.bones[i].name)
+        << ",\"parent\":" << s.bones[i].parent << "}";
     o << "],\"sequences\":[";
     for (std::size_t i = 0; i < s.sequences.size(); ++i) {
       const auto& q = s.sequences[i];
@@ -138,7 +142,8 @@ int InspectModel(const std::string& path, bool json, const std::string& poseClip
     o << "],\"bodyparts\":[";
     for (std::size_t i = 0; i < s.bodyParts.size(); ++i) {
       const auto& p = s.bodyParts[i];
-      o << (i ? "," : "") << "{\"name\":" << Json(p.name) << ",\"base\":" << p.base << ",\"submodels\":[";
+      o << (i ? "," : "") << "{\"name\":" << Json(p.name) << ",\"base\":" << p.base
+        << ",\"submodels\":[";
       for (std::size_t k = 0; k < p.submodels.size(); ++k) {
         const auto& m = p.submodels[k];
         o << (k ? "," : "") << "{\"name\":" << Json(m.name) << ",\"vertices\":" << m.vertices
@@ -190,8 +195,8 @@ int InspectX(const std::string& path, bool json) {
   std::ostringstream o;
   if (json) {
     o << "{\"file\":" << Json(path) << ",\"kind\":\"xfile\",\"format\":" << Json(x.file.format)
-      << ",\"meshes\":" << x.file.meshes << ",\"vertices\":" << x.vertices << ",\"faces\":" << x.faces
-      << ",\"normals\":" << x.normals << ",\"materials\":[";
+      << ",\"meshes\":" << x.file.meshes << ",\"vertices\":" << x.vertices
+      << ",\"faces\":" << x.faces << ",\"normals\":" << x.normals << ",\"materials\":[";
     for (std::size_t i = 0; i < x.textures.size(); ++i)
       o << (i ? "," : "") << "{\"texture\":" << Json(x.textures[i]) << "}";
     o << "]}\n";
@@ -217,8 +222,8 @@ bool CheckPicture(Device* device, const std::string& path, std::string* error) {
   std::unique_ptr<Texture> t;
   D3DXIMAGE_INFO info;
   if (CreateTextureFromFileEx(device, path, D3DX_DEFAULT, D3DX_DEFAULT, D3DX_DEFAULT, 0,
-                              D3DFMT_UNKNOWN, D3DPOOL_MANAGED, D3DX_DEFAULT, D3DX_DEFAULT, 0,
-                              &info, &t, error) < 0) {
+                              D3DFMT_UNKNOWN, D3DPOOL_MANAGED, D3DX_DEFAULT, D3DX_DEFAULT, 0, &info,
+                              &t, error) < 0) {
     if (error->empty()) *error = path + ": the picture does not read";
     return false;
   }
@@ -289,10 +294,12 @@ int ValidateCommand(const std::string& dir) {
       }
       for (const std::string& t : x.textures) {
         std::string tp = dir + "/xfiles/" + t;
-        if (t.empty() || !CheckPicture(device.get(), tp, &error)) fail(path + ": texture " + (t.empty() ? "(none)" : t) + ": " + error);
+        if (t.empty() || !CheckPicture(device.get(), tp, &error))
+          fail(path + ": texture " + (t.empty() ? "(none)" : t) + ": " + error);
       }
     } else if (EndsWith(rel, ".mdl")) {
-      if (rel.find("T.mdl") != std::string::npos || rel.find("01.mdl") != std::string::npos) continue;  // read with their main file
+      if (rel.find("T.mdl") != std::string::npos || rel.find("01.mdl") != std::string::npos)
+        continue;  // read with their main file
       TextureCache textures(100);
       std::unique_ptr<MdlData> data = LoadModel(path, &textures, device.get(), &error);
       if (!data) {
@@ -305,8 +312,10 @@ int ValidateCommand(const std::string& dir) {
       if (!CheckPicture(device.get(), path, &error)) fail(error);
     } else if (rel == "lights1.txt") {
       LightsFile lf = ReadLightsFile(path);
-      if (lf.error) fail(lf.error->Message());
-      else if (lf.lights.empty()) fail(path + ": no lights");
+      if (lf.error)
+        fail(lf.error->Message());
+      else if (lf.lights.empty())
+        fail(path + ": no lights");
     } else if (rel == "font_size.dat") {
       std::array<float, kGlyphWidthCount> widths{};
       if (ReadGlyphWidths(path, widths) < 103) fail(path + ": fewer than 103 glyph widths");
@@ -320,6 +329,5 @@ int ValidateCommand(const std::string& dir) {
   std::printf("all %zu files of the pack read\n", ExpectedFiles().size());
   return 0;
 }
-
 
 }  // namespace kv::assetgen

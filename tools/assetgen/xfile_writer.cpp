@@ -29,8 +29,8 @@ bool WriteXFile(const std::string& path, const std::string& meshName, const Mesh
   auto faces = [&](std::string* out) {
     for (std::size_t i = 0; i < nf; ++i) {
       const Tri& t = mesh.tris[i];
-      *out += " 3;" + std::to_string(t.a) + "," + std::to_string(t.b) + "," +
-              std::to_string(t.c) + ";" + (i + 1 < nf ? "," : ";") + "\n";
+      *out += " 3;" + std::to_string(t.a) + "," + std::to_string(t.b) + "," + std::to_string(t.c) +
+              ";" + (i + 1 < nf ? "," : ";") + "\n";
     }
   };
   faces(&s);

@@ -56,8 +56,12 @@ Shared& Instance() {
 
 }  // namespace
 
-const assetgen::PackResult& SharedPack() { return Instance().pack; }
-const std::string& SharedPackDir() { return Instance().dir; }
+const assetgen::PackResult& SharedPack() {
+  return Instance().pack;
+}
+const std::string& SharedPackDir() {
+  return Instance().dir;
+}
 
 std::vector<unsigned char> ReadBytes(const std::string& path) {
   std::ifstream f(path, std::ios::binary);
