@@ -2,6 +2,7 @@
 // Drawing is in model_draw.cpp.
 #include "anim/mdl_model.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "anim/mdl_validate.h"

@@ -1,5 +1,6 @@
 // Drawing an instance: world transform, skinning, lighting, strips and fans to a
 // triangle list, and the render states of every mesh. See mdl_model.h.
+#include <algorithm>
 #include <cstring>
 
 #include "anim/mdl_model.h"
