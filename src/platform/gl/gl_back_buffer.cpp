@@ -113,7 +113,8 @@ bool GlBackBuffer::BuildProgram(const char** why) {
   return true;
 }
 
-bool GlBackBuffer::Create(std::uint32_t width, std::uint32_t height, bool depth, const char** why) {
+bool GlBackBuffer::Create(std::uint32_t width, std::uint32_t height, bool depth, bool alpha,
+                          const char** why) {
   Destroy();
   width_ = std::max(1u, width);
   height_ = std::max(1u, height);
@@ -131,7 +132,7 @@ bool GlBackBuffer::Create(std::uint32_t width, std::uint32_t height, bool depth,
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, static_cast<GLsizei>(width_),
+    glTexImage2D(GL_TEXTURE_2D, 0, alpha ? GL_RGBA8 : GL_RGB8, static_cast<GLsizei>(width_),
                  static_cast<GLsizei>(height_), 0, GL_BGRA, GL_UNSIGNED_BYTE, nullptr);
     glBindFramebuffer(GL_FRAMEBUFFER, framebuffers_[i]);
     glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, colours_[i], 0);

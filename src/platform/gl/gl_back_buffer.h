@@ -34,8 +34,10 @@ class GlBackBuffer {
   GlBackBuffer(const GlBackBuffer&) = delete;
   GlBackBuffer& operator=(const GlBackBuffer&) = delete;
 
-  // (Re)creates the buffers; false (with the reason) when GL refuses them.
-  bool Create(std::uint32_t width, std::uint32_t height, bool depth, const char** why);
+  // (Re)creates the buffers; false (with the reason) when GL refuses them. A
+  // target without alpha reads its destination alpha as opaque, as the
+  // platform's X8R8G8B8 and R5G6B5 back buffers do.
+  bool Create(std::uint32_t width, std::uint32_t height, bool depth, bool alpha, const char** why);
   void Destroy();
 
   // Makes the current back buffer the target of draws and clears.

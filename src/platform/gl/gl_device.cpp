@@ -14,6 +14,10 @@ namespace {
 
 constexpr std::uint32_t kPresentIntervalImmediate = 0x80000000u;
 
+bool FormatHasAlpha(D3DFORMAT f) {
+  return f == D3DFMT_A8R8G8B8 || f == D3DFMT_A1R5G5B5 || f == D3DFMT_A4R4G4B4;
+}
+
 Result Build(SDL_Window* window, const D3DPRESENT_PARAMETERS& params, bool ownsWindow,
              bool ownsVideo, std::unique_ptr<Device>* out, std::string* why) {
   SDL_GLContext context = CreateFixedFunctionContext(window, why);
@@ -116,7 +120,8 @@ bool GlDevice::Initialise(std::string* why) {
 
   const char* reason = nullptr;
   if (!backBuffer_.Create(params_.backBufferWidth, params_.backBufferHeight,
-                          params_.enableAutoDepthStencil, &reason)) {
+                          params_.enableAutoDepthStencil, FormatHasAlpha(params_.backBufferFormat),
+                          &reason)) {
     *why = reason;
     return false;
   }
@@ -157,7 +162,8 @@ Result GlDevice::ResetBackBuffer(const D3DPRESENT_PARAMETERS& params) {
   }
   const char* reason = nullptr;
   if (!backBuffer_.Create(params.backBufferWidth, params.backBufferHeight,
-                          params.enableAutoDepthStencil, &reason)) {
+                          params.enableAutoDepthStencil, FormatHasAlpha(params.backBufferFormat),
+                          &reason)) {
     SDL_SetError("%s", reason);
     return D3DERR_NOTAVAILABLE;
   }

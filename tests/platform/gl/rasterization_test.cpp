@@ -240,6 +240,17 @@ INSTANTIATE_TEST_SUITE_P(
       return n;
     });
 
+TEST_F(Rasterization, ABackBufferWithoutAlphaReadsItsAlphaAsOpaque) {
+  // X8R8G8B8: a clear with alpha 0 still leaves a destination alpha of 255.
+  Begin(0x00000000u);
+  Dev().SetRenderState(D3DRS_ALPHABLENDENABLE, 1);
+  Dev().SetRenderState(D3DRS_SRCBLEND, D3DBLEND_DESTALPHA);
+  Dev().SetRenderState(D3DRS_DESTBLEND, D3DBLEND_ZERO);
+  ScreenRect(0, 0, 64, 64, 0.5f, 0xFF40C080u);
+  Show();
+  EXPECT_COLOUR(Pixel(32, 32), 0xFF40C080u);
+}
+
 TEST_F(Rasterization, AlphaTestComparesWithTheReference) {
   Begin();
   Dev().SetRenderState(D3DRS_ALPHATESTENABLE, 1);
