@@ -22,6 +22,9 @@ using namespace ref;
 
 // Pending work is rendered before it grows past this many triangles.
 constexpr std::size_t kMaxPendingTriangles = 1 << 20;
+// Vertices and primitives per parallel chunk of a draw's geometry work.
+constexpr std::uint32_t kVertexChunk = 4096;
+constexpr std::uint32_t kPrimitiveChunk = 2048;
 
 bool FormatHasAlpha(D3DFORMAT f) {
   return f == D3DFMT_A8R8G8B8 || f == D3DFMT_A1R5G5B5 || f == D3DFMT_A4R4G4B4;
@@ -95,8 +98,31 @@ class RefDevice : public Device {
     if (call.type != D3DPT_TRIANGLELIST && call.type != D3DPT_TRIANGLESTRIP &&
         call.type != D3DPT_TRIANGLEFAN)
       return S_OK;  // points and lines are not drawn
+    auto index = [&](std::uint32_t i) -> std::uint32_t {
+      if (!call.indices) return i;
+      return call.indices32 ? static_cast<const std::uint32_t*>(call.indices)[i]
+                            : static_cast<const std::uint16_t*>(call.indices)[i];
+    };
+    // An indexed draw often addresses a few of many vertices (one subset of a mesh).
+    const std::uint8_t* used = nullptr;
+    if (call.indices) {
+      used_.assign(call.vertexCount, 0);
+      const std::uint32_t n = VerticesForPrimitives(call.type, call.primitiveCount);
+      for (std::uint32_t i = 0; i < n; ++i) {
+        const std::uint32_t v = index(i);
+        if (v < call.vertexCount) used_[v] = 1;
+      }
+      used = used_.data();
+    }
     SetupContext ctx;
-    if (!ProcessVertices(call, state_, &vertices_, &ctx.mapping)) return D3DERR_INVALIDCALL;
+    if (!MappingFor(call, state_, &ctx.mapping)) return D3DERR_INVALIDCALL;
+    vertices_.resize(call.vertexCount);
+    // Large draws are transformed and lit in parallel chunks (vertices are independent).
+    const std::uint32_t chunks = (call.vertexCount + kVertexChunk - 1) / kVertexChunk;
+    pool_.ParallelFor(static_cast<int>(chunks), [&](int c) {
+      const std::uint32_t begin = static_cast<std::uint32_t>(c) * kVertexChunk;
+      ProcessVertices(call, state_, used, begin, std::min(call.vertexCount, begin + kVertexChunk), vertices_.data());
+    });
     ctx.scissor = ViewportScissor();
     if (ctx.scissor.x0 >= ctx.scissor.x1 || ctx.scissor.y0 >= ctx.scissor.y1) return S_OK;
     ctx.targetWidth = width_;
@@ -111,13 +137,29 @@ class RefDevice : public Device {
     if (states_.empty() || std::memcmp(&states_.back(), &ps, sizeof ps) != 0) states_.push_back(ps);
     ctx.state = static_cast<std::uint32_t>(states_.size() - 1);
 
-    auto index = [&](std::uint32_t i) -> std::uint32_t {
-      if (!call.indices) return i;
-      return call.indices32 ? static_cast<const std::uint32_t*>(call.indices)[i]
-                            : static_cast<const std::uint16_t*>(call.indices)[i];
-    };
     const std::size_t first = triangles_.size();
-    for (std::uint32_t p = 0; p < call.primitiveCount; ++p) {
+    // Set-up runs in parallel chunks of primitives too; the pieces are joined in order.
+    const std::uint32_t setupChunks = (call.primitiveCount + kPrimitiveChunk - 1) / kPrimitiveChunk;
+    if (chunkTriangles_.size() < setupChunks) chunkTriangles_.resize(setupChunks);
+    pool_.ParallelFor(static_cast<int>(setupChunks), [&](int c) {
+      std::vector<RasterTriangle>* out = &chunkTriangles_[c];
+      out->clear();
+      const std::uint32_t begin = static_cast<std::uint32_t>(c) * kPrimitiveChunk;
+      const std::uint32_t end = std::min(call.primitiveCount, begin + kPrimitiveChunk);
+      SetupPrimitives(call, ctx, index, begin, end, out);
+    });
+    for (std::uint32_t c = 0; c < setupChunks; ++c)
+      triangles_.insert(triangles_.end(), chunkTriangles_[c].begin(), chunkTriangles_[c].end());
+    for (std::size_t i = first; i < triangles_.size(); ++i)
+      bins_.AddTriangle(triangles_[i], static_cast<std::uint32_t>(i));
+    if (triangles_.size() > kMaxPendingTriangles) Flush();
+    return S_OK;
+  }
+
+  template <typename Index>
+  void SetupPrimitives(const DrawCall& call, const SetupContext& ctx, const Index& index, std::uint32_t begin,
+                       std::uint32_t end, std::vector<RasterTriangle>* out) const {
+    for (std::uint32_t p = begin; p < end; ++p) {
       std::uint32_t i0, i1, i2;
       switch (call.type) {
         case D3DPT_TRIANGLELIST: i0 = index(3 * p); i1 = index(3 * p + 1); i2 = index(3 * p + 2); break;
@@ -131,12 +173,8 @@ class RefDevice : public Device {
         default: i0 = index(p + 1); i1 = index(p + 2); i2 = index(0); break;  // fan
       }
       if (i0 >= vertices_.size() || i1 >= vertices_.size() || i2 >= vertices_.size()) continue;
-      SetupTriangle(ctx, vertices_[i0], vertices_[i1], vertices_[i2], &triangles_);
+      SetupTriangle(ctx, vertices_[i0], vertices_[i1], vertices_[i2], out);
     }
-    for (std::size_t i = first; i < triangles_.size(); ++i)
-      bins_.AddTriangle(triangles_[i], static_cast<std::uint32_t>(i));
-    if (triangles_.size() > kMaxPendingTriangles) Flush();
-    return S_OK;
   }
 
   Result PresentFrame() override {
@@ -214,6 +252,8 @@ class RefDevice : public Device {
   bool hasFrame_ = false;
 
   std::vector<ClipVertex> vertices_;  // scratch of the current draw
+  std::vector<std::uint8_t> used_;    // vertices the current indexed draw refers to
+  std::vector<std::vector<RasterTriangle>> chunkTriangles_;  // set-up output per chunk
   std::vector<RasterTriangle> triangles_;
   std::vector<PixelState> states_;
   std::vector<ClearCommand> clears_;

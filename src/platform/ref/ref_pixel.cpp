@@ -227,10 +227,19 @@ PixelState MakePixelState(const DeviceState& state, bool depthBuffer, bool targe
   s.addressV = state.Tss(0, D3DTSS_ADDRESSV);
   s.wrapBoth = s.addressU == D3DTADDRESS_WRAP && s.addressV == D3DTADDRESS_WRAP;
   s.needsLod = s.mipFilter != D3DTEXF_NONE || s.magFilter != s.minFilter;
-  s.trilinearWrap = s.hasTexture && s.wrapBoth && s.mipFilter == D3DTEXF_LINEAR &&
-                    s.minFilter == D3DTEXF_LINEAR && s.magFilter == D3DTEXF_LINEAR;
-  for (int i = 0; i < s.levelCount; ++i)
-    if (s.levels[i].widthMask < 0 || s.levels[i].heightMask < 0) s.trilinearWrap = false;
+  // Addressing on vectors needs power-of-two sizes for wrap and mirror (clamp takes any).
+  auto known = [](std::uint32_t m) {
+    return m == D3DTADDRESS_WRAP || m == D3DTADDRESS_MIRROR || m == D3DTADDRESS_CLAMP;
+  };
+  s.trilinearFast = s.hasTexture && s.mipFilter == D3DTEXF_LINEAR && s.minFilter == D3DTEXF_LINEAR &&
+                    s.magFilter == D3DTEXF_LINEAR;
+  for (int i = 0; i < s.levelCount; ++i) {
+    TextureLevel& l = s.levels[i];
+    l.fastAddress = known(s.addressU) && known(s.addressV) &&
+                    (s.addressU == D3DTADDRESS_CLAMP || l.widthMask >= 0) &&
+                    (s.addressV == D3DTADDRESS_CLAMP || l.heightMask >= 0);
+    if (!l.fastAddress) s.trilinearFast = false;
+  }
   s.colourOp = state.Tss(0, D3DTSS_COLOROP);
   s.colourArg1 = state.Tss(0, D3DTSS_COLORARG1);
   s.colourArg2 = state.Tss(0, D3DTSS_COLORARG2);
@@ -370,14 +379,29 @@ inline I4 FloorToInt4(F4 f) {
   return t + (ToFloat(t) > f);  // true lanes are -1
 }
 
-// SampleLinearWrap for four pixels of one level: addressing on vectors, fetches one by one.
-inline void SampleLinearWrap4(const TextureLevel& l, const float* u, const float* v, std::uint32_t* out) {
+// Address() on four lanes, for the cases TextureLevel::fastAddress allows.
+inline I4 Address4(I4 x, int size, int mask, std::uint32_t mode) {
+  if (mode == D3DTADDRESS_CLAMP) {
+    x = x < SplatI(0) ? SplatI(0) : x;
+    return x > SplatI(size - 1) ? SplatI(size - 1) : x;
+  }
+  if (mode == D3DTADDRESS_MIRROR) {
+    const I4 m = x & SplatI(2 * size - 1);
+    return m >= SplatI(size) ? SplatI(2 * size - 1) - m : m;
+  }
+  return x & SplatI(mask);
+}
+
+// SampleLinear for four pixels of one level: addressing on vectors, fetches one by one.
+inline void SampleLinear4(const TextureLevel& l, std::uint32_t au, std::uint32_t av, const float* u, const float* v,
+                          std::uint32_t* out) {
   const I4 iu = FloorToInt4((Load(u) * Splat(l.widthF) - Splat(0.5f)) * Splat(256.0f));
   const I4 iv = FloorToInt4((Load(v) * Splat(l.heightF) - Splat(0.5f)) * Splat(256.0f));
   const I4 tx = iu >> 8, ty = iv >> 8;
   const I4 fx = iu & SplatI(255), fy = iv & SplatI(255);
-  const I4 x0 = tx & SplatI(l.widthMask), x1 = (tx + 1) & SplatI(l.widthMask);
-  const I4 r0 = (ty & SplatI(l.heightMask)) * SplatI(l.width), r1 = ((ty + 1) & SplatI(l.heightMask)) * SplatI(l.width);
+  const I4 x0 = Address4(tx, l.width, l.widthMask, au), x1 = Address4(tx + 1, l.width, l.widthMask, au);
+  const I4 r0 = Address4(ty, l.height, l.heightMask, av) * SplatI(l.width);
+  const I4 r1 = Address4(ty + 1, l.height, l.heightMask, av) * SplatI(l.width);
   for (int k = 0; k < 4; ++k) {
     const std::uint32_t* t = l.texels;
     const std::uint32_t a = Lerp(t[r0[k] + x0[k]], t[r0[k] + x1[k]], static_cast<std::uint32_t>(fx[k]));
@@ -386,22 +410,23 @@ inline void SampleLinearWrap4(const TextureLevel& l, const float* u, const float
   }
 }
 
-// SampleTexture for linear filters and linear mip-mapping with wrap addressing, unrolled.
-void TrilinearWrap(const PixelState& s, const float* u, const float* v, const float* lods, int n,
+// SampleTexture for linear filters and linear mip-mapping, unrolled.
+void Trilinear(const PixelState& s, const float* u, const float* v, const float* lods, int n,
                    std::uint32_t* out) {
   const int last = s.levelCount - 1;
   auto one = [&](int i) {
     const float lod = lods[i];
     std::uint32_t c;
     if (lod <= 0.0f) {
-      c = SampleLinearWrap(s.levels[0], u[i], v[i]);
+      c = SampleLinear(s.levels[0], u[i], v[i], s.addressU, s.addressV);
     } else {
       const int level = static_cast<int>(lod);
       if (level >= last) {
-        c = SampleLinearWrap(s.levels[last], u[i], v[i]);
+        c = SampleLinear(s.levels[last], u[i], v[i], s.addressU, s.addressV);
       } else {
         const std::uint32_t f = static_cast<std::uint32_t>((lod - level) * 256.0f);
-        c = Lerp(SampleLinearWrap(s.levels[level], u[i], v[i]), SampleLinearWrap(s.levels[level + 1], u[i], v[i]), f);
+        c = Lerp(SampleLinear(s.levels[level], u[i], v[i], s.addressU, s.addressV),
+                 SampleLinear(s.levels[level + 1], u[i], v[i], s.addressU, s.addressV), f);
       }
     }
     out[i] = c | s.alphaOr;
@@ -420,11 +445,11 @@ void TrilinearWrap(const PixelState& s, const float* u, const float* v, const fl
     }
     const int level = levels[0];
     if (level < 0 || level >= last) {
-      SampleLinearWrap4(s.levels[level < 0 ? 0 : last], u + i, v + i, out + i);
+      SampleLinear4(s.levels[level < 0 ? 0 : last], s.addressU, s.addressV, u + i, v + i, out + i);
     } else {
       std::uint32_t a[4], b[4];
-      SampleLinearWrap4(s.levels[level], u + i, v + i, a);
-      SampleLinearWrap4(s.levels[level + 1], u + i, v + i, b);
+      SampleLinear4(s.levels[level], s.addressU, s.addressV, u + i, v + i, a);
+      SampleLinear4(s.levels[level + 1], s.addressU, s.addressV, u + i, v + i, b);
       for (int k = 0; k < 4; ++k)
         out[i + k] = Lerp(a[k], b[k], static_cast<std::uint32_t>((lods[i + k] - level) * 256.0f));
     }
@@ -450,8 +475,8 @@ void SampleBatch(const RasterTriangle& t, const PixelState& s, const float* u, c
       const F4 lod = Select(r2 > Splat(1e-20f), Splat(0.5f) * FastLog2x4(r2), Splat(-64.0f));
       Store(lods + i, lod);
     }
-    if (s.trilinearWrap) {
-      TrilinearWrap(s, u, v, lods, n, out);
+    if (s.trilinearFast) {
+      Trilinear(s, u, v, lods, n, out);
       return;
     }
     for (int i = 0; i < n; ++i) out[i] = SampleTexture(s, u[i], v[i], lods[i]) | s.alphaOr;
@@ -466,10 +491,10 @@ void SampleBatch(const RasterTriangle& t, const PixelState& s, const float* u, c
     if (s.mipFilter == D3DTEXF_POINT) {
       level = std::min(last, static_cast<int>(constLod + 0.5f));
     } else if (s.mipFilter == D3DTEXF_LINEAR) {
-      if (s.trilinearWrap) {
+      if (s.trilinearFast) {
         float lods[kBatch];
         for (int i = 0; i < n; ++i) lods[i] = constLod;
-        TrilinearWrap(s, u, v, lods, n, out);
+        Trilinear(s, u, v, lods, n, out);
         return;
       }
       for (int i = 0; i < n; ++i) out[i] = SampleTexture(s, u[i], v[i], constLod) | s.alphaOr;
@@ -478,9 +503,9 @@ void SampleBatch(const RasterTriangle& t, const PixelState& s, const float* u, c
   }
   const TextureLevel& l = s.levels[level];
   int i = 0;
-  if (filter == D3DTEXF_LINEAR && s.wrapBoth && l.widthMask >= 0 && l.heightMask >= 0) {
+  if (filter == D3DTEXF_LINEAR && l.fastAddress) {
     for (; i + 4 <= n; i += 4) {
-      SampleLinearWrap4(l, u + i, v + i, out + i);
+      SampleLinear4(l, s.addressU, s.addressV, u + i, v + i, out + i);
       for (int k = 0; k < 4; ++k) out[i + k] |= s.alphaOr;
     }
   }

@@ -23,6 +23,7 @@ struct TextureLevel {
   int width, height;
   int widthMask, heightMask;  // size - 1 when a power of two, else -1
   float widthF, heightF;
+  bool fastAddress;  // the stage's address modes can be applied four lanes at a time
 };
 
 struct PixelState {
@@ -33,7 +34,7 @@ struct PixelState {
   TextureLevel levels[kMaxLevels];
   std::uint32_t magFilter, minFilter, mipFilter, addressU, addressV;
   bool wrapBoth;  // wrap addressing on both axes (the fast sampling path)
-  bool trilinearWrap;  // linear filters, linear mip, wrap, power-of-two levels
+  bool trilinearFast;  // linear filters and mip-mapping on levels with fast addressing
   bool needsLod;  // min and mag differ or mip-mapping is on
   // Stage 0 operations.
   std::uint32_t colourOp, colourArg1, colourArg2, alphaOp, alphaArg1, alphaArg2;

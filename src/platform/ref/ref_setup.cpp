@@ -88,11 +88,11 @@ void EmitTriangle(const SetupContext& ctx, const ScreenVertex* sv, bool perspect
   const double x0 = a.x / kSubpixel, y0 = a.y / kSubpixel;
   const double x1 = b.x / kSubpixel - x0, y1 = b.y / kSubpixel - y0;
   const double x2 = c.x / kSubpixel - x0, y2 = c.y / kSubpixel - y0;
-  const double area = x1 * y2 - x2 * y1;
+  const double inverseArea = 1.0 / (x1 * y2 - x2 * y1);
   auto plane = [&](double v0, double v1, double v2) {
     const double d1 = v1 - v0, d2 = v2 - v0;
-    const double gx = (d1 * y2 - d2 * y1) / area;
-    const double gy = (d2 * x1 - d1 * x2) / area;
+    const double gx = (d1 * y2 - d2 * y1) * inverseArea;
+    const double gy = (d2 * x1 - d1 * x2) * inverseArea;
     Plane p;
     p.dx = static_cast<float>(gx);
     p.dy = static_cast<float>(gy);
@@ -137,22 +137,40 @@ void SetupTriangle(const SetupContext& ctx, const ClipVertex& v0, const ClipVert
   planes[planeCount++] = ClipPlane{0, m.scaleY, 0, m.offsetY - lo, 0};
   planes[planeCount++] = ClipPlane{0, -m.scaleY, 0, hiY - m.offsetY, 0};
 
+  // Most triangles lie inside every plane: they skip the clipper and its copies.
+  const ClipVertex* input[3] = {&v0, &v1, &v2};
+  int firstCut = planeCount;
+  for (int p = 0; p < planeCount && firstCut == planeCount; ++p)
+    for (const ClipVertex* v : input)
+      if (planes[p].Distance(v->pos) < 0) {
+        firstCut = p;
+        break;
+      }
   ClipVertex bufA[kMaxClipVertices], bufB[kMaxClipVertices];
-  ClipVertex* poly = bufA;
-  ClipVertex* next = bufB;
-  poly[0] = v0;
-  poly[1] = v1;
-  poly[2] = v2;
+  const ClipVertex* poly = nullptr;
   int n = 3;
-  for (int p = 0; p < planeCount && n >= 3; ++p) {
-    const float d0 = planes[p].Distance(poly[0].pos);
-    bool allIn = d0 >= 0;
-    for (int i = 1; i < n && allIn; ++i) allIn = planes[p].Distance(poly[i].pos) >= 0;
-    if (allIn) continue;
-    n = ClipPolygon(planes[p], poly, n, next);
-    std::swap(poly, next);
+  ClipVertex direct[3];
+  if (firstCut == planeCount) {
+    direct[0] = v0;
+    direct[1] = v1;
+    direct[2] = v2;
+    poly = direct;
+  } else {
+    ClipVertex* cur = bufA;
+    ClipVertex* next = bufB;
+    cur[0] = v0;
+    cur[1] = v1;
+    cur[2] = v2;
+    for (int p = firstCut; p < planeCount && n >= 3; ++p) {
+      bool allIn = true;
+      for (int i = 0; i < n && allIn; ++i) allIn = planes[p].Distance(cur[i].pos) >= 0;
+      if (allIn) continue;
+      n = ClipPolygon(planes[p], cur, n, next);
+      std::swap(cur, next);
+    }
+    if (n < 3) return;
+    poly = cur;
   }
-  if (n < 3) return;
 
   ScreenVertex sv[kMaxClipVertices];
   bool sameW = true;

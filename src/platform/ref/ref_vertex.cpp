@@ -72,11 +72,9 @@ void Store(ClipVertex* v, const ColourValue& d, const ColourValue& s) {
 
 }  // namespace
 
-bool ProcessVertices(const DrawCall& call, const DeviceState& state, std::vector<ClipVertex>* out,
-                     ScreenMapping* mapping) {
+bool MappingFor(const DrawCall& call, const DeviceState& state, ScreenMapping* mapping) {
   const VertexLayout layout = LayoutOf(call.fvf, state.Tss(0, D3DTSS_TEXCOORDINDEX) & 0xFFFF);
   if (layout.position < 0) return false;
-  out->resize(call.vertexCount);
   const D3DVIEWPORT8& vp = state.viewport;
 
   // The platform samples pixels at integer screen coordinates, for pre-transformed and
@@ -87,6 +85,13 @@ bool ProcessVertices(const DrawCall& call, const DeviceState& state, std::vector
     const float hw = vp.width * 0.5f, hh = vp.height * 0.5f;
     *mapping = ScreenMapping{vp.x + hw + 0.5f, hw, vp.y + hh + 0.5f, -hh, vp.minZ, vp.maxZ - vp.minZ, true};
   }
+  return true;
+}
+
+void ProcessVertices(const DrawCall& call, const DeviceState& state, const std::uint8_t* used,
+                     std::uint32_t begin, std::uint32_t end, ClipVertex* out) {
+  const VertexLayout layout = LayoutOf(call.fvf, state.Tss(0, D3DTSS_TEXCOORDINDEX) & 0xFFFF);
+  if (layout.position < 0) return;
 
   const bool lit = !layout.rhw && state.Rs(D3DRS_LIGHTING) != 0;
   const Matrix worldView = Multiply(state.world, state.view);
@@ -98,9 +103,10 @@ bool ProcessVertices(const DrawCall& call, const DeviceState& state, std::vector
   const bool normalize = state.Rs(D3DRS_NORMALIZENORMALS) != 0;
   const ColourValue white{1, 1, 1, 1}, black{0, 0, 0, 0};
 
-  for (std::uint32_t i = 0; i < call.vertexCount; ++i) {
+  for (std::uint32_t i = begin; i < end; ++i) {
+    if (used && !used[i]) continue;
     const std::uint8_t* src = call.vertices + std::size_t(i) * call.stride;
-    ClipVertex& v = (*out)[i];
+    ClipVertex& v = out[i];
     const float x = ReadFloat(src), y = ReadFloat(src + 4), z = ReadFloat(src + 8);
     ColourValue diffuse = white, specular = black;
     const bool hasDiffuse = layout.diffuse >= 0, hasSpecular = layout.specular >= 0;
@@ -154,7 +160,7 @@ bool ProcessVertices(const DrawCall& call, const DeviceState& state, std::vector
     LightVertex(lights, m, position, normal, &litDiffuse, &litSpecular);
     Store(&v, litDiffuse, litSpecular);
   }
-  return true;
+
 }
 
 }  // namespace ref

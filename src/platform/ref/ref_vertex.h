@@ -34,10 +34,14 @@ struct ScreenMapping {
   bool clipDepth;  // near and far planes apply (transformed vertices only)
 };
 
-// Processes the vertexCount vertices of `call` under `state` into `out`.
-// Returns false when the vertex format has no position.
-bool ProcessVertices(const DrawCall& call, const DeviceState& state, std::vector<ClipVertex>* out,
-                     ScreenMapping* mapping);
+// The mapping from clip space to pixels for a draw; false when the format has no position.
+bool MappingFor(const DrawCall& call, const DeviceState& state, ScreenMapping* mapping);
+
+// Processes vertices begin..end-1 of `call` under `state` into out[begin..end-1] (out holds
+// vertexCount entries); when `used` is given, only the vertices it marks (an indexed
+// draw's referenced ones). Ranges may be processed in parallel: vertices are independent.
+void ProcessVertices(const DrawCall& call, const DeviceState& state, const std::uint8_t* used,
+                     std::uint32_t begin, std::uint32_t end, ClipVertex* out);
 
 }  // namespace ref
 }  // namespace kv
