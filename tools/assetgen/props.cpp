@@ -478,31 +478,50 @@ Mesh Propeller() {
   return m;
 }
 
-enum HeliMat { kHRed, kHWhite, kHGlass, kHDark };
+enum HeliMat { kHBody, kHWhite, kHDark };
+
+// The helicopter's paint as seen from its side (u along z from -20 to 10, v down y from
+// 1.5 to -8): red, white belly and boom band, a white cross, glazed nose and door.
+Canvas HeliBodyTexture() {
+  Canvas c(256, 128);
+  for (int y = 0; y < 128; ++y)
+    for (int x = 0; x < 256; ++x) {
+      float z = (x + 0.5f) / 256 * 30 - 20, h = 1.5f - (y + 0.5f) / 128 * 9.5f;
+      V3 red(0.80f, 0.09f, 0.07f), white(0.95f, 0.95f, 0.96f), glass(0.16f, 0.22f, 0.30f);
+      V3 col = red;
+      if (h < -4.5f + 0.15f * (z - 2)) col = white;  // belly line rising to the nose
+      if (z < -14.2f && z > -15.6f) col = white;
+      float cz = z - 0.0f, cy = h + 2.5f;
+      if ((std::fabs(cz) < 0.5f && std::fabs(cy) < 1.5f) ||
+          (std::fabs(cy) < 0.5f && std::fabs(cz) < 1.5f))
+        col = white;
+      // Windshield: the front of the cabin above the belly line.
+      float front = 4.0f - 0.35f * (h + 1.0f);
+      if (z > front && h > -4.4f && h < 0.2f) col = glass;
+      if (z > 1.6f && z < front - 0.4f && h > -3.2f && h < -0.9f) col = glass;  // door window
+      float streak = 0.03f * std::sin((x + y) * 0.35f);
+      if (col.x < 0.3f) col = col + V3(streak, streak, streak);
+      float n = 1 + 0.03f * Fbm2(x / 16.0f, y / 16.0f, 16, 8, 2, 0.5f, 87);
+      c.At(x, y) = {col.x * n, col.y * n, col.z * n, 1};
+    }
+  return c;
+}
 
 Mesh Helicopter() {
   SdfModel s;
-  s.Ellipsoid(V3(0, -2.8f, 2.2f), V3(3.0f, 3.1f, 6.4f), 0, 0, kHRed);
-  s.Ellipsoid(V3(0, -3.9f, 1.0f), V3(2.9f, 2.0f, 5.6f), 1.0f, 0, kHRed);
-  s.Ellipsoid(V3(0, 0.0f, -0.6f), V3(1.7f, 1.1f, 3.6f), 1.0f, 0, kHRed);  // engine housing
-  s.Cone(V3(0, -1.9f, -3.6f), 1.5f, V3(0, -0.6f, -17.0f), 0.55f, 1.5f, 0, kHRed);
-  s.Box(V3(0, 1.1f, -17.2f), V3(0.22f, 2.1f, 1.0f), 0.3f, 0, kHRed, AxisAngle(V3(1, 0, 0), -0.35f));
-  s.Box(V3(0, -0.5f, -13.5f), V3(2.3f, 0.12f, 0.7f), 0.2f, 0, kHRed);
+  s.Ellipsoid(V3(0, -2.8f, 2.2f), V3(3.0f, 3.1f, 6.4f), 0, 0, kHBody);
+  s.Ellipsoid(V3(0, -3.9f, 1.0f), V3(2.9f, 2.0f, 5.6f), 1.0f, 0, kHBody);
+  s.Ellipsoid(V3(0, 0.0f, -0.6f), V3(1.7f, 1.1f, 3.6f), 1.0f, 0, kHBody);  // engine housing
+  s.Cone(V3(0, -1.9f, -3.6f), 1.5f, V3(0, -0.6f, -17.0f), 0.55f, 1.5f, 0, kHBody);
+  s.Box(V3(0, 1.1f, -17.2f), V3(0.22f, 2.1f, 1.0f), 0.3f, 0, kHBody,
+        AxisAngle(V3(1, 0, 0), -0.35f));
+  s.Box(V3(0, -0.5f, -13.5f), V3(2.3f, 0.12f, 0.7f), 0.2f, 0, kHBody);
   Mesh m = Polygonise(s, V3(-4, -7, -19.5f), V3(4, 4, 9.5f), 4200, 0.22f);
-  for (Tri& t : m.tris) {
-    V3 c = (m.pos[t.a] + m.pos[t.b] + m.pos[t.c]) / 3.0f;
-    V3 n = Normalized(Cross(m.pos[t.b] - m.pos[t.a], m.pos[t.c] - m.pos[t.a]));
-    int mat = kHRed;
-    if (c.y < -4.4f && c.z > -4.5f) mat = kHWhite;    // white belly
-    if (c.z < -14.2f && c.z > -15.6f) mat = kHWhite;  // band on the boom
-    bool crossV = std::fabs(c.z - 0.2f) < 0.5f && std::fabs(c.y + 2.6f) < 1.5f;
-    bool crossH = std::fabs(c.y + 2.6f) < 0.5f && std::fabs(c.z - 0.2f) < 1.5f;
-    if ((crossV || crossH) && std::fabs(c.x) > 2.0f) mat = kHWhite;  // the cross
-    if (c.z > 3.2f && c.y > -4.6f && n.z > 0.2f) mat = kHGlass;      // glazed nose
-    if (c.z > 1.0f && c.y > -3.2f && c.y < -0.9f && std::fabs(n.x) > 0.8f && c.z < 4.5f)
-      mat = kHGlass;
-    t.material = mat;
+  for (std::size_t i = 0; i < m.pos.size(); ++i) {
+    m.u[i] = (m.pos[i].z + 20) / 30;
+    m.v[i] = (1.5f - m.pos[i].y) / 9.5f;
   }
+  for (Tri& t : m.tris) t.material = kHBody;
   for (float k : {1.f, -1.f}) {
     AddCylinder(&m, V3(2.4f * k, -7.3f, -4.5f), V3(2.4f * k, -7.3f, 5.0f), 0.22f, 0.22f, 8, kHDark);
     AddCylinder(&m, V3(2.4f * k, -7.3f, 5.0f), V3(2.4f * k, -6.6f, 6.2f), 0.22f, 0.2f, 8, kHDark);
@@ -516,10 +535,6 @@ Mesh Helicopter() {
   for (int b = 0; b < 2; ++b) {
     M3 r = AxisAngle(V3(1, 0, 0), b * kPi / 2 + 0.4f);
     AddBox(&m, V3(0.6f, 1.4f, -17.5f), V3(0.05f, 2.0f, 0.2f), kHWhite, r);
-  }
-  for (std::size_t i = 0; i < m.pos.size(); ++i) {
-    m.u[i] = 0.5f + m.pos[i].z / 40;
-    m.v[i] = 0.5f - m.pos[i].y / 20;
   }
   return m;
 }
@@ -567,21 +582,16 @@ void BuildVehicles(PackWriter* out, std::vector<BuiltMesh>* built) {
            PaintTexture(V3(0.10f, 0.10f, 0.11f), V3(0.2f, 0.2f, 0.22f), 1, 83));
 
   Mesh heli = Helicopter();
-  AssignBoxUv(&heli, 0.02f);
-  std::vector<XMaterialSpec> heliMats = {
-      {"heli_red.tga"}, {"heli_white.tga"}, {"heli_glass.tga"}, {"heli_dark.tga"}};
+  std::vector<XMaterialSpec> heliMats = {{"heli_body.tga"}, {"heli_white.tga"}, {"heli_dark.tga"}};
   out->XFile("xfiles/resque.x", "helicopter", ToFile(heli), heliMats);
-  built->push_back(
-      {"resque.x", heli, {"heli_red.tga", "heli_white.tga", "heli_glass.tga", "heli_dark.tga"}});
+  built->push_back({"resque.x", heli, {"heli_body.tga", "heli_white.tga", "heli_dark.tga"}});
+  out->Tga("xfiles/heli_body.tga", HeliBodyTexture());
   Mesh rotor = Rotor().Unwelded();
   AssignBoxUv(&rotor, 0.02f);
   out->XFile("xfiles/res_prop.x", "rotor", ToFile(rotor), {{"heli_dark.tga"}, {"heli_white.tga"}});
   built->push_back({"res_prop.x", rotor, {"heli_dark.tga", "heli_white.tga"}});
-  out->Tga("xfiles/heli_red.tga",
-           PaintTexture(V3(0.78f, 0.08f, 0.06f), V3(0.88f, 0.16f, 0.10f), 1, 84));
   out->Tga("xfiles/heli_white.tga",
            PaintTexture(V3(0.93f, 0.94f, 0.95f), V3(0.99f, 0.99f, 1.0f), 1, 85));
-  out->Tga("xfiles/heli_glass.tga", GlassTexture());
   out->Tga("xfiles/heli_dark.tga",
            PaintTexture(V3(0.14f, 0.14f, 0.15f), V3(0.24f, 0.24f, 0.26f), 1, 86));
 }
