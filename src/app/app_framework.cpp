@@ -42,20 +42,42 @@ Result AppFramework::ApplyWindowStyle() {
   return S_OK;
 }
 
-Result AppFramework::AcceptDeviceMode(const D3DCAPS8&, std::uint32_t, D3DFORMAT) { return S_OK; }
-Result AppFramework::InitOnce() { return S_OK; }
-Result AppFramework::BuildScene() { return S_OK; }
-Result AppFramework::ReloadResources() { return S_OK; }
-Result AppFramework::StepScene() { return S_OK; }
-Result AppFramework::DrawScene() { return S_OK; }
-Result AppFramework::ReleaseResources() { return S_OK; }
-Result AppFramework::TearDownScene() { return S_OK; }
-Result AppFramework::ShutDown() { return S_OK; }
+Result AppFramework::AcceptDeviceMode(const D3DCAPS8&, std::uint32_t, D3DFORMAT) {
+  return S_OK;
+}
+Result AppFramework::InitOnce() {
+  return S_OK;
+}
+Result AppFramework::BuildScene() {
+  return S_OK;
+}
+Result AppFramework::ReloadResources() {
+  return S_OK;
+}
+Result AppFramework::StepScene() {
+  return S_OK;
+}
+Result AppFramework::DrawScene() {
+  return S_OK;
+}
+Result AppFramework::ReleaseResources() {
+  return S_OK;
+}
+Result AppFramework::TearDownScene() {
+  return S_OK;
+}
+Result AppFramework::ShutDown() {
+  return S_OK;
+}
 
 // ---- Set-up ------------------------------------------------------------------------------
 
-void AppFramework::SetPlatform(AppPlatform platform) { platform_ = std::move(platform); }
-void AppFramework::SetProgramOptions(const ProgramOptions& options) { options_ = options; }
+void AppFramework::SetPlatform(AppPlatform platform) {
+  platform_ = std::move(platform);
+}
+void AppFramework::SetProgramOptions(const ProgramOptions& options) {
+  options_ = options;
+}
 void AppFramework::SetScreenSize(std::uint32_t screenWidth, std::uint32_t screenHeight) {
   screenWidth_ = screenWidth;
   screenHeight_ = screenHeight;
@@ -71,11 +93,14 @@ void AppFramework::FillPlatformDefaults() {
   if (!platform_.messages) platform_.messages = CreateSystemMessageBoxes();
   if (!platform_.input) platform_.input = CreateSdlInput();
   if (!platform_.input) platform_.input = std::make_shared<NoInput>();
-  if (!platform_.registry) platform_.registry = std::make_shared<Registry>(Registry::LoadStandard());
+  if (!platform_.registry)
+    platform_.registry = std::make_shared<Registry>(Registry::LoadStandard());
   if (!platform_.frameTimer) UseSystemTimer(options_.fixedStep, &platform_);
 }
 
-double AppFramework::TimerCommand(int command) { return platform_.frameTimer(command); }
+double AppFramework::TimerCommand(int command) {
+  return platform_.frameTimer(command);
+}
 
 // ---- Open and the device ---------------------------------------------------------------
 
@@ -117,9 +142,9 @@ Result AppFramework::Open() {
 
 Result AppFramework::CreateMainWindow() {
   std::string error;
-  window_ = Window::Create(windowTitle_, static_cast<int>(clientWidth_),
-                           static_cast<int>(clientHeight_), options_.device != DeviceChoice::Ref,
-                           &error);
+  window_ =
+      Window::Create(windowTitle_, static_cast<int>(clientWidth_), static_cast<int>(clientHeight_),
+                     options_.device != DeviceChoice::Ref, &error);
   if (!window_) {
     std::fprintf(stderr, "%s: %s\n", windowTitle_.c_str(), error.c_str());
     return E_FAIL;
@@ -300,15 +325,17 @@ void AppFramework::UpdateFrameStats() {
   const double t = TimerCommand(kTimerAbsolute);
   D3DDISPLAYMODE display;
   if (direct3D_) direct3D_->GetAdapterDisplayMode(adapters_.CurrentAdapter().ordinal, &display);
-  const D3DFORMAT depth = adapters_.adapters.empty()
-                              ? D3DFMT_UNKNOWN
-                              : adapters_.CurrentAdapter().CurrentDevice().CurrentMode().depthStencilFormat;
+  const D3DFORMAT depth =
+      adapters_.adapters.empty()
+          ? D3DFMT_UNKNOWN
+          : adapters_.CurrentAdapter().CurrentDevice().CurrentMode().depthStencilFormat;
   stats_.Update(t, backBufferDesc_, display.format, useDepthBuffer_, depth);
 }
 
 void AppFramework::FinishFixedRun() {
-  std::fputs(timings_.Report(device_->Type() == D3DDEVTYPE_REF ? "ref" : "hal",
-                             backBufferDesc_.width, backBufferDesc_.height)
+  std::fputs(timings_
+                 .Report(device_->Type() == D3DDEVTYPE_REF ? "ref" : "hal", backBufferDesc_.width,
+                         backBufferDesc_.height)
                  .c_str(),
              stderr);
   if (!options_.screenshot.empty()) {
@@ -396,8 +423,7 @@ Result AppFramework::HandleMessage(const WindowMessage& message) {
       const WindowRect oldClient = clientRect_;
       savedWindowRect_ = window_->Rect();
       clientRect_ = window_->ClientRect();
-      if (oldClient.width == clientRect_.width && oldClient.height == clientRect_.height)
-        return 0;
+      if (oldClient.width == clientRect_.width && oldClient.height == clientRect_.height) return 0;
       ready_ = false;
       presentParameters_.backBufferWidth = static_cast<std::uint32_t>(clientRect_.width);
       presentParameters_.backBufferHeight = static_cast<std::uint32_t>(clientRect_.height);
@@ -419,7 +445,7 @@ Result AppFramework::HandleMessage(const WindowMessage& message) {
 // ---- Errors ------------------------------------------------------------------------------
 
 Result AppFramework::ReportError(Result code, int severity) {
-  const MessageIcon icon = severity == kSeverityFatal          ? MessageIcon::Error
+  const MessageIcon icon = severity == kSeverityFatal         ? MessageIcon::Error
                            : severity == kSeveritySwitchToRef ? MessageIcon::Warning
                                                               : MessageIcon::Information;
   if (!platform_.messages) platform_.messages = CreateSystemMessageBoxes();

@@ -58,8 +58,7 @@ class AppFramework {
   // Windowed: the saved decorated style; fullscreen: borderless, covering the display.
   virtual Result ApplyWindowStyle();
   // Whether a device may run with these capabilities, behaviour flags and format (0 = yes).
-  virtual Result AcceptDeviceMode(const D3DCAPS8& caps, std::uint32_t behaviour,
-                                  D3DFORMAT format);
+  virtual Result AcceptDeviceMode(const D3DCAPS8& caps, std::uint32_t behaviour, D3DFORMAT format);
   virtual Result InitOnce();          // after the window exists, before the device
   virtual Result BuildScene();        // once, after the first device creation
   virtual Result ReloadResources();   // after every creation and reset

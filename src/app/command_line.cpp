@@ -6,8 +6,7 @@
 namespace kv {
 
 std::string BuildCommandLine(const std::string& program, const std::vector<std::string>& args) {
-  std::string line =
-      program.find(' ') != std::string::npos ? "\"" + program + "\"" : program;
+  std::string line = program.find(' ') != std::string::npos ? "\"" + program + "\"" : program;
   for (const std::string& a : args) line += " " + a;
   return line;
 }

@@ -44,15 +44,19 @@ void CollectModes(const Direct3D& d3d, std::uint32_t adapter, D3DFORMAT desktopF
     if (listed || modes->size() >= kMaxWorkingModes) continue;
     m.refreshRate = 0;
     modes->push_back(m);
-    const bool formatListed = std::any_of(formats->begin(), formats->end(),
-                                          [&](const FormatEntry& f) { return f.format == m.format; });
-    if (!formatListed && formats->size() < kMaxWorkingFormats) formats->push_back(FormatEntry{m.format});
+    const bool formatListed =
+        std::any_of(formats->begin(), formats->end(),
+                    [&](const FormatEntry& f) { return f.format == m.format; });
+    if (!formatListed && formats->size() < kMaxWorkingFormats)
+      formats->push_back(FormatEntry{m.format});
   }
-  std::stable_sort(modes->begin(), modes->end(), [](const D3DDISPLAYMODE& a, const D3DDISPLAYMODE& b) {
-    if (a.format != b.format) return static_cast<std::int32_t>(a.format) > static_cast<std::int32_t>(b.format);
-    if (a.width != b.width) return a.width < b.width;
-    return a.height < b.height;
-  });
+  std::stable_sort(
+      modes->begin(), modes->end(), [](const D3DDISPLAYMODE& a, const D3DDISPLAYMODE& b) {
+        if (a.format != b.format)
+          return static_cast<std::int32_t>(a.format) > static_cast<std::int32_t>(b.format);
+        if (a.width != b.width) return a.width < b.width;
+        return a.height < b.height;
+      });
 }
 
 // The first behaviour the application accepts for this format; false when none.
@@ -164,8 +168,8 @@ EnumerationResult EnumerateDevices(const Direct3D& d3d, const DeviceRequest& req
         for (const FormatEntry& f : formats) {
           if (m.format != f.format || !f.accepted) continue;
           if (device.modes.size() >= kMaxModesPerDevice) break;
-          device.modes.push_back(DisplayModeRecord{m.width, m.height, m.format, f.behaviour,
-                                                   f.depthStencil});
+          device.modes.push_back(
+              DisplayModeRecord{m.width, m.height, m.format, f.behaviour, f.depthStencil});
           if (hal) notes.receivedMode = true;
         }
       }

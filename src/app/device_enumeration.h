@@ -77,8 +77,8 @@ struct DeviceRequest {
 };
 
 struct EnumerationResult {
-  Result code = S_OK;         // ErrNoUsableDevice, ErrNoWindowedDevice or S_OK
-  Result warning = S_OK;      // set when only a reference device can start: show with severity 2
+  Result code = S_OK;     // ErrNoUsableDevice, ErrNoWindowedDevice or S_OK
+  Result warning = S_OK;  // set when only a reference device can start: show with severity 2
 };
 
 // Fills `table` (replacing its contents) and picks the starting device; *windowed is set when a

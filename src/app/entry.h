@@ -15,8 +15,8 @@
 namespace kv {
 
 struct EntryServices {
-  MessageBoxes* messages = nullptr;                          // borrowed
-  std::function<bool(const std::string&)> openWebAddress;    // the info box's OK
+  MessageBoxes* messages = nullptr;                        // borrowed
+  std::function<bool(const std::string&)> openWebAddress;  // the info box's OK
   std::string makerUrl;
 };
 

@@ -7,13 +7,20 @@ namespace kv {
 
 const char* DepthFormatSuffix(D3DFORMAT format) {
   switch (format) {
-    case D3DFMT_D32: return " (D32)";
-    case D3DFMT_D15S1: return " (D15S1)";
-    case D3DFMT_D24S8: return " (D24S8)";
-    case D3DFMT_D24X8: return " (D24X8)";
-    case D3DFMT_D24X4S4: return " (D24X4S4)";
-    case D3DFMT_D16: return " (D16)";
-    default: return "";
+    case D3DFMT_D32:
+      return " (D32)";
+    case D3DFMT_D15S1:
+      return " (D15S1)";
+    case D3DFMT_D24S8:
+      return " (D24S8)";
+    case D3DFMT_D24X8:
+      return " (D24X8)";
+    case D3DFMT_D24X4S4:
+      return " (D24X4S4)";
+    case D3DFMT_D16:
+      return " (D16)";
+    default:
+      return "";
   }
 }
 

@@ -26,8 +26,7 @@ Result ReadRegistryString(const Registry& key, const char* valueName, char* buff
   return S_OK;
 }
 
-Result DrawQuadStrip(Device* device, QuadVertex v0, QuadVertex v1, QuadVertex v2,
-                     QuadVertex v3) {
+Result DrawQuadStrip(Device* device, QuadVertex v0, QuadVertex v1, QuadVertex v2, QuadVertex v3) {
   const QuadVertex v[4] = {v0, v1, v2, v3};
   return device->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, v, sizeof(QuadVertex));
 }

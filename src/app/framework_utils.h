@@ -29,7 +29,6 @@ Result ReadRegistryString(const Registry& key, const char* valueName, char* buff
 
 // Draws the four vertices as a triangle strip of two triangles from user memory. The caller
 // has set the vertex format, the texture and the render states.
-Result DrawQuadStrip(Device* device, QuadVertex v0, QuadVertex v1, QuadVertex v2,
-                     QuadVertex v3);
+Result DrawQuadStrip(Device* device, QuadVertex v0, QuadVertex v1, QuadVertex v2, QuadVertex v3);
 
 }  // namespace kv

@@ -20,12 +20,12 @@ struct ProgramOptions {
   bool help = false;
   bool version = false;
   DeviceChoice device = DeviceChoice::Any;
-  std::optional<std::uint32_t> seed;     // random seed instead of the time
-  std::optional<double> fixedStep;       // seconds per frame instead of the clock
-  std::optional<std::uint64_t> frames;   // end after this many rendered frames
-  std::string screenshot;                // PNG of the last presented frame; empty: none
-  bool window = false;                   // run in a normal window instead of fullscreen
-  std::vector<std::string> switchArgs;   // what follows the options
+  std::optional<std::uint32_t> seed;    // random seed instead of the time
+  std::optional<double> fixedStep;      // seconds per frame instead of the clock
+  std::optional<std::uint64_t> frames;  // end after this many rendered frames
+  std::string screenshot;               // PNG of the last presented frame; empty: none
+  bool window = false;                  // run in a normal window instead of fullscreen
+  std::vector<std::string> switchArgs;  // what follows the options
 };
 
 struct OptionsParse {

@@ -10,7 +10,9 @@ namespace kv {
 InputActivity::InputActivity(InputSystem* input, std::function<void()> endProcess)
     : input_(input), endProcess_(std::move(endProcess)) {}
 
-void InputActivity::EndProcess() { std::exit(0); }
+void InputActivity::EndProcess() {
+  std::exit(0);
+}
 
 Result InputActivity::SetUpInput(Window* window) {
   mouse_.reset();

@@ -64,7 +64,9 @@ class TestApp : public AppFramework {
   }
 };
 
-RecordingDevice* Recording(TestApp& app) { return static_cast<RecordingDevice*>(app.device()); }
+RecordingDevice* Recording(TestApp& app) {
+  return static_cast<RecordingDevice*>(app.device());
+}
 
 class FrameworkTest : public ::testing::Test {
  protected:
@@ -82,9 +84,9 @@ TEST_F(FrameworkTest, OpenCreatesWindowedThenSwitchesToTheChosenFullscreenMode) 
   app.SetPlatform(platform.Make());
   app.SetScreenSize(800, 600);
   ASSERT_EQ(app.Open(), S_OK);
-  EXPECT_EQ(app.hooks, (std::vector<std::string>{"InitOnce", "BuildScene",
-                                                 "ReloadResources(windowed)", "ReleaseResources",
-                                                 "ReloadResources"}));
+  EXPECT_EQ(app.hooks,
+            (std::vector<std::string>{"InitOnce", "BuildScene", "ReloadResources(windowed)",
+                                      "ReleaseResources", "ReloadResources"}));
   ASSERT_EQ(platform.d3d->createParams.size(), 1u);
   const D3DPRESENT_PARAMETERS& created = platform.d3d->createParams[0];
   EXPECT_TRUE(created.windowed);
@@ -144,8 +146,7 @@ TEST_F(FrameworkTest, FailedReloadAfterResetClosesTheWindowFromTheLoop) {
   app.hooks.clear();
   EXPECT_EQ(app.RunLoop(), 0);
   EXPECT_EQ(app.hooks, (std::vector<std::string>{"ReleaseResources", "ReloadResources",
-                                                 "ReleaseResources", "TearDownScene",
-                                                 "ShutDown"}));
+                                                 "ReleaseResources", "TearDownScene", "ShutDown"}));
   EXPECT_EQ(app.mainWindow(), nullptr);
 }
 
@@ -176,8 +177,7 @@ TEST_F(FrameworkTest, HardwareFailureWarnsOnceAndStartsOnTheReferenceDevice) {
   EXPECT_EQ(platform.boxes->shown[0].caption, "Kelvara");
   EXPECT_EQ(platform.boxes->shown[0].icon, MessageIcon::Warning);
   EXPECT_EQ(platform.boxes->shown[0].text, ErrorMessageText(E_OUTOFMEMORY, kSeveritySwitchToRef));
-  EXPECT_EQ(platform.d3d->createdTypes,
-            (std::vector<D3DDEVTYPE>{D3DDEVTYPE_HAL, D3DDEVTYPE_REF}));
+  EXPECT_EQ(platform.d3d->createdTypes, (std::vector<D3DDEVTYPE>{D3DDEVTYPE_HAL, D3DDEVTYPE_REF}));
   EXPECT_EQ(app.device()->Type(), D3DDEVTYPE_REF);
   EXPECT_FALSE(app.presentParameters().windowed);
 }
@@ -186,10 +186,10 @@ TEST_F(FrameworkTest, FailingBuildOnHardwareTearsDownAndRetriesOnReference) {
   app.buildResultOnHal = E_FAIL;
   app.SetPlatform(platform.Make());
   ASSERT_EQ(app.Open(), S_OK);
-  EXPECT_EQ(app.hooks, (std::vector<std::string>{"InitOnce", "BuildScene", "ReleaseResources",
-                                                 "TearDownScene", "BuildScene",
-                                                 "ReloadResources(windowed)",
-                                                 "ReleaseResources", "ReloadResources"}));
+  EXPECT_EQ(app.hooks,
+            (std::vector<std::string>{"InitOnce", "BuildScene", "ReleaseResources", "TearDownScene",
+                                      "BuildScene", "ReloadResources(windowed)", "ReleaseResources",
+                                      "ReloadResources"}));
   EXPECT_EQ(app.device()->Type(), D3DDEVTYPE_REF);
   ASSERT_EQ(platform.boxes->shown.size(), 1u);
   EXPECT_NE(platform.boxes->shown[0].text.find("Generic application error."), std::string::npos);
@@ -215,16 +215,14 @@ TEST_F(FrameworkTest, Direct3DCreationFailureBeforeTheWindowSendsNoClose) {
   app.SetPlatform(p);
   EXPECT_EQ(app.Open(), ErrDirect3DCreate);
   ASSERT_EQ(platform.boxes->shown.size(), 1u);
-  EXPECT_EQ(platform.boxes->shown[0].text,
-            ErrorMessageText(ErrDirect3DCreate, kSeverityFatal));
+  EXPECT_EQ(platform.boxes->shown[0].text, ErrorMessageText(ErrDirect3DCreate, kSeverityFatal));
   EXPECT_TRUE(app.hooks.empty());  // no close, so no StopDevice and no ShutDown
 }
 
 TEST_F(FrameworkTest, CloseStopsTheDeviceAndEndsTheLoop) {
   Open();
   EXPECT_EQ(app.HandleMessage(WindowMessage::Of(WindowMessage::Kind::Close)), 0);
-  EXPECT_EQ(app.hooks,
-            (std::vector<std::string>{"ReleaseResources", "TearDownScene", "ShutDown"}));
+  EXPECT_EQ(app.hooks, (std::vector<std::string>{"ReleaseResources", "TearDownScene", "ShutDown"}));
   EXPECT_EQ(app.device(), nullptr);
   EXPECT_FALSE(app.ready());
   EXPECT_EQ(app.RunLoop(), 0);

@@ -25,7 +25,9 @@ Enumerated Enumerate(const FakeDirect3D& d3d, DeviceRequest request = {}) {
   return e;
 }
 
-const DeviceRecord& Device0(const Enumerated& e) { return e.table.adapters.at(0).devices.at(0); }
+const DeviceRecord& Device0(const Enumerated& e) {
+  return e.table.adapters.at(0).devices.at(0);
+}
 
 TEST(DeviceEnumeration, DropsSmallModesCollapsesRefreshRatesAndSorts) {
   FakeDirect3D d3d;
@@ -38,8 +40,11 @@ TEST(DeviceEnumeration, DropsSmallModesCollapsesRefreshRatesAndSorts) {
   const auto& modes = Device0(e).modes;
   // R5G6B5 (23) sorts before X8R8G8B8 (22): format descending, then width, then height.
   const std::vector<std::tuple<std::uint32_t, std::uint32_t, D3DFORMAT>> expected = {
-      {800, 480, D3DFMT_R5G6B5},   {800, 600, D3DFMT_R5G6B5},     {640, 400, D3DFMT_X8R8G8B8},
-      {800, 600, D3DFMT_X8R8G8B8}, {1024, 768, D3DFMT_X8R8G8B8}};
+      {800, 480, D3DFMT_R5G6B5},
+      {800, 600, D3DFMT_R5G6B5},
+      {640, 400, D3DFMT_X8R8G8B8},
+      {800, 600, D3DFMT_X8R8G8B8},
+      {1024, 768, D3DFMT_X8R8G8B8}};
   ASSERT_EQ(modes.size(), expected.size());
   for (std::size_t i = 0; i < modes.size(); ++i) {
     EXPECT_EQ(modes[i].width, std::get<0>(expected[i])) << i;
@@ -159,13 +164,12 @@ TEST(DeviceEnumeration, ReferenceOnlyWarningsInTheirOrder) {
   };
   const Case cases[] = {
       {"no hardware at all", [](FakeDirect3D& d) { d.hal.offered = false; }, ErrNoHardwareDevice},
-      {"hardware accepts no mode",
-       [](FakeDirect3D& d) { d.hal.depthFormats.clear(); }, ErrHardwareUnfit},
-      {"hardware cannot render windowed",
-       [](FakeDirect3D& d) { d.hal.caps.caps2 = 0; }, ErrHardwareNoWindow},
+      {"hardware accepts no mode", [](FakeDirect3D& d) { d.hal.depthFormats.clear(); },
+       ErrHardwareUnfit},
+      {"hardware cannot render windowed", [](FakeDirect3D& d) { d.hal.caps.caps2 = 0; },
+       ErrHardwareNoWindow},
       {"hardware lacks the desktop format",
-       [](FakeDirect3D& d) { d.hal.displayFormats = {D3DFMT_R5G6B5}; },
-       ErrHardwareNoDesktopWindow},
+       [](FakeDirect3D& d) { d.hal.displayFormats = {D3DFMT_R5G6B5}; }, ErrHardwareNoDesktopWindow},
   };
   for (const Case& c : cases) {
     FakeDirect3D d3d;

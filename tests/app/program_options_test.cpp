@@ -14,9 +14,8 @@ OptionsParse Parse(std::vector<const char*> args) {
 }
 
 TEST(ProgramOptions, ReadsEveryOptionAndLeavesTheSwitch) {
-  const OptionsParse p = Parse({"--device", "ref", "--seed=42", "--fixed-step", "0.02",
-                                "--frames", "10", "--screenshot", "out.png", "--window", "/s",
-                                "--frames"});
+  const OptionsParse p = Parse({"--device", "ref", "--seed=42", "--fixed-step", "0.02", "--frames",
+                                "10", "--screenshot", "out.png", "--window", "/s", "--frames"});
   ASSERT_EQ(p.error, "");
   const ProgramOptions& o = p.options;
   EXPECT_EQ(o.device, DeviceChoice::Ref);

@@ -2,7 +2,6 @@
 #include "platform/system/audio_device.h"
 
 #include <SDL.h>
-
 #include <unistd.h>
 
 #include <cstdlib>
@@ -12,7 +11,9 @@ namespace kv {
 
 namespace {
 
-void Silence(void*, Uint8* stream, int len) { std::memset(stream, 0, static_cast<size_t>(len)); }
+void Silence(void*, Uint8* stream, int len) {
+  std::memset(stream, 0, static_cast<size_t>(len));
+}
 
 // SDL's audio start-up, but without the drivers that cannot work here: the file-writing and
 // null drivers never, and the sound-card drivers only when there is a sound card (their

@@ -23,8 +23,8 @@ std::int64_t ReadCounter() {
 std::uint32_t ReadMilliseconds() {
   timespec t{};
   clock_gettime(CLOCK_MONOTONIC, &t);
-  const std::uint64_t ms =
-      static_cast<std::uint64_t>(t.tv_sec) * 1000u + static_cast<std::uint64_t>(t.tv_nsec) / 1000000u;
+  const std::uint64_t ms = static_cast<std::uint64_t>(t.tv_sec) * 1000u +
+                           static_cast<std::uint64_t>(t.tv_nsec) / 1000000u;
   return static_cast<std::uint32_t>(ms);
 }
 

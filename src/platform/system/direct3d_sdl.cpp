@@ -110,9 +110,8 @@ class SdlDirect3D : public Direct3D {
     return S_OK;
   }
 
-  Result CreateDevice(std::uint32_t adapter, D3DDEVTYPE type, Window* focusWindow,
-                      std::uint32_t, D3DPRESENT_PARAMETERS* params,
-                      std::unique_ptr<Device>* out) override {
+  Result CreateDevice(std::uint32_t adapter, D3DDEVTYPE type, Window* focusWindow, std::uint32_t,
+                      D3DPRESENT_PARAMETERS* params, std::unique_ptr<Device>* out) override {
     if (out) out->reset();
     if (adapter != 0 || params == nullptr || out == nullptr || !Offered(type))
       return D3DERR_NOTAVAILABLE;

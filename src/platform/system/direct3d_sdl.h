@@ -19,6 +19,8 @@ struct DeviceTypes {
 
 // Null when SDL's video cannot be started.
 std::unique_ptr<Direct3D> CreateDirect3D(DeviceTypes types);
-inline std::unique_ptr<Direct3D> CreateDirect3D() { return CreateDirect3D(DeviceTypes{}); }
+inline std::unique_ptr<Direct3D> CreateDirect3D() {
+  return CreateDirect3D(DeviceTypes{});
+}
 
 }  // namespace kv

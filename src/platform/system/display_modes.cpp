@@ -55,12 +55,12 @@ DisplayModeList ReadDisplayModes() {
 }
 
 DisplayModeList HeadlessDisplayModes() {
-  static const std::uint32_t kSizes[][2] = {{640, 480},   {800, 600},   {1024, 768},
-                                            {1280, 720},  {1280, 1024}, {1600, 900},
-                                            {1920, 1080}};
+  static const std::uint32_t kSizes[][2] = {{640, 480},   {800, 600},  {1024, 768}, {1280, 720},
+                                            {1280, 1024}, {1600, 900}, {1920, 1080}};
   DisplayModeList list;
   list.desktop = D3DDISPLAYMODE{1024, 768, 60, D3DFMT_X8R8G8B8};
-  for (const auto& s : kSizes) list.modes.push_back(D3DDISPLAYMODE{s[0], s[1], 60, D3DFMT_X8R8G8B8});
+  for (const auto& s : kSizes)
+    list.modes.push_back(D3DDISPLAYMODE{s[0], s[1], 60, D3DFMT_X8R8G8B8});
   return list;
 }
 

@@ -31,7 +31,9 @@ Registry Registry::Load(const std::string& userFile, const std::string& defaults
   return r;
 }
 
-Registry Registry::LoadStandard() { return Load(UserRegistryPath(), DefaultsRegistryPath()); }
+Registry Registry::LoadStandard() {
+  return Load(UserRegistryPath(), DefaultsRegistryPath());
+}
 
 void Registry::Merge(const std::string& file) {
   if (file.empty()) return;

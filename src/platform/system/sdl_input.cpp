@@ -30,77 +30,141 @@ int VirtualKeyOf(SDL_Scancode sc) {
   if (sc >= SDL_SCANCODE_KP_1 && sc <= SDL_SCANCODE_KP_9)
     return kVkNumpad0 + 1 + (sc - SDL_SCANCODE_KP_1);
   switch (sc) {
-    case SDL_SCANCODE_0: return kVk0;
-    case SDL_SCANCODE_KP_0: return kVkNumpad0;
-    case SDL_SCANCODE_RETURN: case SDL_SCANCODE_KP_ENTER: return kVkReturn;
-    case SDL_SCANCODE_ESCAPE: return kVkEscape;
-    case SDL_SCANCODE_BACKSPACE: return kVkBack;
-    case SDL_SCANCODE_TAB: return kVkTab;
-    case SDL_SCANCODE_SPACE: return kVkSpace;
-    case SDL_SCANCODE_MINUS: return kVkOemMinus;
-    case SDL_SCANCODE_EQUALS: return kVkOemPlus;
-    case SDL_SCANCODE_LEFTBRACKET: return kVkOem4;
-    case SDL_SCANCODE_RIGHTBRACKET: return kVkOem6;
-    case SDL_SCANCODE_BACKSLASH: return kVkOem5;
-    case SDL_SCANCODE_SEMICOLON: return kVkOem1;
-    case SDL_SCANCODE_APOSTROPHE: return kVkOem7;
-    case SDL_SCANCODE_GRAVE: return kVkOem3;
-    case SDL_SCANCODE_COMMA: return kVkOemComma;
-    case SDL_SCANCODE_PERIOD: return kVkOemPeriod;
-    case SDL_SCANCODE_SLASH: return kVkOem2;
-    case SDL_SCANCODE_NONUSBACKSLASH: return kVkOem102;
-    case SDL_SCANCODE_CAPSLOCK: return kVkCapital;
-    case SDL_SCANCODE_PRINTSCREEN: return kVkPrintScreen;
-    case SDL_SCANCODE_SCROLLLOCK: return kVkScrollLock;
-    case SDL_SCANCODE_PAUSE: return kVkPause;
-    case SDL_SCANCODE_INSERT: return kVkInsert;
-    case SDL_SCANCODE_HOME: return kVkHome;
-    case SDL_SCANCODE_PAGEUP: return kVkPageUp;
-    case SDL_SCANCODE_DELETE: return kVkDelete;
-    case SDL_SCANCODE_END: return kVkEnd;
-    case SDL_SCANCODE_PAGEDOWN: return kVkPageDown;
-    case SDL_SCANCODE_RIGHT: return kVkRight;
-    case SDL_SCANCODE_LEFT: return kVkLeft;
-    case SDL_SCANCODE_DOWN: return kVkDown;
-    case SDL_SCANCODE_UP: return kVkUp;
-    case SDL_SCANCODE_NUMLOCKCLEAR: return kVkNumLock;
-    case SDL_SCANCODE_KP_DIVIDE: return kVkDivide;
-    case SDL_SCANCODE_KP_MULTIPLY: return kVkMultiply;
-    case SDL_SCANCODE_KP_MINUS: return kVkSubtract;
-    case SDL_SCANCODE_KP_PLUS: return kVkAdd;
-    case SDL_SCANCODE_KP_PERIOD: return kVkDecimal;
-    case SDL_SCANCODE_APPLICATION: return kVkApps;
-    case SDL_SCANCODE_LCTRL: return kVkLeftControl;
-    case SDL_SCANCODE_RCTRL: return kVkRightControl;
-    case SDL_SCANCODE_LSHIFT: return kVkLeftShift;
-    case SDL_SCANCODE_RSHIFT: return kVkRightShift;
-    case SDL_SCANCODE_LALT: return kVkLeftMenu;
-    case SDL_SCANCODE_RALT: return kVkRightMenu;
-    case SDL_SCANCODE_LGUI: return kVkLeftWin;
-    case SDL_SCANCODE_RGUI: return kVkRightWin;
-    case SDL_SCANCODE_UNKNOWN: return -1;
-    default: return kVkOtherKey;
+    case SDL_SCANCODE_0:
+      return kVk0;
+    case SDL_SCANCODE_KP_0:
+      return kVkNumpad0;
+    case SDL_SCANCODE_RETURN:
+    case SDL_SCANCODE_KP_ENTER:
+      return kVkReturn;
+    case SDL_SCANCODE_ESCAPE:
+      return kVkEscape;
+    case SDL_SCANCODE_BACKSPACE:
+      return kVkBack;
+    case SDL_SCANCODE_TAB:
+      return kVkTab;
+    case SDL_SCANCODE_SPACE:
+      return kVkSpace;
+    case SDL_SCANCODE_MINUS:
+      return kVkOemMinus;
+    case SDL_SCANCODE_EQUALS:
+      return kVkOemPlus;
+    case SDL_SCANCODE_LEFTBRACKET:
+      return kVkOem4;
+    case SDL_SCANCODE_RIGHTBRACKET:
+      return kVkOem6;
+    case SDL_SCANCODE_BACKSLASH:
+      return kVkOem5;
+    case SDL_SCANCODE_SEMICOLON:
+      return kVkOem1;
+    case SDL_SCANCODE_APOSTROPHE:
+      return kVkOem7;
+    case SDL_SCANCODE_GRAVE:
+      return kVkOem3;
+    case SDL_SCANCODE_COMMA:
+      return kVkOemComma;
+    case SDL_SCANCODE_PERIOD:
+      return kVkOemPeriod;
+    case SDL_SCANCODE_SLASH:
+      return kVkOem2;
+    case SDL_SCANCODE_NONUSBACKSLASH:
+      return kVkOem102;
+    case SDL_SCANCODE_CAPSLOCK:
+      return kVkCapital;
+    case SDL_SCANCODE_PRINTSCREEN:
+      return kVkPrintScreen;
+    case SDL_SCANCODE_SCROLLLOCK:
+      return kVkScrollLock;
+    case SDL_SCANCODE_PAUSE:
+      return kVkPause;
+    case SDL_SCANCODE_INSERT:
+      return kVkInsert;
+    case SDL_SCANCODE_HOME:
+      return kVkHome;
+    case SDL_SCANCODE_PAGEUP:
+      return kVkPageUp;
+    case SDL_SCANCODE_DELETE:
+      return kVkDelete;
+    case SDL_SCANCODE_END:
+      return kVkEnd;
+    case SDL_SCANCODE_PAGEDOWN:
+      return kVkPageDown;
+    case SDL_SCANCODE_RIGHT:
+      return kVkRight;
+    case SDL_SCANCODE_LEFT:
+      return kVkLeft;
+    case SDL_SCANCODE_DOWN:
+      return kVkDown;
+    case SDL_SCANCODE_UP:
+      return kVkUp;
+    case SDL_SCANCODE_NUMLOCKCLEAR:
+      return kVkNumLock;
+    case SDL_SCANCODE_KP_DIVIDE:
+      return kVkDivide;
+    case SDL_SCANCODE_KP_MULTIPLY:
+      return kVkMultiply;
+    case SDL_SCANCODE_KP_MINUS:
+      return kVkSubtract;
+    case SDL_SCANCODE_KP_PLUS:
+      return kVkAdd;
+    case SDL_SCANCODE_KP_PERIOD:
+      return kVkDecimal;
+    case SDL_SCANCODE_APPLICATION:
+      return kVkApps;
+    case SDL_SCANCODE_LCTRL:
+      return kVkLeftControl;
+    case SDL_SCANCODE_RCTRL:
+      return kVkRightControl;
+    case SDL_SCANCODE_LSHIFT:
+      return kVkLeftShift;
+    case SDL_SCANCODE_RSHIFT:
+      return kVkRightShift;
+    case SDL_SCANCODE_LALT:
+      return kVkLeftMenu;
+    case SDL_SCANCODE_RALT:
+      return kVkRightMenu;
+    case SDL_SCANCODE_LGUI:
+      return kVkLeftWin;
+    case SDL_SCANCODE_RGUI:
+      return kVkRightWin;
+    case SDL_SCANCODE_UNKNOWN:
+      return -1;
+    default:
+      return kVkOtherKey;
   }
 }
 
 // The generic modifier codes are down when either side is.
 int GenericModifierOf(int vk) {
   switch (vk) {
-    case kVkLeftShift: case kVkRightShift: return kVkShift;
-    case kVkLeftControl: case kVkRightControl: return kVkControl;
-    case kVkLeftMenu: case kVkRightMenu: return kVkMenu;
-    default: return -1;
+    case kVkLeftShift:
+    case kVkRightShift:
+      return kVkShift;
+    case kVkLeftControl:
+    case kVkRightControl:
+      return kVkControl;
+    case kVkLeftMenu:
+    case kVkRightMenu:
+      return kVkMenu;
+    default:
+      return -1;
   }
 }
 
 int VirtualKeyOfButton(int sdlButton) {
   switch (sdlButton) {
-    case SDL_BUTTON_LEFT: return kVkLeftButton;
-    case SDL_BUTTON_RIGHT: return kVkRightButton;
-    case SDL_BUTTON_MIDDLE: return kVkMiddleButton;
-    case SDL_BUTTON_X1: return kVkExtraButton1;
-    case SDL_BUTTON_X2: return kVkExtraButton2;
-    default: return -1;
+    case SDL_BUTTON_LEFT:
+      return kVkLeftButton;
+    case SDL_BUTTON_RIGHT:
+      return kVkRightButton;
+    case SDL_BUTTON_MIDDLE:
+      return kVkMiddleButton;
+    case SDL_BUTTON_X1:
+      return kVkExtraButton1;
+    case SDL_BUTTON_X2:
+      return kVkExtraButton2;
+    default:
+      return -1;
   }
 }
 

@@ -7,8 +7,7 @@
 
 namespace kv {
 
-void SurfaceSink::ShowFrame(const std::uint32_t* argb, std::uint32_t width,
-                            std::uint32_t height) {
+void SurfaceSink::ShowFrame(const std::uint32_t* argb, std::uint32_t width, std::uint32_t height) {
   SDL_Surface* target = SDL_GetWindowSurface(window_);
   if (target == nullptr || argb == nullptr || width == 0 || height == 0) return;
   SDL_Surface* frame = SDL_CreateRGBSurfaceWithFormatFrom(

@@ -9,8 +9,12 @@ bool SystemClock::QueryFrequency(std::int64_t* countsPerSecond) {
   return QueryCounterFrequency(countsPerSecond);
 }
 
-std::int64_t SystemClock::QueryCounter() { return ReadCounter(); }
+std::int64_t SystemClock::QueryCounter() {
+  return ReadCounter();
+}
 
-double SystemClock::MillisecondSeconds() { return ReadMilliseconds() * 0.001; }
+double SystemClock::MillisecondSeconds() {
+  return ReadMilliseconds() * 0.001;
+}
 
 }  // namespace kv

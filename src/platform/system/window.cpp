@@ -20,10 +20,12 @@ struct Window::Impl {
   }
 };
 
-SDL_Window* SdlWindowOf(const Window& window) { return window.impl()->window; }
+SDL_Window* SdlWindowOf(const Window& window) {
+  return window.impl()->window;
+}
 
-std::unique_ptr<Window> Window::Create(const std::string& title, int clientWidth,
-                                       int clientHeight, bool wantOpenGl, std::string* error) {
+std::unique_ptr<Window> Window::Create(const std::string& title, int clientWidth, int clientHeight,
+                                       bool wantOpenGl, std::string* error) {
   const VideoStatus& video = StartVideo();
   if (!video.started) {
     if (error) *error = "no video: " + video.error;
@@ -102,8 +104,12 @@ void Window::SetMinimumSize(int width, int height) {
   SDL_SetWindowMinimumSize(impl_->window, width, height);
 }
 
-bool Window::OpenGl() const { return impl_->openGl; }
-bool Window::OnDisplay() const { return impl_->onDisplay; }
+bool Window::OpenGl() const {
+  return impl_->openGl;
+}
+bool Window::OnDisplay() const {
+  return impl_->onDisplay;
+}
 
 void Window::Translate(const void* sdlEvent) {
   const SDL_Event& e = *static_cast<const SDL_Event*>(sdlEvent);
@@ -176,7 +182,9 @@ void Window::GetMessage(WindowMessage* message) {
   queue_.pop_front();
 }
 
-void Window::PostMessage(const WindowMessage& message) { queue_.push_back(message); }
+void Window::PostMessage(const WindowMessage& message) {
+  queue_.push_back(message);
+}
 
 void Window::PostQuit(int exitCode) {
   WindowMessage m = WindowMessage::Of(WindowMessage::Kind::Quit);
@@ -184,7 +192,9 @@ void Window::PostQuit(int exitCode) {
   queue_.push_back(m);
 }
 
-void Window::SetCursorVisible(bool visible) { SDL_ShowCursor(visible ? SDL_ENABLE : SDL_DISABLE); }
+void Window::SetCursorVisible(bool visible) {
+  SDL_ShowCursor(visible ? SDL_ENABLE : SDL_DISABLE);
+}
 
 FrameSink* Window::SurfaceSink() {
   if (!impl_->sink) impl_->sink = std::make_unique<kv::SurfaceSink>(impl_->window);

@@ -25,22 +25,22 @@ class Window {
  public:
   // wantOpenGl: create the window so that an OpenGL device can draw into it (when
   // OpenGL is available at all). Null with *error set when no window can be had.
-  static std::unique_ptr<Window> Create(const std::string& title, int clientWidth,
-                                        int clientHeight, bool wantOpenGl, std::string* error);
+  static std::unique_ptr<Window> Create(const std::string& title, int clientWidth, int clientHeight,
+                                        bool wantOpenGl, std::string* error);
   ~Window();
   Window(const Window&) = delete;
   Window& operator=(const Window&) = delete;
 
   // ---- Placement and style ----
-  WindowRect Rect() const;        // position and client size, in screen pixels
-  WindowRect ClientRect() const;  // 0, 0, client width, client height
+  WindowRect Rect() const;             // position and client size, in screen pixels
+  WindowRect ClientRect() const;       // 0, 0, client width, client height
   void Place(const WindowRect& rect);  // decorated, at this position and client size, shown
   // true: borderless, covering the display; false: decorated (place it afterwards).
   void SetFullscreen(bool fullscreen);
   bool Fullscreen() const { return fullscreen_; }
   void SetMinimumSize(int width, int height);
-  bool OpenGl() const;        // created for an OpenGL device
-  bool OnDisplay() const;     // on a real display (not the headless driver)
+  bool OpenGl() const;     // created for an OpenGL device
+  bool OnDisplay() const;  // on a real display (not the headless driver)
 
   // ---- Messages ----
   // Takes (remove) or looks at the next message without blocking; false when none waits.

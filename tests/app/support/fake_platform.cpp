@@ -35,8 +35,7 @@ Result FakeDirect3D::GetAdapterDisplayMode(std::uint32_t, D3DDISPLAYMODE* out) c
 Result FakeDirect3D::CheckDeviceType(std::uint32_t, D3DDEVTYPE type, D3DFORMAT display,
                                      D3DFORMAT back, bool) const {
   const FakeDeviceType& t = Of(type);
-  if (!t.offered || !t.displayFormats.count(display) || display != back)
-    return D3DERR_NOTAVAILABLE;
+  if (!t.offered || !t.displayFormats.count(display) || display != back) return D3DERR_NOTAVAILABLE;
   return S_OK;
 }
 
@@ -45,9 +44,8 @@ Result FakeDirect3D::CheckDeviceFormat(std::uint32_t, D3DDEVTYPE type, D3DFORMAT
   return Of(type).depthFormats.count(check) ? S_OK : D3DERR_NOTAVAILABLE;
 }
 
-Result FakeDirect3D::CheckDepthStencilMatch(std::uint32_t, D3DDEVTYPE type,
-                                            D3DFORMAT adapterFormat, D3DFORMAT,
-                                            D3DFORMAT depth) const {
+Result FakeDirect3D::CheckDepthStencilMatch(std::uint32_t, D3DDEVTYPE type, D3DFORMAT adapterFormat,
+                                            D3DFORMAT, D3DFORMAT depth) const {
   const FakeDeviceType& t = Of(type);
   if (t.depthMismatchFor.count(adapterFormat)) return D3DERR_NOTAVAILABLE;
   return t.depthFormats.count(depth) ? S_OK : D3DERR_NOTAVAILABLE;
@@ -88,12 +86,25 @@ double ManualTimer::Command(int c) {
   const bool frozen = stop != 0.0;
   const double r = (frozen && c != 1 && c != 4) ? stop : now;
   switch (c) {
-    case 1: base += r - stop; stop = 0.0; lastDelta = r; return 0.0;
-    case 2: stop = r; return 0.0;
-    case 4: return r;
-    case 5: return r - base;
-    case 6: { const double d = r - lastDelta; lastDelta = r; return d; }
-    default: return -1.0;
+    case 1:
+      base += r - stop;
+      stop = 0.0;
+      lastDelta = r;
+      return 0.0;
+    case 2:
+      stop = r;
+      return 0.0;
+    case 4:
+      return r;
+    case 5:
+      return r - base;
+    case 6: {
+      const double d = r - lastDelta;
+      lastDelta = r;
+      return d;
+    }
+    default:
+      return -1.0;
   }
 }
 

@@ -27,8 +27,8 @@ std::string WriteFile(const std::string& name, const std::string& text) {
 TEST(Registry, UserFileWinsAndUnknownNamesAreMissing) {
   const std::string defaults =
       WriteFile("registry_defaults.test", "# defaults\ninit_in=/usr/share/kelvara\nother=1\n");
-  const std::string user = WriteFile(
-      "registry_user.test", "\n  init_in = /home/me/assets dir\r\nnot a value line\n=x\n");
+  const std::string user = WriteFile("registry_user.test",
+                                     "\n  init_in = /home/me/assets dir\r\nnot a value line\n=x\n");
   const Registry r = Registry::Load(user, defaults);
   std::string v;
   ASSERT_TRUE(r.Read("init_in", &v));
@@ -51,7 +51,10 @@ TEST(Registry, UserFileLocation) {
   setenv("XDG_CONFIG_HOME", "relative", 1);  // not absolute: ignored
   setenv("HOME", "/home/me", 1);
   EXPECT_EQ(UserRegistryPath(), "/home/me/.config/kelvara/registry");
-  if (oldXdg) setenv("XDG_CONFIG_HOME", saved.c_str(), 1); else unsetenv("XDG_CONFIG_HOME");
+  if (oldXdg)
+    setenv("XDG_CONFIG_HOME", saved.c_str(), 1);
+  else
+    unsetenv("XDG_CONFIG_HOME");
   const std::string defaults = DefaultsRegistryPath();
   EXPECT_EQ(defaults.substr(defaults.rfind('/')), "/kelvara.registry");
 }
