@@ -133,6 +133,7 @@ class RefDevice : public Device {
       default: ctx.cull = CullMode::kCounterClockwise; break;
     }
     ctx.flat = state_.Rs(D3DRS_SHADEMODE) == D3DSHADE_FLAT;
+    PreparePlanes(&ctx);
     const PixelState ps = MakePixelState(state_, !depth_.empty(), targetHasAlpha_);
     if (states_.empty() || std::memcmp(&states_.back(), &ps, sizeof ps) != 0) states_.push_back(ps);
     ctx.state = static_cast<std::uint32_t>(states_.size() - 1);

@@ -14,10 +14,6 @@ constexpr double kSubpixel = 1 << kSubpixelBits;
 constexpr float kGuardBand = 4096.0f;  // pixels beyond the render target
 constexpr int kMaxClipVertices = 3 + 8;
 
-struct ClipPlane {
-  float a, b, c, d, e;  // distance = a x + b y + c z + d w + e
-  float Distance(const float* p) const { return a * p[0] + b * p[1] + c * p[2] + d * p[3] + e; }
-};
 
 // The point where the edge from `in` (inside) to `out` crosses the plane. Always
 // computed from the inside vertex, so an edge shared by two triangles is cut at
@@ -53,6 +49,12 @@ struct ScreenVertex {
   float z, q;
   const float* attr;
 };
+
+// floor() for values well inside the int64 range (the guard band keeps them so).
+inline std::int64_t FloorToInt64(double v) {
+  const std::int64_t t = static_cast<std::int64_t>(v);
+  return t - (static_cast<double>(t) > v);
+}
 
 bool Finite(const float* p) {
   for (int i = 0; i < 4; ++i)
@@ -117,35 +119,42 @@ void EmitTriangle(const SetupContext& ctx, const ScreenVertex* sv, bool perspect
 
 }  // namespace
 
+void PreparePlanes(SetupContext* ctx) {
+  const ScreenMapping& m = ctx->mapping;
+  // Planes in clip space. The guard band keeps fixed-point pixel coordinates small;
+  // it lies outside the target, so cutting there changes no pixel.
+  const float lo = -kGuardBand, hiX = ctx->targetWidth + kGuardBand, hiY = ctx->targetHeight + kGuardBand;
+  ClipPlane* planes = ctx->planes;
+  int n = 0;
+  planes[n++] = ClipPlane{0, 0, 0, 1, -1e-6f};  // w > 0
+  if (m.clipDepth) {
+    planes[n++] = ClipPlane{0, 0, 1, 0, 0};   // z >= 0
+    planes[n++] = ClipPlane{0, 0, -1, 1, 0};  // z <= w
+  }
+  // offset + scale * x / w within [lo, hi], for w > 0.
+  planes[n++] = ClipPlane{m.scaleX, 0, 0, m.offsetX - lo, 0};
+  planes[n++] = ClipPlane{-m.scaleX, 0, 0, hiX - m.offsetX, 0};
+  planes[n++] = ClipPlane{0, m.scaleY, 0, m.offsetY - lo, 0};
+  planes[n++] = ClipPlane{0, -m.scaleY, 0, hiY - m.offsetY, 0};
+  ctx->planeCount = n;
+}
+
 void SetupTriangle(const SetupContext& ctx, const ClipVertex& v0, const ClipVertex& v1,
                    const ClipVertex& v2, std::vector<RasterTriangle>* out) {
   if (!Finite(v0.pos) || !Finite(v1.pos) || !Finite(v2.pos)) return;
   const ScreenMapping& m = ctx.mapping;
-  // Planes in clip space. The guard band keeps fixed-point pixel coordinates small;
-  // it lies outside the target, so cutting there changes no pixel.
-  ClipPlane planes[7];
-  int planeCount = 0;
-  const float lo = -kGuardBand, hiX = ctx.targetWidth + kGuardBand, hiY = ctx.targetHeight + kGuardBand;
-  planes[planeCount++] = ClipPlane{0, 0, 0, 1, -1e-6f};  // w > 0
-  if (m.clipDepth) {
-    planes[planeCount++] = ClipPlane{0, 0, 1, 0, 0};   // z >= 0
-    planes[planeCount++] = ClipPlane{0, 0, -1, 1, 0};  // z <= w
-  }
-  // offset + scale * x / w within [lo, hi], for w > 0.
-  planes[planeCount++] = ClipPlane{m.scaleX, 0, 0, m.offsetX - lo, 0};
-  planes[planeCount++] = ClipPlane{-m.scaleX, 0, 0, hiX - m.offsetX, 0};
-  planes[planeCount++] = ClipPlane{0, m.scaleY, 0, m.offsetY - lo, 0};
-  planes[planeCount++] = ClipPlane{0, -m.scaleY, 0, hiY - m.offsetY, 0};
+  const ClipPlane* planes = ctx.planes;
+  const int planeCount = ctx.planeCount;
 
-  // Most triangles lie inside every plane: they skip the clipper and its copies.
-  const ClipVertex* input[3] = {&v0, &v1, &v2};
+  // Most triangles lie inside every plane and skip the clipper and its copies; those
+  // wholly outside one plane end here.
   int firstCut = planeCount;
-  for (int p = 0; p < planeCount && firstCut == planeCount; ++p)
-    for (const ClipVertex* v : input)
-      if (planes[p].Distance(v->pos) < 0) {
-        firstCut = p;
-        break;
-      }
+  for (int p = 0; p < planeCount; ++p) {
+    const int outside = (planes[p].Distance(v0.pos) < 0) + (planes[p].Distance(v1.pos) < 0) +
+                        (planes[p].Distance(v2.pos) < 0);
+    if (outside == 3) return;
+    if (outside > 0 && firstCut == planeCount) firstCut = p;
+  }
   ClipVertex bufA[kMaxClipVertices], bufB[kMaxClipVertices];
   const ClipVertex* poly = nullptr;
   int n = 3;
@@ -179,8 +188,8 @@ void SetupTriangle(const SetupContext& ctx, const ClipVertex& v0, const ClipVert
     const float invW = 1.0f / p[3];
     const double sx = m.offsetX + m.scaleX * (p[0] * invW);
     const double sy = m.offsetY + m.scaleY * (p[1] * invW);
-    sv[i].x = static_cast<std::int64_t>(std::floor(sx * kSubpixel + 0.5));
-    sv[i].y = static_cast<std::int64_t>(std::floor(sy * kSubpixel + 0.5));
+    sv[i].x = FloorToInt64(sx * kSubpixel + 0.5);
+    sv[i].y = FloorToInt64(sy * kSubpixel + 0.5);
     float z = m.offsetZ + m.scaleZ * (p[2] * invW);
     sv[i].z = z;
     sv[i].q = invW;

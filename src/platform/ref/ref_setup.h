@@ -41,6 +41,12 @@ struct Scissor {
 
 enum class CullMode { kNone, kClockwise, kCounterClockwise };
 
+// A clip plane: inside where a x + b y + c z + d w + e >= 0.
+struct ClipPlane {
+  float a, b, c, d, e;
+  float Distance(const float* p) const { return a * p[0] + b * p[1] + c * p[2] + d * p[3] + e; }
+};
+
 struct SetupContext {
   ScreenMapping mapping;
   Scissor scissor;
@@ -48,7 +54,12 @@ struct SetupContext {
   CullMode cull;
   bool flat;
   std::uint32_t state;
+  ClipPlane planes[7];  // filled by PreparePlanes
+  int planeCount = 0;
 };
+
+// Fills ctx->planes from the mapping and the target size (once per draw).
+void PreparePlanes(SetupContext* ctx);
 
 // Clips, culls and sets up one triangle; appends 0 or more pieces to `out`.
 void SetupTriangle(const SetupContext& ctx, const ClipVertex& v0, const ClipVertex& v1,
