@@ -11,11 +11,15 @@
 #include <filesystem>
 #include <system_error>
 
+#include "platform/recording_device.h"
+
 namespace kv::fuzz {
 
 const std::string& EnterScratchFolder() {
   static const std::string path = [] {
-    std::string base = "/tmp/kv-fuzz-XXXXXX";
+    // Memory-backed when there is such a folder: the model harness writes several files a run.
+    std::string base = ::access("/dev/shm", W_OK) == 0 ? "/dev/shm/kv-fuzz-XXXXXX"
+                                                       : "/tmp/kv-fuzz-XXXXXX";
     if (const char* shm = std::getenv("KV_FUZZ_TMP")) base = std::string(shm) + "/kv-fuzz-XXXXXX";
     if (!::mkdtemp(base.data())) std::abort();
     for (const char* sub : {"/model", "/textures", "/xfiles"}) ::mkdir((base + sub).c_str(), 0700);
@@ -35,6 +39,19 @@ const std::string& EnterScratchFolder() {
     return base;
   }();
   return path;
+}
+
+RecordingDevice& QuietDevice() {
+  static RecordingDevice* device = [] {
+    D3DPRESENT_PARAMETERS params = RecordingDevice::DefaultParameters();
+    params.backBufferWidth = 64;
+    params.backBufferHeight = 64;
+    auto* d = new RecordingDevice(params);
+    d->SetCallLog(nullptr);
+    return d;
+  }();
+  device->draws.clear();
+  return *device;
 }
 
 void WriteWholeFile(const std::string& path, const std::uint8_t* data, std::size_t size) {

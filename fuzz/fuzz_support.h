@@ -8,7 +8,15 @@
 #include <cstdint>
 #include <string>
 
+namespace kv {
+class RecordingDevice;
+}
+
 namespace kv::fuzz {
+
+// One recording device for the whole run: a small back buffer, no call log, and its
+// recorded draws dropped at every call (so each input starts from an empty record).
+RecordingDevice& QuietDevice();
 
 // Creates (once per process) an empty scratch folder with "model", "textures" and
 // "xfiles" below it, makes it the current directory and sends standard output to

@@ -27,7 +27,8 @@ void PlayAround(kv::MdlModel& model, kv::fuzz::Choices& pick, kv::Device* device
   const kv::ByteView main = model.Data().Main();
   const kv::MdlHeader h{main};
   const int clips = model.ClipCount();
-  for (int round = 0; round < 6; ++round) {
+  constexpr int kRounds = 4;
+  for (int round = 0; round < kRounds; ++round) {
     if (clips > 0) {
       const kv::MdlSequence seq = kv::SequenceAt(main, h, pick.Below(clips));
       if (pick.Below(3) == 0) {
@@ -46,7 +47,8 @@ void PlayAround(kv::MdlModel& model, kv::fuzz::Choices& pick, kv::Device* device
       model.UpdateModel(dt);
     }
     model.ComputeBoneTransforms(*scratch.bones);
-    model.DrawModel(device, textures, current, scratch);
+    // Skinning a large model costs far more than decoding it: once per instance.
+    if (round == kRounds - 1) model.DrawModel(device, textures, current, scratch);
   }
 }
 
@@ -66,7 +68,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   kv::fuzz::Choices pick(data, size);
   kv::MdlCache cache;
   kv::TextureCache textures(100);
-  kv::RecordingDevice device;
+  kv::RecordingDevice& device = kv::fuzz::QuietDevice();
   try {
     kv::MdlModel model({cache, textures, &device}, "f.mdl", 0.0f, 0.0f, 0.0f);
     PlayAround(model, pick, &device, textures);

@@ -27,7 +27,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::uint32_t mipFilter = kFilters[pick.Below(6)];
   const kv::D3DFORMAT format = kFormats[pick.Below(6)];
   const kv::ArgbColour key = pick.Below(2) ? 0 : 0xff000000u | static_cast<std::uint32_t>(pick.Next());
-  kv::RecordingDevice device;
+  kv::RecordingDevice& device = kv::fuzz::QuietDevice();
   kv::D3DXIMAGE_INFO info;
   std::unique_ptr<kv::Texture> texture;
   std::string error;

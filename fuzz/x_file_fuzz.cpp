@@ -9,12 +9,13 @@
 #include <string>
 #include <vector>
 
+#include "fuzz_support.h"
 #include "platform/d3dx/load_mesh_from_x.h"
 #include "platform/d3dx/mesh.h"
 #include "platform/recording_device.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  kv::RecordingDevice device;
+  kv::RecordingDevice& device = kv::fuzz::QuietDevice();
   std::vector<kv::XMaterial> materials;
   std::unique_ptr<kv::Mesh> mesh;
   std::string error;
