@@ -19,7 +19,8 @@ int RunEntry(AppFramework& app, const std::string& commandLine, const EntryServi
     default:
       return 0;
   }
-  if (Failed(app.Open())) return 0;  // already reported in a box
+  // The failure was already shown in a box; the status says so too (1, not success).
+  if (Failed(app.Open())) return 1;
   if (app.mainWindow()) app.mainWindow()->SetCursorVisible(false);
   return app.RunLoop();
 }

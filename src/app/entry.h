@@ -20,7 +20,7 @@ struct EntryServices {
   std::string makerUrl;
 };
 
-// The process exit code.
+// The process exit code: 0, or 1 when the run mode could not open (after its box).
 int RunEntry(AppFramework& app, const std::string& commandLine, const EntryServices& services);
 
 }  // namespace kv

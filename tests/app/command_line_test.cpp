@@ -79,8 +79,8 @@ TEST(Entry, ModesOtherThanRunEndAtOnceWithoutOpening) {
     EXPECT_FALSE(app.opened) << line;
     EXPECT_TRUE(boxes.shown.empty()) << line;
   }
-  NoOpenApp app;  // a failing Open has reported itself; the entry still returns 0
-  EXPECT_EQ(RunEntry(app, "k /s", EntryServices{}), 0);
+  NoOpenApp app;  // a failing Open has reported itself; the status tells of the failure
+  EXPECT_EQ(RunEntry(app, "k /s", EntryServices{}), 1);
   EXPECT_TRUE(app.opened);
 }
 
