@@ -86,7 +86,10 @@ bool SceneShots(const std::string& out, std::vector<Shot>* shots, std::string* e
                                                               {5.6f, "act1: looking around"},
                                                               {9.3f, "act1: the blink"},
                                                               {14.0f, "shake"},
-                                                              {35.0f, "resting"}};
+                                                              {35.0f, "resting"},
+                                                              {44.0f, "the second aircraft"},
+                                                              {46.5f, "the aircraft overhead"},
+                                                              {52.0f, "statistics line"}};
   float t = 0;
   for (const auto& [when, label] : moments) {
     while (t + dt * 0.5f < when) {

@@ -281,6 +281,7 @@ int ValidateCommand(const std::string& dir) {
   };
   for (const std::string& rel : ExpectedFiles()) {
     std::string path = dir + "/" + rel;
+    int before = problems;
     if (!Exists(path)) {
       fail(path + ": missing");
       continue;
@@ -298,8 +299,10 @@ int ValidateCommand(const std::string& dir) {
           fail(path + ": texture " + (t.empty() ? "(none)" : t) + ": " + error);
       }
     } else if (EndsWith(rel, ".mdl")) {
-      if (rel.find("T.mdl") != std::string::npos || rel.find("01.mdl") != std::string::npos)
-        continue;  // read with their main file
+      if (rel.find("T.mdl") != std::string::npos || rel.find("01.mdl") != std::string::npos) {
+        std::printf("     %s: read with its main file\n", rel.c_str());
+        continue;
+      }
       TextureCache textures(100);
       std::unique_ptr<MdlData> data = LoadModel(path, &textures, device.get(), &error);
       if (!data) {
@@ -308,6 +311,20 @@ int ValidateCommand(const std::string& dir) {
       }
       for (int i = 0; i < textures.Count(); ++i)
         if (!textures.At(i)) fail(path + ": texture " + textures.NameAt(i) + " does not load");
+      // What the creatures' behaviour asks of their models.
+      ModelSummary s = Summarise(*data);
+      auto hasClip = [&](const std::string& n) {
+        for (const auto& q : s.sequences)
+          if (q.name == n) return true;
+        return false;
+      };
+      std::vector<std::string> clips = {"idle"};
+      if (rel == "model/bear_intro.mdl") {
+        clips = {"idle", "act1", "shake", "drink", "Weav"};
+        if (s.bodyParts.size() < 4) fail(path + ": the bear needs at least four body parts");
+      }
+      for (const std::string& c : clips)
+        if (!hasClip(c)) fail(path + ": no clip named \"" + c + "\"");
     } else if (EndsWith(rel, ".tga") || EndsWith(rel, ".jpg")) {
       if (!CheckPicture(device.get(), path, &error)) fail(error);
     } else if (rel == "lights1.txt") {
@@ -320,7 +337,7 @@ int ValidateCommand(const std::string& dir) {
       std::array<float, kGlyphWidthCount> widths{};
       if (ReadGlyphWidths(path, widths) < 103) fail(path + ": fewer than 103 glyph widths");
     }
-    if (problems == 0 || true) std::printf("ok   %s\n", rel.c_str());
+    if (problems == before) std::printf("ok   %s\n", rel.c_str());
   }
   if (problems) {
     std::printf("%d problem%s in %s\n", problems, problems == 1 ? "" : "s", dir.c_str());
