@@ -33,7 +33,7 @@ AppFramework::~AppFramework() = default;
 // ---- Hooks with the framework's own behaviour ------------------------------------------
 
 Result AppFramework::ApplyWindowStyle() {
-  if (!window_) return S_OK;
+  if (!window_ || platform_.hosted) return S_OK;
   if (windowed_) {
     window_->SetFullscreen(false);
   } else if (!options_.window) {  // --window keeps the decorated window in every mode
@@ -142,14 +142,16 @@ Result AppFramework::Open() {
 
 Result AppFramework::CreateMainWindow() {
   std::string error;
-  window_ =
-      Window::Create(windowTitle_, static_cast<int>(clientWidth_), static_cast<int>(clientHeight_),
-                     options_.device != DeviceChoice::Ref, &error);
+  const bool wantOpenGl = options_.device != DeviceChoice::Ref;
+  window_ = platform_.createWindow
+                ? platform_.createWindow(wantOpenGl, &error)
+                : Window::Create(windowTitle_, static_cast<int>(clientWidth_),
+                                 static_cast<int>(clientHeight_), wantOpenGl, &error);
   if (!window_) {
     std::fprintf(stderr, "%s: %s\n", windowTitle_.c_str(), error.c_str());
     return E_FAIL;
   }
-  window_->SetMinimumSize(100, 100);
+  if (!platform_.hosted) window_->SetMinimumSize(100, 100);
   return S_OK;
 }
 
@@ -255,6 +257,16 @@ Result AppFramework::SwitchToFullscreen() {
   const DisplayModeRecord& mode = record.CurrentMode();
   windowed_ = false;
   record.windowed = false;
+  if (platform_.hosted) {
+    // The scene's own "fullscreen" is the host window at its size; the device stays windowed.
+    clientRect_ = window_->ClientRect();
+    presentParameters_.windowed = true;
+    presentParameters_.backBufferWidth = static_cast<std::uint32_t>(clientRect_.width);
+    presentParameters_.backBufferHeight = static_cast<std::uint32_t>(clientRect_.height);
+    if (Failed(ResetDevice())) return E_FAIL;
+    ready_ = true;
+    return S_OK;
+  }
   ApplyWindowStyle();
   presentParameters_.windowed = false;
   presentParameters_.multiSampleType = record.multiSampleType;
@@ -419,7 +431,7 @@ Result AppFramework::HandleMessage(const WindowMessage& message) {
       return 0;
     case Kind::ExitSizeMove: {
       if (timeRunning_) TimerCommand(kTimerResume);
-      if (!(active_ && windowed_ && window_)) return 0;
+      if (!(active_ && (windowed_ || platform_.hosted) && window_)) return 0;
       const WindowRect oldClient = clientRect_;
       savedWindowRect_ = window_->Rect();
       clientRect_ = window_->ClientRect();

@@ -45,6 +45,11 @@ struct AppPlatform {
   std::function<double(int)> frameTimer;
   // Called at the start of every frame that takes the times (a stepping clock advances here).
   std::function<void()> frameStarted;
+  // Makes the main window instead of a window of our own (wantOpenGl, *error on failure).
+  std::function<std::unique_ptr<Window>(bool, std::string*)> createWindow;
+  // Hosted: the window is someone else's; it keeps its size and style, the back buffer
+  // follows its size, and there is no fullscreen switch.
+  bool hosted = false;
 };
 
 class AppFramework {
@@ -93,6 +98,7 @@ class AppFramework {
   Direct3D* direct3D() const { return direct3D_.get(); }
   Window* mainWindow() const { return window_.get(); }
   bool windowed() const { return windowed_; }
+  bool hosted() const { return platform_.hosted; }
   bool active() const { return active_; }
   bool ready() const { return ready_; }
   const std::string& windowTitle() const { return windowTitle_; }

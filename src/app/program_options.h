@@ -25,6 +25,7 @@ struct ProgramOptions {
   std::optional<std::uint64_t> frames;  // end after this many rendered frames
   std::string screenshot;               // PNG of the last presented frame; empty: none
   bool window = false;                  // run in a normal window instead of fullscreen
+  bool showStats = false;               // the frame-statistics line on every frame (-fps)
   std::vector<std::string> switchArgs;  // what follows the options
 };
 

@@ -74,7 +74,8 @@ Result SceneApp::StepScene() {
 Result SceneApp::DrawScene() {
   Device* d = device();
   if (d == nullptr) return S_OK;
-  const bool showStats = input().KeyDown('F') && input().KeyDown(kVkControl);
+  const bool showStats =
+      options().showStats || (input().KeyDown('F') && input().KeyDown(kVkControl));
   director_.DrawScene(d, frameStatsText(), showStats);
   return S_OK;
 }

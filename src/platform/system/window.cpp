@@ -45,6 +45,26 @@ std::unique_ptr<Window> Window::Create(const std::string& title, int clientWidth
   return std::unique_ptr<Window>(new Window(std::move(impl)));
 }
 
+std::unique_ptr<Window> Window::Adopt(unsigned long xWindow, bool wantOpenGl,
+                                      std::string* error) {
+  const VideoStatus& video = StartVideo();
+  if (!video.started || !video.hasDisplay) {
+    if (error) *error = "no X display: " + (video.error.empty() ? video.driver : video.error);
+    return nullptr;
+  }
+  auto impl = std::make_unique<Impl>();
+  impl->onDisplay = true;
+  impl->openGl = wantOpenGl && OpenGlAvailable();
+  // Without this hint SDL adopts the window for its software surfaces only.
+  SDL_SetHint(SDL_HINT_VIDEO_FOREIGN_WINDOW_OPENGL, impl->openGl ? "1" : "0");
+  impl->window = SDL_CreateWindowFrom(reinterpret_cast<const void*>(xWindow));
+  if (impl->window == nullptr) {
+    if (error) *error = std::string("cannot draw into the window: ") + SDL_GetError();
+    return nullptr;
+  }
+  return std::unique_ptr<Window>(new Window(std::move(impl)));
+}
+
 Window::Window(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
 
 Window::~Window() {
@@ -161,6 +181,7 @@ void Window::Translate(const void* sdlEvent) {
 }
 
 bool Window::PeekMessage(WindowMessage* message, bool remove) {
+  if (pump_) pump_();
   SDL_Event e;
   while (queue_.empty() && SDL_PollEvent(&e)) Translate(&e);
   if (queue_.empty()) return false;
@@ -172,7 +193,11 @@ bool Window::PeekMessage(WindowMessage* message, bool remove) {
 void Window::GetMessage(WindowMessage* message) {
   SDL_Event e;
   while (queue_.empty()) {
-    if (SDL_WaitEvent(&e)) {
+    if (pump_) {
+      pump_();  // the pump's sources are not SDL's: look at them often
+      if (!queue_.empty()) break;
+      if (SDL_WaitEventTimeout(&e, 20)) Translate(&e);
+    } else if (SDL_WaitEvent(&e)) {
       Translate(&e);
     } else {
       SDL_Delay(10);  // the event system failed; do not spin

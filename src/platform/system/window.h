@@ -9,6 +9,7 @@
 #pragma once
 
 #include <deque>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -27,6 +28,10 @@ class Window {
   // OpenGL is available at all). Null with *error set when no window can be had.
   static std::unique_ptr<Window> Create(const std::string& title, int clientWidth, int clientHeight,
                                         bool wantOpenGl, std::string* error);
+  // Draws into an existing X window of someone else's (hosted mode). SDL delivers no
+  // events for it: size changes and its end come from a message pump (SetMessagePump).
+  static std::unique_ptr<Window> Adopt(unsigned long xWindow, bool wantOpenGl,
+                                       std::string* error);
   ~Window();
   Window(const Window&) = delete;
   Window& operator=(const Window&) = delete;
@@ -49,6 +54,9 @@ class Window {
   void GetMessage(WindowMessage* message);
   void PostMessage(const WindowMessage& message);
   void PostQuit(int exitCode);
+  // Runs before every look at the queue (and while waiting), on the loop's thread; it may
+  // post messages. Null: none.
+  void SetMessagePump(std::function<void()> pump) { pump_ = std::move(pump); }
 
   // ---- Cursor ----
   void SetCursorVisible(bool visible);
@@ -65,6 +73,7 @@ class Window {
 
   std::unique_ptr<Impl> impl_;
   std::deque<WindowMessage> queue_;
+  std::function<void()> pump_;
   bool fullscreen_ = false;
 };
 
