@@ -3,7 +3,6 @@
 // go, the snow, the clouds, the sky box and the water. A recording device
 // stands in for the screen; nothing is drawn.
 #include <benchmark/benchmark.h>
-
 #include <unistd.h>
 
 #include <cstdio>

@@ -41,9 +41,9 @@ std::string FrameTimings::Report(const std::string& device, std::uint32_t width,
                 "timing: update  median %.3f ms, p99 %.3f ms\n"
                 "timing: draw    median %.3f ms, p99 %.3f ms\n"
                 "timing: present median %.3f ms, p99 %.3f ms\n",
-                Count(), width, height, device.c_str(), firstFrameMs_,
-                Percentile(kUpdate, 50), Percentile(kUpdate, 99), Percentile(kDraw, 50),
-                Percentile(kDraw, 99), Percentile(kPresent, 50), Percentile(kPresent, 99));
+                Count(), width, height, device.c_str(), firstFrameMs_, Percentile(kUpdate, 50),
+                Percentile(kUpdate, 99), Percentile(kDraw, 50), Percentile(kDraw, 99),
+                Percentile(kPresent, 50), Percentile(kPresent, 99));
   return text;
 }
 

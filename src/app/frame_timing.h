@@ -31,8 +31,7 @@ class FrameTimings {
   double FirstFrameMs() const { return firstFrameMs_; }
 
   // Three lines, e.g. "timing: update median 0.012 ms, p99 0.031 ms".
-  std::string Report(const std::string& device, std::uint32_t width,
-                     std::uint32_t height) const;
+  std::string Report(const std::string& device, std::uint32_t width, std::uint32_t height) const;
 
  private:
   Clock::time_point start_;

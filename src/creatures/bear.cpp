@@ -18,7 +18,9 @@ const Vec3 kAhead{0, 0, 1};
 
 }  // namespace
 
-int Bear::NewDrinkCountdown() { return ctx_->rng->RandomInt(0, 3) + 3; }
+int Bear::NewDrinkCountdown() {
+  return ctx_->rng->RandomInt(0, 3) + 3;
+}
 
 void Bear::Create(const std::string&) {
   ModelActor::Create("bear_intro.mdl");
@@ -85,8 +87,7 @@ void Bear::Update(float dt) {
 }
 
 void Bear::Sway(float dt) {
-  if (ctx_->timers->tickTimer.Fired())
-    turnRate += (ctx_->rng->RandomInt(0, 1000) - 500) * 0.00005f;
+  if (ctx_->timers->tickTimer.Fired()) turnRate += (ctx_->rng->RandomInt(0, 1000) - 500) * 0.00005f;
   turnRate = std::clamp(turnRate, -kMaxTurnRate, kMaxTurnRate);
   // Only a turn that keeps the bear looking roughly at the camera is taken.
   Transform trial = transform;
@@ -129,8 +130,7 @@ void Bear::ChangeClip() {
   if (anyAircraft) {
     const float z = aircraft->back()->transform.position.z;
     const float bearZ = transform.position.z;
-    if (z > bearZ - 300.0f && z < bearZ + 500.0f && model.ClipName() == "shake" &&
-        model.Wrapped())
+    if (z > bearZ - 300.0f && z < bearZ + 500.0f && model.ClipName() == "shake" && model.Wrapped())
       model.PlayClip("Weav");
   }
 }

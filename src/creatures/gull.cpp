@@ -20,8 +20,7 @@ void Gull::Update(float dt) {
   p += transform.axisZ * (dt * kSpeed);
   p.z = std::clamp(p.z, 0.0f, 5000.0f);
   p.x = std::clamp(p.x, -2000.0f, 2000.0f);
-  if (ctx_->timers->tickTimer.Fired())
-    turnRate += (ctx_->rng->RandomInt(0, 1000) - 500) * 0.0001f;
+  if (ctx_->timers->tickTimer.Fired()) turnRate += (ctx_->rng->RandomInt(0, 1000) - 500) * 0.0001f;
   turnRate = std::clamp(turnRate, -kMaxTurnRate, kMaxTurnRate);
   transform.Rotate({0, 1, 0}, dt * turnRate);
 }

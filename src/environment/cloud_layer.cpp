@@ -66,9 +66,9 @@ void CloudLayer::RebuildLayer(const Camera& camera) {
   const Vec3 p = camera.position;
   for (int i = 0; i < 3; ++i) {
     for (int j = 0; j < 3; ++j) {
-      const float corners[6][2] = {{grid(i), grid(j)},         {grid(i + 1), grid(j)},
-                                   {grid(i), grid(j + 1)},     {grid(i), grid(j + 1)},
-                                   {grid(i + 1), grid(j)},     {grid(i + 1), grid(j + 1)}};
+      const float corners[6][2] = {{grid(i), grid(j)},     {grid(i + 1), grid(j)},
+                                   {grid(i), grid(j + 1)}, {grid(i), grid(j + 1)},
+                                   {grid(i + 1), grid(j)}, {grid(i + 1), grid(j + 1)}};
       CloudVertex* cell = out + (i * 3 + j) * 6;
       for (int k = 0; k < 6; ++k) {
         float x = corners[k][0];
@@ -78,7 +78,8 @@ void CloudLayer::RebuildLayer(const Camera& camera) {
         const float v = (z + s) / (2 * s) * tiling + vOffset;
         float d = std::max(std::fabs(x), std::fabs(z)) / (1.5f * s);
         if (d < 0.35f) d = 0.2f;
-        const auto level = static_cast<std::uint32_t>(static_cast<std::int32_t>((1 - d) * 255)) & 0xFFu;
+        const auto level =
+            static_cast<std::uint32_t>(static_cast<std::int32_t>((1 - d) * 255)) & 0xFFu;
         x += p.x;
         z += p.z;
         y -= z * kSlope;

@@ -12,7 +12,9 @@ namespace {
 
 constexpr float kFloeHeight = -70.0f;
 
-const char* FloeFile(Rng& rng) { return rng.RandomInt(0, 2) == 1 ? "ice_1.x" : "ice_2.x"; }
+const char* FloeFile(Rng& rng) {
+  return rng.RandomInt(0, 2) == 1 ? "ice_1.x" : "ice_2.x";
+}
 
 IceFloe& AppendFloe(SceneWorld& world, const SceneContext& ctx) {
   auto floe = std::make_unique<IceFloe>(ctx);

@@ -37,9 +37,9 @@ TEST(IceFloe, RemovalLineIsSlanted) {
     bool past;
   };
   // The line is x = -500 - 0.75 z.
-  for (const Case& c : {Case{-2750, 3000, false}, Case{-2751, 3000, true},
-                        Case{-2375, 2500, false}, Case{-2376, 2500, true},
-                        Case{-3400, 2600, true}, Case{-2449, 2600, false}}) {
+  for (const Case& c :
+       {Case{-2750, 3000, false}, Case{-2751, 3000, true}, Case{-2375, 2500, false},
+        Case{-2376, 2500, true}, Case{-3400, 2600, true}, Case{-2449, 2600, false}}) {
     EXPECT_EQ(IceFloe::PastRemovalLine(c.x, c.z), c.past) << c.x << " " << c.z;
   }
 }

@@ -85,8 +85,8 @@ TEST_F(BearFixture, WithoutAircraftShakesCountdownTimesThenDrinks) {
   bear.drinkCountdown = 3;
   // act1 lasts 2 s, each of the other clips 1 s.
   const std::vector<std::string> starts = LoopStarts(7.4f);
-  EXPECT_EQ(starts, (std::vector<std::string>{"act1", "shake", "shake", "shake", "drink",
-                                              "shake", "shake"}));
+  EXPECT_EQ(starts, (std::vector<std::string>{"act1", "shake", "shake", "shake", "drink", "shake",
+                                              "shake"}));
   EXPECT_GE(bear.drinkCountdown, 2);  // a new 3..5, one loop already counted
   EXPECT_LE(bear.drinkCountdown, 4);
 }
@@ -104,8 +104,8 @@ TEST_F(BearFixture, OnlyTheNewestAircraftCountsAndOnlyWithinItsWindow) {
     std::vector<float> zs;
     bool weav;
   };
-  for (const Case& c : {Case{{1600, 3000}, false}, Case{{3000, 1600}, true},
-                        Case{{1200}, false}, Case{{2000}, false}, Case{{1201}, true}}) {
+  for (const Case& c : {Case{{1600, 3000}, false}, Case{{3000, 1600}, true}, Case{{1200}, false},
+                        Case{{2000}, false}, Case{{1201}, true}}) {
     test::CreatureWorld world;
     Bear b(world.ctx);
     b.Show();

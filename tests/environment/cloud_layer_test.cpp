@@ -97,7 +97,7 @@ TEST_F(CloudFixture, ScrollKeepsTwoAndWrapsAboveAndBelow) {
   layer.uOffset = 1.5f;
   layer.vOffset = 0.25f;
   layer.AnimateLayer(0.5f);
-  EXPECT_EQ(layer.uOffset, 2.0f);  // exactly 2 is kept
+  EXPECT_EQ(layer.uOffset, 2.0f);   // exactly 2 is kept
   EXPECT_EQ(layer.vOffset, 1.75f);  // below 0 rises by 2
   layer.AnimateLayer(0.25f);
   EXPECT_EQ(layer.uOffset, 0.25f);

@@ -7,8 +7,8 @@
 #include <fstream>
 
 #include "actors/ice_floe.h"
-#include "anim/support/mdl_writer.cpp"  // the model-file writer of the model tests
 #include "actors/support/actor_world.h"
+#include "anim/support/mdl_writer.cpp"  // the model-file writer of the model tests
 #include "math/random.h"
 
 namespace kv {
@@ -49,7 +49,8 @@ TEST_F(FloeFixture, SeedingPlacesTenFloesWithTheirDrawsInOrder) {
     EXPECT_TRUE(floe.transform.enabled);
     // The seeding update placed the mesh on the floe.
     EXPECT_EQ(floe.meshes[0].transform.position.z, floe.transform.position.z);
-    const bool past = IceFloe::PastRemovalLine(floe.transform.position.x, floe.transform.position.z);
+    const bool past =
+        IceFloe::PastRemovalLine(floe.transform.position.x, floe.transform.position.z);
     EXPECT_EQ(floe.transform.alive, !past);
   }
   EXPECT_EQ(rng.State(), replay.State());

@@ -21,8 +21,7 @@ struct WaterFixture : ::testing::Test {
   CurrentTextureName current;
   SceneContext ctx;
   WaterSurface water{ctx};
-  std::vector<std::uint8_t> memory =
-      std::vector<std::uint8_t>(WaterSurface::kTileBufferBytes);
+  std::vector<std::uint8_t> memory = std::vector<std::uint8_t>(WaterSurface::kTileBufferBytes);
 
   WaterFixture() {
     ctx.device = &device;
