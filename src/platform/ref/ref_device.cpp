@@ -20,11 +20,12 @@ namespace {
 
 using namespace ref;
 
-// Pending work is rendered before it grows past this many triangles.
-constexpr std::size_t kMaxPendingTriangles = 1 << 20;
+// Pending work is rendered before it grows past these.
+constexpr std::size_t kMaxPendingVertices = 1 << 20;
+constexpr std::size_t kMaxPendingPrimitives = 1 << 20;
 // Vertices and primitives per parallel chunk of a draw's geometry work.
-constexpr std::uint32_t kVertexChunk = 4096;
-constexpr std::uint32_t kPrimitiveChunk = 2048;
+constexpr std::uint32_t kVertexChunk = 1024;
+constexpr std::uint32_t kPrimitiveChunk = 512;
 
 bool FormatHasAlpha(D3DFORMAT f) {
   return f == D3DFMT_A8R8G8B8 || f == D3DFMT_A1R5G5B5 || f == D3DFMT_A4R4G4B4;
@@ -49,6 +50,26 @@ class RefTexture : public Texture {
 };
 
 class RefDevice : public Device {
+  // A draw waiting for the next flush.
+  struct PendingDraw {
+    DrawCall call;  // vertices and indices point into the copies below
+    std::vector<std::uint8_t> vertexData;
+    std::vector<std::uint32_t> indices;
+    std::vector<std::uint8_t> used;  // vertices the indices refer to
+    DeviceState state;
+    SetupContext ctx;
+    std::vector<ClipVertex> vertices;  // filled at the flush
+    std::size_t firstJob = 0;
+  };
+  struct Command {
+    bool clear;
+    std::uint32_t index;  // into clears_ or draws_
+  };
+  struct Job {
+    std::size_t draw;
+    std::uint32_t begin;
+  };
+
  public:
   RefDevice(const D3DPRESENT_PARAMETERS& params, FrameSink* sink, const RefDeviceOptions& options)
       : Device(D3DDEVTYPE_REF, params),
@@ -80,16 +101,56 @@ class RefDevice : public Device {
     return S_OK;
   }
 
-  // Renders everything pending into the back buffer.
+  // Renders everything pending into the back buffer: the geometry of every pending draw
+  // (vertex chunks, then primitive chunks, in parallel), binning in submission order, and
+  // the tiles (in parallel).
   void Flush() {
-    if (bins_.Empty()) return;
+    if (commands_.empty()) return;
+    // Vertices, in chunks of every draw.
+    jobs_.clear();
+    for (std::size_t d = 0; d < drawCount_; ++d) {
+      const PendingDraw& draw = *draws_[d];
+      for (std::uint32_t b = 0; b < draw.call.vertexCount; b += kVertexChunk) jobs_.push_back(Job{d, b});
+    }
+    pool_.ParallelFor(static_cast<int>(jobs_.size()), [&](int j) {
+      PendingDraw& draw = *draws_[jobs_[j].draw];
+      const std::uint32_t begin = jobs_[j].begin;
+      ProcessVertices(draw.call, draw.state, draw.call.indices ? draw.used.data() : nullptr, begin,
+                      std::min(draw.call.vertexCount, begin + kVertexChunk), draw.vertices.data());
+    });
+    // Set-up, in chunks of primitives; each chunk keeps its own output.
+    jobs_.clear();
+    for (std::size_t d = 0; d < drawCount_; ++d) {
+      PendingDraw& draw = *draws_[d];
+      draw.firstJob = jobs_.size();
+      for (std::uint32_t b = 0; b < draw.call.primitiveCount; b += kPrimitiveChunk) jobs_.push_back(Job{d, b});
+    }
+    if (chunkTriangles_.size() < jobs_.size()) chunkTriangles_.resize(jobs_.size());
+    pool_.ParallelFor(static_cast<int>(jobs_.size()), [&](int j) {
+      const PendingDraw& draw = *draws_[jobs_[j].draw];
+      std::vector<RasterTriangle>* out = &chunkTriangles_[j];
+      out->clear();
+      const std::uint32_t begin = jobs_[j].begin;
+      SetupPrimitives(draw, begin, std::min(draw.call.primitiveCount, begin + kPrimitiveChunk), out);
+    });
+    // Binning in submission order: clears and triangles as they came.
+    for (const Command& c : commands_) {
+      if (c.clear) {
+        bins_.AddClear(clears_[c.index].rect, c.index);
+        continue;
+      }
+      const PendingDraw& draw = *draws_[c.index];
+      for (std::size_t j = draw.firstJob; j < jobs_.size() && jobs_[j].draw == c.index; ++j) {
+        for (const RasterTriangle& t : chunkTriangles_[j]) {
+          triangles_.push_back(t);
+          bins_.AddTriangle(t, static_cast<std::uint32_t>(triangles_.size() - 1));
+        }
+      }
+    }
     FrameWork work{colour_.data(), depth_.empty() ? nullptr : depth_.data(), width_, height_,
                    &triangles_, &states_, &clears_};
-    pool_.ParallelFor(bins_.TileCount(), [&](int tile) { bins_.RenderTile(tile, work); });
-    bins_.Reset();
-    triangles_.clear();
-    states_.clear();
-    clears_.clear();
+    if (!bins_.Empty()) pool_.ParallelFor(bins_.TileCount(), [&](int tile) { bins_.RenderTile(tile, work); });
+    DiscardPending();
   }
 
  protected:
@@ -98,33 +159,36 @@ class RefDevice : public Device {
     if (call.type != D3DPT_TRIANGLELIST && call.type != D3DPT_TRIANGLESTRIP &&
         call.type != D3DPT_TRIANGLEFAN)
       return S_OK;  // points and lines are not drawn
-    auto index = [&](std::uint32_t i) -> std::uint32_t {
-      if (!call.indices) return i;
-      return call.indices32 ? static_cast<const std::uint32_t*>(call.indices)[i]
-                            : static_cast<const std::uint16_t*>(call.indices)[i];
-    };
-    // An indexed draw often addresses a few of many vertices (one subset of a mesh).
-    const std::uint8_t* used = nullptr;
+    ScreenMapping mapping;
+    if (!MappingFor(call, state_, &mapping)) return D3DERR_INVALIDCALL;
+    const Scissor scissor = ViewportScissor();
+    if (scissor.x0 >= scissor.x1 || scissor.y0 >= scissor.y1) return S_OK;
+
+    // The draw is kept with copies of its vertices, indices and state, and processed at
+    // the next flush together with the others.
+    if (drawCount_ == draws_.size()) draws_.push_back(std::make_unique<PendingDraw>());
+    PendingDraw& draw = *draws_[drawCount_];
+    draw.call = call;
+    draw.vertexData.assign(call.vertices, call.vertices + std::size_t(call.vertexCount) * call.stride);
+    draw.call.vertices = draw.vertexData.data();
     if (call.indices) {
-      used_.assign(call.vertexCount, 0);
       const std::uint32_t n = VerticesForPrimitives(call.type, call.primitiveCount);
+      draw.indices.resize(n);
+      draw.used.assign(call.vertexCount, 0);
       for (std::uint32_t i = 0; i < n; ++i) {
-        const std::uint32_t v = index(i);
-        if (v < call.vertexCount) used_[v] = 1;
+        const std::uint32_t v = call.indices32 ? static_cast<const std::uint32_t*>(call.indices)[i]
+                                               : static_cast<const std::uint16_t*>(call.indices)[i];
+        draw.indices[i] = v;
+        if (v < call.vertexCount) draw.used[v] = 1;  // an indexed draw often uses a few of many
       }
-      used = used_.data();
+      draw.call.indices = draw.indices.data();
+      draw.call.indices32 = true;
     }
-    SetupContext ctx;
-    if (!MappingFor(call, state_, &ctx.mapping)) return D3DERR_INVALIDCALL;
-    vertices_.resize(call.vertexCount);
-    // Large draws are transformed and lit in parallel chunks (vertices are independent).
-    const std::uint32_t chunks = (call.vertexCount + kVertexChunk - 1) / kVertexChunk;
-    pool_.ParallelFor(static_cast<int>(chunks), [&](int c) {
-      const std::uint32_t begin = static_cast<std::uint32_t>(c) * kVertexChunk;
-      ProcessVertices(call, state_, used, begin, std::min(call.vertexCount, begin + kVertexChunk), vertices_.data());
-    });
-    ctx.scissor = ViewportScissor();
-    if (ctx.scissor.x0 >= ctx.scissor.x1 || ctx.scissor.y0 >= ctx.scissor.y1) return S_OK;
+    draw.state = state_;
+    draw.vertices.resize(call.vertexCount);
+    SetupContext& ctx = draw.ctx;
+    ctx.mapping = mapping;
+    ctx.scissor = scissor;
     ctx.targetWidth = width_;
     ctx.targetHeight = height_;
     switch (state_.Rs(D3DRS_CULLMODE)) {
@@ -137,29 +201,20 @@ class RefDevice : public Device {
     const PixelState ps = MakePixelState(state_, !depth_.empty(), targetHasAlpha_);
     if (states_.empty() || std::memcmp(&states_.back(), &ps, sizeof ps) != 0) states_.push_back(ps);
     ctx.state = static_cast<std::uint32_t>(states_.size() - 1);
-
-    const std::size_t first = triangles_.size();
-    // Set-up runs in parallel chunks of primitives too; the pieces are joined in order.
-    const std::uint32_t setupChunks = (call.primitiveCount + kPrimitiveChunk - 1) / kPrimitiveChunk;
-    if (chunkTriangles_.size() < setupChunks) chunkTriangles_.resize(setupChunks);
-    pool_.ParallelFor(static_cast<int>(setupChunks), [&](int c) {
-      std::vector<RasterTriangle>* out = &chunkTriangles_[c];
-      out->clear();
-      const std::uint32_t begin = static_cast<std::uint32_t>(c) * kPrimitiveChunk;
-      const std::uint32_t end = std::min(call.primitiveCount, begin + kPrimitiveChunk);
-      SetupPrimitives(call, ctx, index, begin, end, out);
-    });
-    for (std::uint32_t c = 0; c < setupChunks; ++c)
-      triangles_.insert(triangles_.end(), chunkTriangles_[c].begin(), chunkTriangles_[c].end());
-    for (std::size_t i = first; i < triangles_.size(); ++i)
-      bins_.AddTriangle(triangles_[i], static_cast<std::uint32_t>(i));
-    if (triangles_.size() > kMaxPendingTriangles) Flush();
+    commands_.push_back(Command{false, static_cast<std::uint32_t>(drawCount_)});
+    ++drawCount_;
+    pendingVertices_ += call.vertexCount;
+    pendingPrimitives_ += call.primitiveCount;
+    if (pendingVertices_ > kMaxPendingVertices || pendingPrimitives_ > kMaxPendingPrimitives) Flush();
     return S_OK;
   }
 
-  template <typename Index>
-  void SetupPrimitives(const DrawCall& call, const SetupContext& ctx, const Index& index, std::uint32_t begin,
-                       std::uint32_t end, std::vector<RasterTriangle>* out) const {
+  void SetupPrimitives(const PendingDraw& draw, std::uint32_t begin, std::uint32_t end,
+                       std::vector<RasterTriangle>* out) const {
+    const DrawCall& call = draw.call;
+    const std::uint32_t* indices = static_cast<const std::uint32_t*>(call.indices);
+    auto index = [&](std::uint32_t i) { return indices ? indices[i] : i; };
+    const std::size_t count = draw.vertices.size();
     for (std::uint32_t p = begin; p < end; ++p) {
       std::uint32_t i0, i1, i2;
       switch (call.type) {
@@ -173,8 +228,8 @@ class RefDevice : public Device {
           break;
         default: i0 = index(p + 1); i1 = index(p + 2); i2 = index(0); break;  // fan
       }
-      if (i0 >= vertices_.size() || i1 >= vertices_.size() || i2 >= vertices_.size()) continue;
-      SetupTriangle(ctx, vertices_[i0], vertices_[i1], vertices_[i2], out);
+      if (i0 >= count || i1 >= count || i2 >= count) continue;
+      SetupTriangle(draw.ctx, draw.vertices[i0], draw.vertices[i1], draw.vertices[i2], out);
     }
   }
 
@@ -207,7 +262,7 @@ class RefDevice : public Device {
     c.z = std::min(1.0f, std::max(0.0f, z));
     c.rect = ViewportScissor();
     clears_.push_back(c);
-    bins_.AddClear(c.rect, static_cast<std::uint32_t>(clears_.size() - 1));
+    commands_.push_back(Command{true, static_cast<std::uint32_t>(clears_.size() - 1)});
     return S_OK;
   }
 
@@ -228,11 +283,18 @@ class RefDevice : public Device {
     return s;
   }
 
-  void Allocate(const D3DPRESENT_PARAMETERS& params) {
+  void DiscardPending() {
     bins_.Reset();
     triangles_.clear();
     states_.clear();
     clears_.clear();
+    commands_.clear();
+    drawCount_ = 0;
+    pendingVertices_ = pendingPrimitives_ = 0;
+  }
+
+  void Allocate(const D3DPRESENT_PARAMETERS& params) {
+    DiscardPending();
     width_ = static_cast<int>(std::min<std::uint32_t>(params.backBufferWidth, 16384));
     height_ = static_cast<int>(std::min<std::uint32_t>(params.backBufferHeight, 16384));
     targetHasAlpha_ = FormatHasAlpha(params.backBufferFormat);
@@ -252,9 +314,12 @@ class RefDevice : public Device {
   std::vector<std::uint32_t> front_;
   bool hasFrame_ = false;
 
-  std::vector<ClipVertex> vertices_;  // scratch of the current draw
-  std::vector<std::uint8_t> used_;    // vertices the current indexed draw refers to
-  std::vector<std::vector<RasterTriangle>> chunkTriangles_;  // set-up output per chunk
+  std::vector<std::unique_ptr<PendingDraw>> draws_;  // the first drawCount_ are pending; reused
+  std::size_t drawCount_ = 0;
+  std::size_t pendingVertices_ = 0, pendingPrimitives_ = 0;
+  std::vector<Command> commands_;
+  std::vector<Job> jobs_;
+  std::vector<std::vector<RasterTriangle>> chunkTriangles_;  // set-up output per job
   std::vector<RasterTriangle> triangles_;
   std::vector<PixelState> states_;
   std::vector<ClearCommand> clears_;
