@@ -147,7 +147,10 @@ class SdlDirect3D : public Direct3D {
 
 std::unique_ptr<Direct3D> CreateDirect3D(DeviceTypes types) {
   const VideoStatus& video = StartVideo();
-  if (!video.started) return nullptr;
+  if (!video.started) {
+    std::fprintf(stderr, "kelvara: %s\n", video.error.c_str());
+    return nullptr;
+  }
   return std::make_unique<SdlDirect3D>(types, video);
 }
 

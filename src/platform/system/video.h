@@ -1,10 +1,12 @@
 // Starting SDL's video for the process, with a deliberate choice of driver.
 //
-// With neither DISPLAY nor WAYLAND_DISPLAY set (and no SDL_VIDEODRIVER chosen
-// by the user) SDL would fall back to a driver that reports a 0 x 0 mode; we
-// pick the "dummy" driver instead, which gives one usable mode and window
-// surfaces, so the software device can render headless. Everything else in
-// this folder calls StartVideo first; it is idempotent.
+// SDL_VIDEODRIVER, when the user sets it, decides. Otherwise a named display
+// (DISPLAY, else WAYLAND_DISPLAY) is opened with its own driver, and failing to
+// open it is an error rather than a silent fall back to SDL's "offscreen"
+// driver (which reports a 0 x 0 mode). With no display named at all we pick the
+// "dummy" driver: one usable mode and window surfaces, so the software device
+// renders headless. Everything else in this folder calls StartVideo first; it
+// is idempotent.
 #pragma once
 
 #include <string>
