@@ -93,8 +93,30 @@ float SmoothMin(float a, float b, float k) {
 
 }  // namespace
 
+void Primitive::ComputeBound() {
+  switch (kind) {
+    case kEllipsoid:
+      boundCentre = a;
+      boundRadius = std::max(radii.x, std::max(radii.y, radii.z));
+      break;
+    case kCone:
+      boundCentre = (a + b) * 0.5f;
+      boundRadius = Length(b - a) * 0.5f + std::max(r1, r2);
+      break;
+    case kBox:
+      boundCentre = a;
+      boundRadius = Length(radii) + r1;
+      break;
+    case kTorus:
+      boundCentre = a;
+      boundRadius = radii.x + r1;
+      break;
+  }
+}
+
 int SdfModel::Add(const Primitive& p) {
   prims_.push_back(p);
+  prims_.back().ComputeBound();
   return static_cast<int>(prims_.size()) - 1;
 }
 
@@ -155,6 +177,9 @@ int SdfModel::Torus(const V3& c, float ring, float r, float blend, int bone, int
 float SdfModel::Distance(const V3& p) const {
   float d = 1e9f;
   for (const Primitive& q : prims_) {
+    // A primitive farther than the blend radius beyond the current distance leaves the
+    // smooth union unchanged (the smooth minimum is then the plain minimum).
+    if (!q.subtract && Length(p - q.boundCentre) - q.boundRadius - q.blend >= d) continue;
     float e = q.Distance(p);
     if (q.subtract)
       d = -SmoothMin(-d, e, q.blend);

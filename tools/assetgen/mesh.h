@@ -49,6 +49,10 @@ struct Primitive {
   int bone = 0;
   int material = 0;
   float Distance(const V3& p) const;
+  // A sphere holding the primitive, so far primitives can be skipped exactly.
+  V3 boundCentre;
+  float boundRadius = 0;
+  void ComputeBound();
 };
 
 class SdfModel {

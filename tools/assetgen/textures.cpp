@@ -3,8 +3,13 @@
 // tile where they must and the bytes never change. Depends on canvas.h, noise.h, font.h.
 #include "textures.h"
 
+#include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdio>
+#include <functional>
+#include <thread>
+#include <vector>
 
 #include "font.h"
 #include "noise.h"
@@ -240,15 +245,35 @@ Canvas WaterFrame(int frame) {
 }
 
 void BuildTextures(PackWriter* out, const std::string& fontPath) {
-  out->Jpeg("textures/intro.jpg", Intro(fontPath), 92);
-  out->Jpeg("textures/load_line.jpg", LoadLine(), 95);
-  out->Tga("textures/shade.tga", Shade());
-  out->Tga("textures/snow.tga", Snow());
-  out->Tga("textures/clouds.tga", Clouds());
-  for (int i = 0; i < 20; ++i) {
-    char name[64];
-    std::snprintf(name, sizeof name, "textures/water1_%d.tga", i);
-    out->Tga(name, WaterFrame(i));
+  // Each picture depends only on its own painter, so they are painted side by side and
+  // written afterwards in a fixed order: the bytes never depend on the scheduling.
+  struct Job {
+    std::string file;
+    std::function<Canvas()> paint;
+    int jpegQuality;  // 0: TGA
+  };
+  std::vector<Job> jobs = {{"textures/intro.jpg", [&] { return Intro(fontPath); }, 92},
+                           {"textures/load_line.jpg", LoadLine, 95},
+                           {"textures/shade.tga", Shade, 0},
+                           {"textures/snow.tga", Snow, 0},
+                           {"textures/clouds.tga", Clouds, 0}};
+  for (int i = 0; i < 20; ++i)
+    jobs.push_back(
+        {"textures/water1_" + std::to_string(i) + ".tga", [i] { return WaterFrame(i); }, 0});
+  std::vector<Canvas> done(jobs.size(), Canvas(1, 1));
+  std::atomic<std::size_t> next{0};
+  unsigned workers = std::max(1u, std::min(8u, std::thread::hardware_concurrency()));
+  std::vector<std::thread> pool;
+  for (unsigned w = 0; w < workers; ++w)
+    pool.emplace_back([&] {
+      for (std::size_t i; (i = next++) < jobs.size();) done[i] = jobs[i].paint();
+    });
+  for (std::thread& t : pool) t.join();
+  for (std::size_t i = 0; i < jobs.size(); ++i) {
+    if (jobs[i].jpegQuality)
+      out->Jpeg(jobs[i].file, done[i], jobs[i].jpegQuality);
+    else
+      out->Tga(jobs[i].file, done[i]);
   }
 }
 
