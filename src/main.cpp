@@ -6,11 +6,13 @@
 // screensaver host would pass, decides the run mode. Fatal endings of the
 // scene (FatalError) are shown here, followed by the final clean-up.
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "app/command_line.h"
 #include "app/entry.h"
+#include "app/hosted_mode.h"
 #include "app/program_options.h"
 #include "assets/fatal_error.h"
 #include "assets/settings.h"
@@ -20,20 +22,39 @@
 
 int main(int argc, char** argv) {
   const std::string program = argc > 0 && argv[0] ? argv[0] : "kelvara";
-  const kv::OptionsParse parse = kv::ParseProgramOptions(argc, argv);
+  // The daemons' options (-root, -window-id, -fps, -delay) may stand anywhere.
+  const kv::HostedParse hostedParse = kv::ParseHostedOptions(argc, argv);
+  if (!hostedParse.error.empty()) {
+    std::fprintf(stderr, "kelvara: %s\nTry 'kelvara --help' for more information.\n",
+                 hostedParse.error.c_str());
+    return 2;
+  }
+  std::vector<const char*> rest;
+  for (const std::string& arg : hostedParse.rest) rest.push_back(arg.c_str());
+  const kv::OptionsParse parse =
+      kv::ParseProgramOptions(static_cast<int>(rest.size()), rest.data());
   if (!parse.error.empty()) {
     std::fprintf(stderr, "kelvara: %s\nTry 'kelvara --help' for more information.\n",
                  parse.error.c_str());
     return 2;
   }
-  const kv::ProgramOptions& options = parse.options;
+  kv::ProgramOptions options = parse.options;
+  options.showStats = hostedParse.options.fps;
   if (options.help) {
     std::fputs(kv::UsageText("kelvara").c_str(), stdout);
+    std::fputs(kv::HostedUsageText().c_str(), stdout);
     return 0;
   }
   if (options.version) {
     std::fputs(kv::VersionText().c_str(), stdout);
     return 0;
+  }
+
+  const kv::HostedTarget target =
+      kv::ResolveHostedTarget(hostedParse.options, options, std::getenv("XSCREENSAVER_WINDOW"));
+  if (!target.error.empty()) {
+    std::fprintf(stderr, "kelvara: %s\n", target.error.c_str());
+    return 2;
   }
 
   const kv::Settings settings = kv::ReadSettings("options.dat");
@@ -48,7 +69,14 @@ int main(int argc, char** argv) {
   services.messages = boxes.get();
   services.openWebAddress = &kv::OpenWebAddress;
   services.makerUrl = KELVARA_MAKER_URL;
+  kv::AppPlatform platform;
+  kv::UseDelayedTimer(options, hostedParse.options.delayMicroseconds, &platform);
   try {
+    if (target.hosted) {
+      app.SetEndProcess([] {});  // the daemon ends a hosted saver, not the user's input
+      return kv::RunHosted(app, target, std::move(platform));
+    }
+    app.SetPlatform(std::move(platform));
     return kv::RunEntry(app, commandLine, services);
   } catch (const kv::FatalError& e) {
     if (e.show() == kv::FatalError::Show::MessageBox) {

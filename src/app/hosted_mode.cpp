@@ -1,0 +1,170 @@
+// Hosted mode: see hosted_mode.h.
+#include "app/hosted_mode.h"
+
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <thread>
+
+#include "app/system_timer.h"
+#include "platform/system/hosted_window.h"
+
+namespace kv {
+
+namespace {
+
+constexpr std::uint32_t kMaxDelay = 1000000;  // a second: more would make the end sluggish
+
+// "-name" or "--name", and a value joined with '='.
+bool Matches(const std::string& arg, const char* name, std::string* value, bool* hasValue) {
+  std::string body;
+  if (arg.rfind("--", 0) == 0) {
+    body = arg.substr(2);
+  } else if (arg.rfind("-", 0) == 0) {
+    body = arg.substr(1);
+  } else {
+    return false;
+  }
+  const std::string n = name;
+  if (body == n) {
+    *hasValue = false;
+    return true;
+  }
+  if (body.rfind(n + "=", 0) == 0) {
+    *value = body.substr(n.size() + 1);
+    *hasValue = true;
+    return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+HostedParse ParseHostedOptions(int argc, const char* const* argv) {
+  HostedParse parse;
+  HostedOptions& o = parse.options;
+  if (argc > 0) parse.rest.push_back(argv[0] ? argv[0] : "kelvara");
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i] ? argv[i] : "";
+    if (arg == "--") {  // everything after it is the program's own
+      for (; i < argc; ++i) parse.rest.push_back(argv[i]);
+      break;
+    }
+    std::string value;
+    bool hasValue = false;
+    auto takeValue = [&](const char* name) -> bool {
+      if (hasValue) return true;
+      if (i + 1 >= argc) {
+        parse.error = std::string("option -") + name + " needs a value";
+        return false;
+      }
+      value = argv[++i];
+      return true;
+    };
+    if (Matches(arg, "root", &value, &hasValue) && !hasValue) {
+      o.root = true;
+    } else if (Matches(arg, "fps", &value, &hasValue) && !hasValue) {
+      o.fps = true;
+    } else if (Matches(arg, "window-id", &value, &hasValue)) {
+      if (!takeValue("window-id")) return parse;
+      o.windowId = value;
+      unsigned long id = 0;
+      if (!ParseWindowId(value, &id)) {
+        parse.error = "-window-id needs an X window id (decimal or 0x hexadecimal), not '" +
+                      value + "'";
+        return parse;
+      }
+    } else if (Matches(arg, "delay", &value, &hasValue)) {
+      if (!takeValue("delay")) return parse;
+      errno = 0;
+      char* end = nullptr;
+      const unsigned long long v = std::strtoull(value.c_str(), &end, 10);
+      if (value.empty() || value[0] == '-' || errno != 0 || *end != '\0' || v > kMaxDelay) {
+        parse.error = "-delay needs microseconds from 0 to 1000000, not '" + value + "'";
+        return parse;
+      }
+      o.delayMicroseconds = static_cast<std::uint32_t>(v);
+    } else {
+      parse.rest.push_back(arg);
+    }
+  }
+  return parse;
+}
+
+HostedTarget ResolveHostedTarget(const HostedOptions& hosted, const ProgramOptions& options,
+                                 const char* environmentWindow) {
+  HostedTarget target;
+  if (hosted.root && !hosted.windowId.empty()) {
+    target.error = "-root and -window-id name two different windows: give one of them";
+    return target;
+  }
+  const bool given = hosted.root || !hosted.windowId.empty();
+  const bool environment = !given && options.switchArgs.empty() && environmentWindow &&
+                           environmentWindow[0] != '\0';
+  if (!given && !environment) return target;
+
+  const std::string how = hosted.root ? "-root" : given ? "-window-id" : "XSCREENSAVER_WINDOW";
+  if (!options.switchArgs.empty()) {
+    target.error = "the screensaver switch '" + options.switchArgs[0] +
+                   "' means nothing when drawing into a given window (" + how + ")";
+    return target;
+  }
+  if (options.window) {
+    target.error = "--window means nothing when drawing into a given window (" + how + ")";
+    return target;
+  }
+  if (!hosted.windowId.empty()) {
+    ParseWindowId(hosted.windowId, &target.windowId);  // checked by the parse
+  } else if (environment && !ParseWindowId(environmentWindow, &target.windowId)) {
+    target.error = std::string("XSCREENSAVER_WINDOW holds '") + environmentWindow +
+                   "', which is not an X window id; Kelvara draws only into X windows "
+                   "(a Wayland session's screen saver cannot run it)";
+    return target;
+  }
+  target.hosted = true;
+  return target;
+}
+
+void UseDelayedTimer(const ProgramOptions& options, std::uint32_t delayMicroseconds,
+                     AppPlatform* platform) {
+  UseSystemTimer(options.fixedStep, platform);
+  if (delayMicroseconds == 0) return;
+  std::function<void()> advance = platform->frameStarted;
+  platform->frameStarted = [advance, delayMicroseconds] {
+    std::this_thread::sleep_for(std::chrono::microseconds(delayMicroseconds));
+    if (advance) advance();
+  };
+}
+
+int RunHosted(AppFramework& app, const HostedTarget& target, AppPlatform platform) {
+  CatchEndSignals();
+  PrepareHostedVideo();
+  std::string error;
+  std::unique_ptr<HostedWindow> host = HostedWindow::Open(target.windowId, &error);
+  if (!host) {
+    std::fprintf(stderr, "kelvara: %s\n", error.c_str());
+    return 1;
+  }
+  HostedWindow* h = host.get();
+  platform.hosted = true;
+  platform.createWindow = [h](bool wantOpenGl, std::string* why) {
+    return h->Adopt(wantOpenGl, why);
+  };
+  app.SetPlatform(std::move(platform));
+  if (Failed(app.Open())) return 1;  // already reported
+  return app.RunLoop();
+}
+
+std::string HostedUsageText() {
+  return "Screen-saver daemon options (one or two dashes, anywhere):\n"
+         "  -root                   draw on the root window (or the daemon's virtual root)\n"
+         "  -window-id ID           draw into the X window ID (decimal or 0x hexadecimal);\n"
+         "                          without either, XSCREENSAVER_WINDOW names the window\n"
+         "  -fps                    show the frame-statistics line all the time\n"
+         "  -delay MICROSECONDS     sleep this long before every frame (0 to 1000000)\n"
+         "In a given window only the daemon ends the saver (SIGTERM, or destroying the\n"
+         "window); keys and the mouse do not.\n";
+}
+
+}  // namespace kv

@@ -1,0 +1,59 @@
+// Hosted mode: the program as a screen-saver daemon's module, drawing into the daemon's window.
+//
+// The daemons' conventions: `-root`, `-window-id ID` (decimal or 0x hex) and the
+// environment variable XSCREENSAVER_WINDOW name the window; `-fps` keeps the
+// statistics line on; `-delay MICROSECONDS` sleeps between frames. Each is also
+// accepted with two dashes, anywhere on the command line; the rest goes to the
+// program's options and the screensaver switch. In hosted mode the daemon decides
+// when the saver ends: input does not end it; SIGTERM, SIGINT, SIGHUP and the
+// window's destruction end it with status 0. Depends on app_framework.h and
+// platform/system/hosted_window.h.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "app/app_framework.h"
+
+namespace kv {
+
+struct HostedOptions {
+  bool root = false;
+  std::string windowId;           // as given; empty: none
+  bool fps = false;
+  std::uint32_t delayMicroseconds = 0;
+};
+
+struct HostedParse {
+  HostedOptions options;
+  std::vector<std::string> rest;  // argv without the hosted options; rest[0] is the program
+  std::string error;              // non-empty: what is wrong
+};
+
+HostedParse ParseHostedOptions(int argc, const char* const* argv);
+
+// Where to draw. windowId 0 with hosted set: the root window.
+struct HostedTarget {
+  bool hosted = false;
+  unsigned long windowId = 0;
+  std::string error;  // non-empty: the command line (or the environment) is refused
+};
+
+// environmentWindow: XSCREENSAVER_WINDOW or null. It is consulted only when neither -root
+// nor -window-id is given and there is no screensaver switch.
+HostedTarget ResolveHostedTarget(const HostedOptions& hosted, const ProgramOptions& options,
+                                 const char* environmentWindow);
+
+// The frame timer for these options, sleeping `delay` before every frame.
+void UseDelayedTimer(const ProgramOptions& options, std::uint32_t delayMicroseconds,
+                     AppPlatform* platform);
+
+// Runs the application in the target window until the daemon ends it; the exit status.
+// `platform` is completed here (window, hosted flag) and handed to the application.
+int RunHosted(AppFramework& app, const HostedTarget& target, AppPlatform platform);
+
+// The usage lines of the hosted options, for --help.
+std::string HostedUsageText();
+
+}  // namespace kv

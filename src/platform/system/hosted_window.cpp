@@ -1,0 +1,214 @@
+// The daemon's window and our child in it: see hosted_window.h.
+#include "platform/system/hosted_window.h"
+
+#include <SDL.h>
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+
+#include "platform/system/window.h"
+#include "platform/system/window_sdl.h"
+
+namespace kv {
+
+namespace {
+
+volatile std::sig_atomic_t endRequested = 0;
+
+void OnEndSignal(int) { endRequested = 1; }
+
+// Xlib's own handler ends the process on any error. Once the daemon has destroyed its
+// window, requests still in flight for it (ours, SDL's, the GL driver's) fail harmlessly.
+int errorsSeen = 0;
+bool hostGone = false;
+
+int OnXError(Display* display, XErrorEvent* event) {
+  if (!hostGone && errorsSeen < 5) {
+    char text[160];
+    XGetErrorText(display, event->error_code, text, sizeof text);
+    std::fprintf(stderr, "kelvara: X error ignored: %s (request %d)\n", text,
+                 static_cast<int>(event->request_code));
+  }
+  ++errorsSeen;
+  return 0;
+}
+
+// XScreenSaver and some desktops draw on a window they mark as the virtual root.
+::Window VirtualRoot(Display* display, ::Window root) {
+  const Atom vroot = XInternAtom(display, "__SWM_VROOT", False);
+  ::Window rootReturn = 0, parent = 0, *children = nullptr;
+  unsigned int count = 0;
+  ::Window found = root;
+  if (XQueryTree(display, root, &rootReturn, &parent, &children, &count)) {
+    for (unsigned int i = 0; i < count && found == root; ++i) {
+      Atom type = None;
+      int format = 0;
+      unsigned long items = 0, after = 0;
+      unsigned char* data = nullptr;
+      if (XGetWindowProperty(display, children[i], vroot, 0, 1, False, XA_WINDOW, &type, &format,
+                             &items, &after, &data) == Success &&
+          type == XA_WINDOW && format == 32 && items == 1 && data) {
+        found = *reinterpret_cast<::Window*>(data);
+      }
+      if (data) XFree(data);
+    }
+    if (children) XFree(children);
+  }
+  return found;
+}
+
+}  // namespace
+
+void PrepareHostedVideo() {
+  SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, "x11", SDL_HINT_OVERRIDE);
+  SDL_SetHintWithPriority(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1", SDL_HINT_OVERRIDE);
+}
+
+void CatchEndSignals() {
+  struct sigaction action {};
+  action.sa_handler = &OnEndSignal;
+  sigemptyset(&action.sa_mask);
+  for (int sig : {SIGTERM, SIGINT, SIGHUP}) sigaction(sig, &action, nullptr);
+}
+
+bool ParseWindowId(const std::string& text, unsigned long* id) {
+  if (text.empty() || text[0] == '-' || text[0] == '+' || text[0] == ' ') return false;
+  const bool hex = text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X');
+  errno = 0;
+  char* end = nullptr;
+  const unsigned long long v = std::strtoull(text.c_str(), &end, hex ? 16 : 10);
+  if (errno != 0 || end == text.c_str() || *end != '\0' || v == 0 || v > 0xFFFFFFFFull)
+    return false;
+  *id = static_cast<unsigned long>(v);
+  return true;
+}
+
+struct HostedWindow::Impl {
+  Display* display = nullptr;
+  ::Window target = 0;
+  ::Window child = 0;
+  bool targetIsRoot = false;
+  int width = 0, height = 0;
+  bool closePosted = false;
+  ~Impl() {
+    if (display) {
+      if (child && !hostGone) XDestroyWindow(display, child);
+      XCloseDisplay(display);
+    }
+  }
+};
+
+HostedWindow::HostedWindow(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
+HostedWindow::~HostedWindow() = default;
+
+std::unique_ptr<HostedWindow> HostedWindow::Open(unsigned long target, std::string* error) {
+  auto impl = std::make_unique<Impl>();
+  impl->display = XOpenDisplay(nullptr);
+  if (impl->display == nullptr) {
+    const char* name = std::getenv("DISPLAY");
+    if (error) *error = std::string("cannot open the X display '") + (name ? name : "") + "'";
+    return nullptr;
+  }
+  XSetErrorHandler(&OnXError);
+  Display* d = impl->display;
+  const ::Window root = DefaultRootWindow(d);
+  impl->target = target ? target : VirtualRoot(d, root);
+  impl->targetIsRoot = impl->target == root;
+
+  const int errorsBefore = errorsSeen;
+  XWindowAttributes attrs;
+  if (!XGetWindowAttributes(d, impl->target, &attrs) || errorsSeen != errorsBefore) {
+    if (error) {
+      char text[64];
+      std::snprintf(text, sizeof text, "there is no X window 0x%lx", impl->target);
+      *error = text;
+    }
+    return nullptr;
+  }
+  if (attrs.c_class == InputOnly) {
+    if (error) *error = "the X window cannot be drawn into (it is input-only)";
+    return nullptr;
+  }
+  impl->width = attrs.width;
+  impl->height = attrs.height;
+  XSelectInput(d, impl->target, StructureNotifyMask);
+
+  // Our child takes the daemon's visual, which it chose for drawing with OpenGL. No
+  // background, so nothing flashes before the first frame; no input selected.
+  XSetWindowAttributes childAttrs{};
+  unsigned long mask = CWBackPixmap | CWBorderPixel | CWColormap;
+  childAttrs.background_pixmap = None;
+  childAttrs.border_pixel = 0;
+  childAttrs.colormap = attrs.colormap;
+  if (impl->targetIsRoot) {
+    // On the real root we are a top-level window: no window manager frames us, and we sit
+    // below every other window, like a drawing on the root itself.
+    childAttrs.override_redirect = True;
+    mask |= CWOverrideRedirect;
+  }
+  impl->child = XCreateWindow(d, impl->target, 0, 0, static_cast<unsigned>(attrs.width),
+                              static_cast<unsigned>(attrs.height), 0, attrs.depth, InputOutput,
+                              attrs.visual, mask, &childAttrs);
+  XMapWindow(d, impl->child);
+  if (impl->targetIsRoot) XLowerWindow(d, impl->child);
+  XSync(d, False);
+  if (errorsSeen != errorsBefore) {
+    if (error) *error = "cannot make a window inside the X window";
+    return nullptr;
+  }
+  return std::unique_ptr<HostedWindow>(new HostedWindow(std::move(impl)));
+}
+
+unsigned long HostedWindow::target() const { return impl_->target; }
+int HostedWindow::width() const { return impl_->width; }
+int HostedWindow::height() const { return impl_->height; }
+
+std::unique_ptr<Window> HostedWindow::Adopt(bool wantOpenGl, std::string* error) {
+  std::unique_ptr<Window> window = Window::Adopt(impl_->child, wantOpenGl, error);
+  if (!window) return nullptr;
+  Window* raw = window.get();
+  window->SetMessagePump([this, raw] { Pump(*raw); });
+  return window;
+}
+
+void HostedWindow::Pump(Window& window) {
+  Impl& h = *impl_;
+  if (h.closePosted) return;
+  int width = h.width, height = h.height;
+  while (XPending(h.display) > 0) {
+    XEvent event;
+    XNextEvent(h.display, &event);
+    if (event.type == DestroyNotify && event.xdestroywindow.window == h.target) {
+      hostGone = true;
+    } else if (event.type == ConfigureNotify && event.xconfigure.window == h.target) {
+      width = event.xconfigure.width;
+      height = event.xconfigure.height;
+    }
+  }
+  if (hostGone || endRequested) {
+    h.closePosted = true;
+    window.PostMessage(WindowMessage::Of(WindowMessage::Kind::Close));
+    return;
+  }
+  if (width == h.width && height == h.height) return;
+  h.width = width;
+  h.height = height;
+  XResizeWindow(h.display, h.child, static_cast<unsigned>(width), static_cast<unsigned>(height));
+  XSync(h.display, False);
+  // SDL keeps the size it first saw of a window it did not create; this tells it (our child
+  // already has that size, so SDL's own resize request changes nothing).
+  SDL_SetWindowSize(SdlWindowOf(window), width, height);
+  if (h.targetIsRoot) {
+    XLowerWindow(h.display, h.child);  // SDL raised it
+    XFlush(h.display);
+  }
+  window.PostMessage(WindowMessage::Of(WindowMessage::Kind::EnterSizeMove));
+  window.PostMessage(WindowMessage::Of(WindowMessage::Kind::ExitSizeMove));
+}
+
+}  // namespace kv
