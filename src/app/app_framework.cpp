@@ -327,7 +327,9 @@ Result AppFramework::RenderFrame() {
   if (!device_) return S_OK;  // a hook closed the window
   const FrameTimings::Clock::time_point drawn = FrameTimings::Clock::now();
   device_->Present();
-  timings_.Add(frameStart, updated, drawn, FrameTimings::Clock::now());
+  // Only a fixed-length run reports its timings: a saver running for days must not keep
+  // three figures for every frame it ever drew.
+  if (options_.frames) timings_.Add(frameStart, updated, drawn, FrameTimings::Clock::now());
   ++framesPresented_;
   if (options_.frames && framesPresented_ >= *options_.frames) FinishFixedRun();
   return S_OK;
