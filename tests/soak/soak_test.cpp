@@ -94,7 +94,7 @@ TEST(Soak, SceneHoldsSteadyForHours) {
   long changesThisInterval = 0;
   std::map<std::string, long> clipsThisInterval;
   PoolCounts pools;
-  std::size_t rssAfterWarmUp = 0, rssMost = 0;
+  std::size_t rssAfterWarmUp = 0, rssMost = 0, heapAfterWarmUp = 0, heapMost = 0;
 
   for (long f = 1; f <= frames; ++f) {
     const std::size_t aircraftBefore = app.director().world().aircraft.size();
@@ -121,12 +121,19 @@ TEST(Soak, SceneHoldsSteadyForHours) {
       const std::string bad = FirstBadTransform(app);
       ASSERT_TRUE(bad.empty()) << "frame " << f << ": " << bad;
       const std::size_t rss = ResidentBytes();
+      const std::size_t heap = HeapInUse();
       rssMost = std::max(rssMost, rss);
+      heapMost = std::max(heapMost, heap);
       const PoolCounts p = CountPools(app, *run.log);
       if (f == interval) {
         pools = p;
         rssAfterWarmUp = rss;
+        heapAfterWarmUp = heap;
       } else if (f > interval) {
+        // The heap in use may swing with the flakes and floes alive, never grow with time.
+        EXPECT_LT(heap, heapAfterWarmUp + (256u << 10))
+            << "at " << f * kStep << " s, heap in use " << heap << " after warm-up "
+            << heapAfterWarmUp;
         EXPECT_EQ(p, pools) << "at " << f * kStep << " s: " << p.Text() << ", after warm-up "
                             << pools.Text();
         // Flat: a little allocator slack, nothing that grows with time.
@@ -140,9 +147,9 @@ TEST(Soak, SceneHoldsSteadyForHours) {
       }
       std::fprintf(stderr,
                    "soak %7.0f s: flakes %zu floes %zu aircraft %zu, bear clip changes %ld, "
-                   "resident %.1f MiB, %s\n",
+                   "resident %.1f MiB, heap %.3f MiB, %s\n",
                    f * kStep, c.flakes, c.floes, c.aircraft, changesThisInterval,
-                   rss / 1048576.0, p.Text().c_str());
+                   rss / 1048576.0, heap / 1048576.0, p.Text().c_str());
       clipsThisInterval.clear();
       changesThisInterval = 0;
     }
@@ -159,12 +166,14 @@ TEST(Soak, SceneHoldsSteadyForHours) {
   std::fprintf(stderr,
                "soak done: %.1f h of scene time (%ld frames, one in %ld drawn) in %.1f s wall; flakes %zu-%zu "
                "(mean %.1f, bound %zu), floes %zu-%zu (mean %.1f, bound %zu), aircraft %zu-%zu "
-               "(%ld launched), gulls %zu; resident after warm-up %.1f MiB, most %.1f MiB; "
+               "(%ld launched), gulls %zu; resident after warm-up %.1f MiB, most %.1f MiB; heap "
+               "after warm-up %.3f MiB, most %.3f MiB; "
                "bear clips started:%s; draws %llu\n",
                hours, frames, app.drawEvery, wall, least.flakes, most.flakes, flakeSum / frames, kMaxFlakes,
                least.floes, most.floes, floeSum / frames, kMaxFloes, least.aircraft,
                most.aircraft, launches, most.mainActors - 1, rssAfterWarmUp / 1048576.0,
-               rssMost / 1048576.0, clips.c_str(),
+               rssMost / 1048576.0, heapAfterWarmUp / 1048576.0, heapMost / 1048576.0,
+               clips.c_str(),
                static_cast<unsigned long long>(run.log->Last()->drawCalls));
 }
 

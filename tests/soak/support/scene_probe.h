@@ -36,6 +36,8 @@ std::string FirstBadTransform(SceneApp& app, float tolerance = 1e-3f);
 std::string BearClip(SceneApp& app);
 
 std::size_t ResidentBytes();
+// Bytes the allocator has handed out and not had back: exact, unlike resident memory.
+std::size_t HeapInUse();
 int OpenFileHandles();
 
 }  // namespace kv::soak
