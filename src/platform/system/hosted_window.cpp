@@ -22,13 +22,22 @@ volatile std::sig_atomic_t endRequested = 0;
 
 void OnEndSignal(int) { endRequested = 1; }
 
-// Xlib's own handler ends the process on any error. Once the daemon has destroyed its
-// window, requests still in flight for it (ours, SDL's, the GL driver's) fail harmlessly.
+// Xlib's own handler ends the process with status 1 on any error; we note and ignore them.
+// One kind means the daemon has destroyed its window (and with it our child) while a
+// frame was being drawn: the GL driver has then asked for a window that no longer exists
+// and would go on with a size it never got. Nothing can be drawn any more, and ending
+// at once, with the status a daemon expects of a module it stopped, is the clean way out.
 int errorsSeen = 0;
 bool hostGone = false;
+bool quiet = false;  // while probing for a window that may not exist
+::Window watched[2] = {0, 0};  // the daemon's window and our child
 
 int OnXError(Display* display, XErrorEvent* event) {
-  if (!hostGone && errorsSeen < 5) {
+  const bool aboutOurs = event->resourceid != 0 && (event->resourceid == watched[0] ||
+                                                     event->resourceid == watched[1]);
+  if (aboutOurs && (event->error_code == BadWindow || event->error_code == BadDrawable))
+    std::_Exit(0);
+  if (!hostGone && !quiet && errorsSeen < 5) {
     char text[160];
     XGetErrorText(display, event->error_code, text, sizeof text);
     std::fprintf(stderr, "kelvara: X error ignored: %s (request %d)\n", text,
@@ -122,7 +131,10 @@ std::unique_ptr<HostedWindow> HostedWindow::Open(unsigned long target, std::stri
 
   const int errorsBefore = errorsSeen;
   XWindowAttributes attrs;
-  if (!XGetWindowAttributes(d, impl->target, &attrs) || errorsSeen != errorsBefore) {
+  quiet = true;
+  const bool found = XGetWindowAttributes(d, impl->target, &attrs) && errorsSeen == errorsBefore;
+  quiet = false;
+  if (!found) {
     if (error) {
       char text[64];
       std::snprintf(text, sizeof text, "there is no X window 0x%lx", impl->target);
@@ -161,6 +173,8 @@ std::unique_ptr<HostedWindow> HostedWindow::Open(unsigned long target, std::stri
     if (error) *error = "cannot make a window inside the X window";
     return nullptr;
   }
+  watched[0] = impl->target;
+  watched[1] = impl->child;
   return std::unique_ptr<HostedWindow>(new HostedWindow(std::move(impl)));
 }
 
