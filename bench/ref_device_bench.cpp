@@ -109,15 +109,19 @@ void BuildSphere(int rings, int segments, float radius, Resources* r) {
     const float phi = 3.14159265f * i / rings;
     for (int s = 0; s <= segments; ++s) {
       const float th = 6.2831853f * s / segments;
-      const float x = std::sin(phi) * std::cos(th), y = std::cos(phi), z = std::sin(phi) * std::sin(th);
-      r->sphere.push_back(V112{x * radius, y * radius, z * radius, x, y, z, float(s) / segments * 4, float(i) / rings * 2});
+      const float x = std::sin(phi) * std::cos(th), y = std::cos(phi),
+                  z = std::sin(phi) * std::sin(th);
+      r->sphere.push_back(V112{x * radius, y * radius, z * radius, x, y, z, float(s) / segments * 4,
+                               float(i) / rings * 2});
     }
   }
   for (int i = 0; i < rings; ++i)
     for (int s = 0; s < segments; ++s) {
       const int a = i * (segments + 1) + s, b = a + segments + 1;
-      r->sphereIndices.insert(r->sphereIndices.end(), {std::uint16_t(a), std::uint16_t(a + 1), std::uint16_t(b)});
-      r->sphereIndices.insert(r->sphereIndices.end(), {std::uint16_t(a + 1), std::uint16_t(b + 1), std::uint16_t(b)});
+      r->sphereIndices.insert(r->sphereIndices.end(),
+                              {std::uint16_t(a), std::uint16_t(a + 1), std::uint16_t(b)});
+      r->sphereIndices.insert(r->sphereIndices.end(),
+                              {std::uint16_t(a + 1), std::uint16_t(b + 1), std::uint16_t(b)});
     }
 }
 
@@ -134,14 +138,15 @@ Resources MakeResources(Device& d) {
   // A 1500-triangle "model" of baked-lit vertices around the bear's place.
   for (int i = 0; i < 1500; ++i) {
     const float a = i * 0.0419f, b = i * 0.1237f;
-    const float cx = 80 * std::cos(a) * std::sin(b), cy = -150 + 60 * std::cos(b), cz = 1500 + 50 * std::sin(a);
+    const float cx = 80 * std::cos(a) * std::sin(b), cy = -150 + 60 * std::cos(b),
+                cz = 1500 + 50 * std::sin(a);
     const std::uint32_t g = 0xFF000000u | (0x010101u * (80 + i % 150));
     r.model.push_back(V142{cx, cy, cz, g, 0, 0});
     r.model.push_back(V142{cx + 9, cy + 3, cz + 2, g, 1, 0});
     r.model.push_back(V142{cx + 2, cy - 9, cz + 1, g, 0, 1});
   }
-  d.CreateVertexBuffer(static_cast<std::uint32_t>(r.model.size() * sizeof(V142)), 0, kFvf142, D3DPOOL_SYSTEMMEM,
-                       &r.modelBuffer);
+  d.CreateVertexBuffer(static_cast<std::uint32_t>(r.model.size() * sizeof(V142)), 0, kFvf142,
+                       D3DPOOL_SYSTEMMEM, &r.modelBuffer);
   std::uint8_t* p = nullptr;
   r.modelBuffer->Lock(0, 0, &p);
   std::memcpy(p, r.model.data(), r.model.size() * sizeof(V142));
@@ -152,9 +157,13 @@ Resources MakeResources(Device& d) {
     for (float x = x0; x < x1; x += step)
       for (float z = z0; z < z1; z += step) {
         const float wx = x + cx - 5000, wz = z + cz - 5000;
-        auto h = [](float px, float pz) { return 5.0f * (std::sin(pz / 20) + std::sin(px / 20)) - 200; };
-        const float u0 = wx / 10000 * 60, u1 = (wx + step) / 10000 * 60, v0 = wz / 10000 * 60, v1 = (wz + step) / 10000 * 60;
-        const V142 c0{wx, h(wx, wz), wz, 0xFFFFFFFFu, u0, v0}, c1{wx, h(wx, wz + step), wz + step, 0xFFFFFFFFu, u0, v1};
+        auto h = [](float px, float pz) {
+          return 5.0f * (std::sin(pz / 20) + std::sin(px / 20)) - 200;
+        };
+        const float u0 = wx / 10000 * 60, u1 = (wx + step) / 10000 * 60, v0 = wz / 10000 * 60,
+                    v1 = (wz + step) / 10000 * 60;
+        const V142 c0{wx, h(wx, wz), wz, 0xFFFFFFFFu, u0, v0},
+            c1{wx, h(wx, wz + step), wz + step, 0xFFFFFFFFu, u0, v1};
         const V142 c2{wx + step, h(wx + step, wz), wz, 0xFFFFFFFFu, u1, v0};
         const V142 c3{wx + step, h(wx + step, wz + step), wz + step, 0xFFFFFFFFu, u1, v1};
         r.tiles.insert(r.tiles.end(), {c0, c1, c2, c1, c3, c2});
@@ -209,8 +218,10 @@ void FullScreenQuad(Device& d, Resources& r, float w, float h) {
   d.SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_MODULATE);
   d.SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_MODULATE);
   d.SetTexture(0, r.clouds.get());
-  const V144 v[4] = {{0, 0, 0.5f, 1, 0xFFFFFFFFu, 0, 0}, {w, 0, 0.5f, 1, 0xFFFFFFFFu, 3, 0},
-                     {0, h, 0.5f, 1, 0xFFFFFFFFu, 0, 3}, {w, h, 0.5f, 1, 0xFFFFFFFFu, 3, 3}};
+  const V144 v[4] = {{0, 0, 0.5f, 1, 0xFFFFFFFFu, 0, 0},
+                     {w, 0, 0.5f, 1, 0xFFFFFFFFu, 3, 0},
+                     {0, h, 0.5f, 1, 0xFFFFFFFFu, 0, 3},
+                     {w, h, 0.5f, 1, 0xFFFFFFFFu, 3, 3}};
   d.SetVertexShader(kFvf144);
   d.DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, v, sizeof(V144));
 }
@@ -237,8 +248,8 @@ void LitTriangles(Device& d, Resources& r, float aspect, int copies) {
     world.m[3][2] = 1600;
     d.SetTransform(D3DTS_WORLD, world);
     d.DrawIndexedPrimitiveUP(D3DPT_TRIANGLELIST, static_cast<std::uint32_t>(r.sphere.size()),
-                             static_cast<std::uint32_t>(r.sphereIndices.size() / 3), r.sphereIndices.data(), false,
-                             r.sphere.data(), sizeof(V112));
+                             static_cast<std::uint32_t>(r.sphereIndices.size() / 3),
+                             r.sphereIndices.data(), false, r.sphere.data(), sizeof(V112));
   }
   d.SetTransform(D3DTS_WORLD, Matrix::Identity());
 }
@@ -256,10 +267,13 @@ void Sprites(Device& d, Resources& r, float aspect, int count) {
   d.SetVertexShader(kFvf142);
   for (int i = 0; i < count; ++i) {
     const std::uint32_t h = Hash(static_cast<std::uint32_t>(i));
-    const float x = float(h % 1000) - 500, y = float((h >> 10) % 500) - 300, z = 1200 + float((h >> 20) % 800);
+    const float x = float(h % 1000) - 500, y = float((h >> 10) % 500) - 300,
+                z = 1200 + float((h >> 20) % 800);
     const float s = 1.5f;
-    const V142 v[4] = {{x - s, y + s, z, 0xFFFFFFFFu, 0, 0}, {x + s, y + s, z, 0xFFFFFFFFu, 1, 0},
-                       {x - s, y - s, z, 0xFFFFFFFFu, 0, 1}, {x + s, y - s, z, 0xFFFFFFFFu, 1, 1}};
+    const V142 v[4] = {{x - s, y + s, z, 0xFFFFFFFFu, 0, 0},
+                       {x + s, y + s, z, 0xFFFFFFFFu, 1, 0},
+                       {x - s, y - s, z, 0xFFFFFFFFu, 0, 1},
+                       {x + s, y - s, z, 0xFFFFFFFFu, 1, 1}};
     d.DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, v, sizeof(V142));
   }
 }
@@ -290,8 +304,8 @@ void FullScene(Device& d, Resources& r, float w, float h) {
   d.SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
   d.SetVertexShader(kFvf112);
   d.DrawIndexedPrimitiveUP(D3DPT_TRIANGLELIST, static_cast<std::uint32_t>(r.sphere.size()),
-                           static_cast<std::uint32_t>(r.sphereIndices.size() / 3), r.sphereIndices.data(), false,
-                           r.sphere.data(), sizeof(V112));
+                           static_cast<std::uint32_t>(r.sphereIndices.size() / 3),
+                           r.sphereIndices.data(), false, r.sphere.data(), sizeof(V112));
   d.SetRenderState(D3DRS_CULLMODE, D3DCULL_CCW);
   d.SetTransform(D3DTS_WORLD, Matrix::Identity());
   // Two cloud layers covering the screen.
@@ -315,7 +329,8 @@ void FullScene(Device& d, Resources& r, float w, float h) {
           const std::uint32_t l = static_cast<std::uint32_t>((1 - dd) * 255);
           const float z = zs[k] + 1100;
           v.push_back(V142{xs[k], -140 + 500 - z * 0.125f, z, l * 0x01010101u,
-                           (xs[k] + S) / (2 * S) * (6.0f - 2 * layer), (zs[k] + S) / (2 * S) * (6.0f - 2 * layer)});
+                           (xs[k] + S) / (2 * S) * (6.0f - 2 * layer),
+                           (zs[k] + S) / (2 * S) * (6.0f - 2 * layer)});
         }
       }
     d.SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
@@ -325,8 +340,10 @@ void FullScene(Device& d, Resources& r, float w, float h) {
   // Far sea plane.
   Blend(d, false);
   d.SetTexture(0, r.water.get());
-  const V142 far[4] = {{10000, -200, 11100, 0xFFFFFFFFu, 0, 0}, {10000, -200, -8900, 0xFFFFFFFFu, 0, 30},
-                       {-10000, -200, 11100, 0xFFFFFFFFu, 30, 0}, {-10000, -200, -8900, 0xFFFFFFFFu, 30, 30}};
+  const V142 far[4] = {{10000, -200, 11100, 0xFFFFFFFFu, 0, 0},
+                       {10000, -200, -8900, 0xFFFFFFFFu, 0, 30},
+                       {-10000, -200, 11100, 0xFFFFFFFFu, 30, 0},
+                       {-10000, -200, -8900, 0xFFFFFFFFu, 30, 30}};
   d.DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, far, sizeof(V142));
   d.SetRenderState(D3DRS_CULLMODE, D3DCULL_CCW);
   d.SetRenderState(D3DRS_ZENABLE, 1);
@@ -364,8 +381,10 @@ void FullScene(Device& d, Resources& r, float w, float h) {
   d.SetVertexShader(kFvf144);
   for (int i = 0; i < 40; ++i) {
     const float x = w * 0.5f + i * w * 0.012f, y = h * 0.93f, s = w * 0.012f;
-    const V144 v[4] = {{x, y + s, -2, 1, 0xFFFFFF00u, 0, 1}, {x, y, -2, 1, 0xFFFFFF00u, 0, 0},
-                       {x + s, y + s, -2, 1, 0xFFFFFF00u, 1, 1}, {x + s, y, -2, 1, 0xFFFFFF00u, 1, 0}};
+    const V144 v[4] = {{x, y + s, -2, 1, 0xFFFFFF00u, 0, 1},
+                       {x, y, -2, 1, 0xFFFFFF00u, 0, 0},
+                       {x + s, y + s, -2, 1, 0xFFFFFF00u, 1, 1},
+                       {x + s, y, -2, 1, 0xFFFFFF00u, 1, 0}};
     d.DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, v, sizeof(V144));
   }
   d.SetRenderState(D3DRS_ZENABLE, 1);
@@ -374,7 +393,8 @@ void FullScene(Device& d, Resources& r, float w, float h) {
 enum class Scene { kBlendedQuad, kLitTriangles, kSprites, kFullScene };
 
 void RunScene(benchmark::State& state, bool gl, Scene scene, unsigned threads = 0) {
-  const std::uint32_t w = static_cast<std::uint32_t>(state.range(0)), h = static_cast<std::uint32_t>(state.range(1));
+  const std::uint32_t w = static_cast<std::uint32_t>(state.range(0)),
+                      h = static_cast<std::uint32_t>(state.range(1));
   std::unique_ptr<Device> device;
   if (gl) {
     std::string why;
@@ -395,33 +415,60 @@ void RunScene(benchmark::State& state, bool gl, Scene scene, unsigned threads = 
     d.Clear(D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0x999999FFu, 1.0f, 0);
     d.BeginScene();
     switch (scene) {
-      case Scene::kBlendedQuad: FullScreenQuad(d, r, float(w), float(h)); break;
-      case Scene::kLitTriangles: LitTriangles(d, r, float(w) / h, 1); break;
-      case Scene::kSprites: Sprites(d, r, float(w) / h, 300); break;
-      case Scene::kFullScene: FullScene(d, r, float(w), float(h)); break;
+      case Scene::kBlendedQuad:
+        FullScreenQuad(d, r, float(w), float(h));
+        break;
+      case Scene::kLitTriangles:
+        LitTriangles(d, r, float(w) / h, 1);
+        break;
+      case Scene::kSprites:
+        Sprites(d, r, float(w) / h, 300);
+        break;
+      case Scene::kFullScene:
+        FullScene(d, r, float(w), float(h));
+        break;
     }
     d.EndScene();
     d.Present();
     d.ReadFrame(&frame, &fw, &fh);
     benchmark::DoNotOptimize(frame.data());
   }
-  state.counters["fps"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+  state.counters["fps"] =
+      benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
 
 void Sizes(benchmark::internal::Benchmark* b) {
   b->Args({800, 600})->Args({1024, 768})->Unit(benchmark::kMillisecond)->UseRealTime();
 }
 
-void BM_Ref_BlendedQuad(benchmark::State& s) { RunScene(s, false, Scene::kBlendedQuad); }
-void BM_Ref_LitTriangles(benchmark::State& s) { RunScene(s, false, Scene::kLitTriangles); }
-void BM_Ref_Sprites(benchmark::State& s) { RunScene(s, false, Scene::kSprites); }
-void BM_Ref_FullScene(benchmark::State& s) { RunScene(s, false, Scene::kFullScene); }
+void BM_Ref_BlendedQuad(benchmark::State& s) {
+  RunScene(s, false, Scene::kBlendedQuad);
+}
+void BM_Ref_LitTriangles(benchmark::State& s) {
+  RunScene(s, false, Scene::kLitTriangles);
+}
+void BM_Ref_Sprites(benchmark::State& s) {
+  RunScene(s, false, Scene::kSprites);
+}
+void BM_Ref_FullScene(benchmark::State& s) {
+  RunScene(s, false, Scene::kFullScene);
+}
 // One rendering thread: the work per frame, free of the machine's other load.
-void BM_Ref_FullScene_OneThread(benchmark::State& s) { RunScene(s, false, Scene::kFullScene, 1); }
-void BM_Gl_BlendedQuad(benchmark::State& s) { RunScene(s, true, Scene::kBlendedQuad); }
-void BM_Gl_LitTriangles(benchmark::State& s) { RunScene(s, true, Scene::kLitTriangles); }
-void BM_Gl_Sprites(benchmark::State& s) { RunScene(s, true, Scene::kSprites); }
-void BM_Gl_FullScene(benchmark::State& s) { RunScene(s, true, Scene::kFullScene); }
+void BM_Ref_FullScene_OneThread(benchmark::State& s) {
+  RunScene(s, false, Scene::kFullScene, 1);
+}
+void BM_Gl_BlendedQuad(benchmark::State& s) {
+  RunScene(s, true, Scene::kBlendedQuad);
+}
+void BM_Gl_LitTriangles(benchmark::State& s) {
+  RunScene(s, true, Scene::kLitTriangles);
+}
+void BM_Gl_Sprites(benchmark::State& s) {
+  RunScene(s, true, Scene::kSprites);
+}
+void BM_Gl_FullScene(benchmark::State& s) {
+  RunScene(s, true, Scene::kFullScene);
+}
 
 BENCHMARK(BM_Ref_BlendedQuad)->Apply(Sizes);
 BENCHMARK(BM_Ref_LitTriangles)->Apply(Sizes);

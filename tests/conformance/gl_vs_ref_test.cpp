@@ -54,8 +54,8 @@ TEST_P(GlVersusRef, FramesAgreeWithinTolerance) {
     testing::WritePngFrame(base + ".ref.png", refFrame, &error);
   }
   EXPECT_LE(share, kMaxShareOver) << scene.name << ": " << testing::Describe(d, kChannelTolerance)
-                                  << "; frames written to " << KELVARA_BUILD_DIR << "/" << scene.name
-                                  << ".{gl,ref}.png";
+                                  << "; frames written to " << KELVARA_BUILD_DIR << "/"
+                                  << scene.name << ".{gl,ref}.png";
 }
 
 INSTANTIATE_TEST_SUITE_P(Scenes, GlVersusRef, ::testing::ValuesIn(testing::ConformanceScenes()),

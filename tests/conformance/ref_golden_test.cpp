@@ -31,7 +31,8 @@ class RefGolden : public ::testing::TestWithParam<ConformanceScene> {};
 TEST_P(RefGolden, MatchesGoldenExactly) {
   const ConformanceScene& scene = GetParam();
   const Frame frame = RenderRef(scene, 0);
-  const std::string golden = std::string(KELVARA_SOURCE_DIR) + "/tests/conformance/golden/" + scene.name + ".png";
+  const std::string golden =
+      std::string(KELVARA_SOURCE_DIR) + "/tests/conformance/golden/" + scene.name + ".png";
   const std::string actual = std::string(KELVARA_BUILD_DIR) + "/" + scene.name + ".ref.png";
   const std::string problem = testing::CompareWithGolden(golden, frame, actual);
   EXPECT_TRUE(problem.empty()) << problem;

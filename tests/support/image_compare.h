@@ -21,8 +21,8 @@ struct Frame {
 
 struct FrameDifference {
   bool sameSize = true;
-  int maxChannelDelta = 0;     // largest difference of one colour channel
-  std::size_t pixelsOver = 0;  // pixels with some channel off by more than the tolerance
+  int maxChannelDelta = 0;             // largest difference of one colour channel
+  std::size_t pixelsOver = 0;          // pixels with some channel off by more than the tolerance
   std::size_t firstX = 0, firstY = 0;  // first such pixel
   std::uint32_t expected = 0, actual = 0;
 };

@@ -110,7 +110,8 @@ class RefDevice : public Device {
     jobs_.clear();
     for (std::size_t d = 0; d < drawCount_; ++d) {
       const PendingDraw& draw = *draws_[d];
-      for (std::uint32_t b = 0; b < draw.call.vertexCount; b += kVertexChunk) jobs_.push_back(Job{d, b});
+      for (std::uint32_t b = 0; b < draw.call.vertexCount; b += kVertexChunk)
+        jobs_.push_back(Job{d, b});
     }
     pool_.ParallelFor(static_cast<int>(jobs_.size()), [&](int j) {
       PendingDraw& draw = *draws_[jobs_[j].draw];
@@ -123,7 +124,8 @@ class RefDevice : public Device {
     for (std::size_t d = 0; d < drawCount_; ++d) {
       PendingDraw& draw = *draws_[d];
       draw.firstJob = jobs_.size();
-      for (std::uint32_t b = 0; b < draw.call.primitiveCount; b += kPrimitiveChunk) jobs_.push_back(Job{d, b});
+      for (std::uint32_t b = 0; b < draw.call.primitiveCount; b += kPrimitiveChunk)
+        jobs_.push_back(Job{d, b});
     }
     if (chunkTriangles_.size() < jobs_.size()) chunkTriangles_.resize(jobs_.size());
     pool_.ParallelFor(static_cast<int>(jobs_.size()), [&](int j) {
@@ -131,7 +133,8 @@ class RefDevice : public Device {
       std::vector<RasterTriangle>* out = &chunkTriangles_[j];
       out->clear();
       const std::uint32_t begin = jobs_[j].begin;
-      SetupPrimitives(draw, begin, std::min(draw.call.primitiveCount, begin + kPrimitiveChunk), out);
+      SetupPrimitives(draw, begin, std::min(draw.call.primitiveCount, begin + kPrimitiveChunk),
+                      out);
     });
     // Binning in submission order: clears and triangles as they came.
     for (const Command& c : commands_) {
@@ -147,9 +150,12 @@ class RefDevice : public Device {
         }
       }
     }
-    FrameWork work{colour_.data(), depth_.empty() ? nullptr : depth_.data(), width_, height_,
-                   &triangles_, &states_, &clears_};
-    if (!bins_.Empty()) pool_.ParallelFor(bins_.TileCount(), [&](int tile) { bins_.RenderTile(tile, work); });
+    FrameWork work{colour_.data(), depth_.empty() ? nullptr : depth_.data(),
+                   width_,         height_,
+                   &triangles_,    &states_,
+                   &clears_};
+    if (!bins_.Empty())
+      pool_.ParallelFor(bins_.TileCount(), [&](int tile) { bins_.RenderTile(tile, work); });
     DiscardPending();
   }
 
@@ -169,7 +175,8 @@ class RefDevice : public Device {
     if (drawCount_ == draws_.size()) draws_.push_back(std::make_unique<PendingDraw>());
     PendingDraw& draw = *draws_[drawCount_];
     draw.call = call;
-    draw.vertexData.assign(call.vertices, call.vertices + std::size_t(call.vertexCount) * call.stride);
+    draw.vertexData.assign(call.vertices,
+                           call.vertices + std::size_t(call.vertexCount) * call.stride);
     draw.call.vertices = draw.vertexData.data();
     if (call.indices) {
       const std::uint32_t n = VerticesForPrimitives(call.type, call.primitiveCount);
@@ -192,9 +199,15 @@ class RefDevice : public Device {
     ctx.targetWidth = width_;
     ctx.targetHeight = height_;
     switch (state_.Rs(D3DRS_CULLMODE)) {
-      case D3DCULL_NONE: ctx.cull = CullMode::kNone; break;
-      case D3DCULL_CW: ctx.cull = CullMode::kClockwise; break;
-      default: ctx.cull = CullMode::kCounterClockwise; break;
+      case D3DCULL_NONE:
+        ctx.cull = CullMode::kNone;
+        break;
+      case D3DCULL_CW:
+        ctx.cull = CullMode::kClockwise;
+        break;
+      default:
+        ctx.cull = CullMode::kCounterClockwise;
+        break;
     }
     ctx.flat = state_.Rs(D3DRS_SHADEMODE) == D3DSHADE_FLAT;
     PreparePlanes(&ctx);
@@ -205,7 +218,8 @@ class RefDevice : public Device {
     ++drawCount_;
     pendingVertices_ += call.vertexCount;
     pendingPrimitives_ += call.primitiveCount;
-    if (pendingVertices_ > kMaxPendingVertices || pendingPrimitives_ > kMaxPendingPrimitives) Flush();
+    if (pendingVertices_ > kMaxPendingVertices || pendingPrimitives_ > kMaxPendingPrimitives)
+      Flush();
     return S_OK;
   }
 
@@ -218,7 +232,11 @@ class RefDevice : public Device {
     for (std::uint32_t p = begin; p < end; ++p) {
       std::uint32_t i0, i1, i2;
       switch (call.type) {
-        case D3DPT_TRIANGLELIST: i0 = index(3 * p); i1 = index(3 * p + 1); i2 = index(3 * p + 2); break;
+        case D3DPT_TRIANGLELIST:
+          i0 = index(3 * p);
+          i1 = index(3 * p + 1);
+          i2 = index(3 * p + 2);
+          break;
         case D3DPT_TRIANGLESTRIP:
           // Every second triangle is turned back so that all keep the strip's winding;
           // the first vertex (the flat-shading colour) stays first.
@@ -226,7 +244,11 @@ class RefDevice : public Device {
           i1 = index(p + (p & 1 ? 2 : 1));
           i2 = index(p + (p & 1 ? 1 : 2));
           break;
-        default: i0 = index(p + 1); i1 = index(p + 2); i2 = index(0); break;  // fan
+        default:
+          i0 = index(p + 1);
+          i1 = index(p + 2);
+          i2 = index(0);
+          break;  // fan
       }
       if (i0 >= count || i1 >= count || i2 >= count) continue;
       SetupTriangle(draw.ctx, draw.vertices[i0], draw.vertices[i1], draw.vertices[i2], out);

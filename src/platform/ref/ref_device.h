@@ -44,15 +44,20 @@
 // modes other than solid, fog, stages after 0, dithering; back buffers keep 8 bits per
 // channel whatever their format, and keep alpha only for formats that have it.
 //
-// Work is deferred: draws are transformed, clipped and set up at once, then binned to
-// 64 x 64 tiles; the tiles are rasterized in parallel at Present (and when a texture
-// the device created is released, or when the pending work grows large). Texels are
-// therefore read at that point: a texture must not be rewritten between a draw that
-// uses it and the next Present.
+// Work is deferred: a draw keeps copies of its vertices, indices and state; at Present
+// (and when a texture the device created is released, or when pending work grows large)
+// the geometry of all pending draws is transformed, lit, clipped and set up in parallel
+// chunks, the triangles are binned to 64 x 64 tiles in submission order, and the tiles
+// are rasterized in parallel by a persistent pool of threads (one per core). Texels are
+// read at that point: a texture must not be rewritten between a draw that uses it and
+// the next Present.
 //
-// Determinism: no fast-math or contraction; triangles are binned to tiles in submission
-// order and each tile is rendered start to finish by one thread, so the pixels never
-// depend on the number of threads or on timing.
+// Determinism: no fast-math or contraction, no C library transcendental functions in
+// the pipeline (our own log2, exp2, cos), 8-bit integer colour arithmetic; every chunk
+// of geometry and every tile is computed by one thread from inputs that do not depend
+// on the thread count, and each tile replays its bin in submission order, so the pixels
+// never depend on the number of threads or on timing. Four-lane vector code does the
+// same IEEE operations as the scalar code it replaces.
 #pragma once
 
 #include <memory>

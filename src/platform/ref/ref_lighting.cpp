@@ -15,7 +15,9 @@ ColourValue Unpack(std::uint32_t argb) {
                      (argb & 255) / 255.0f, (argb >> 24) / 255.0f};
 }
 
-float Clamp01(float v) { return v < 0.0f ? 0.0f : (v > 1.0f ? 1.0f : v); }
+float Clamp01(float v) {
+  return v < 0.0f ? 0.0f : (v > 1.0f ? 1.0f : v);
+}
 
 }  // namespace
 

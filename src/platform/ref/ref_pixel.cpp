@@ -1,11 +1,11 @@
 // Pixel stage: see ref_pixel.h.
 #include "platform/ref/ref_pixel.h"
 
-#include "platform/ref/ref_simd.h"
-
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+
+#include "platform/ref/ref_simd.h"
 
 namespace kv {
 namespace ref {
@@ -17,8 +17,6 @@ inline int ToByte(float f) {
   if (f >= 1.0f) return 255;
   return static_cast<int>(f * 255.0f + 0.5f);
 }
-
-
 
 // floor(f) for texel coordinates; absurd values (and NaN) are pinned at +-2^30.
 inline std::int64_t FloorToInt(float f) {
@@ -44,25 +42,32 @@ inline int Address(std::int64_t x, int size, int mask, std::uint32_t mode) {
 // Per-channel blend of two packed texels, f in 0..256 (weight of b).
 inline std::uint32_t Lerp(std::uint32_t a, std::uint32_t b, std::uint32_t f) {
   const std::uint32_t g = 256 - f;
-  const std::uint32_t rb = (((a & 0x00FF00FFu) * g + (b & 0x00FF00FFu) * f + 0x00800080u) >> 8) & 0x00FF00FFu;
-  const std::uint32_t ag = (((a >> 8) & 0x00FF00FFu) * g + ((b >> 8) & 0x00FF00FFu) * f + 0x00800080u) & 0xFF00FF00u;
+  const std::uint32_t rb =
+      (((a & 0x00FF00FFu) * g + (b & 0x00FF00FFu) * f + 0x00800080u) >> 8) & 0x00FF00FFu;
+  const std::uint32_t ag =
+      (((a >> 8) & 0x00FF00FFu) * g + ((b >> 8) & 0x00FF00FFu) * f + 0x00800080u) & 0xFF00FF00u;
   return rb | ag;
 }
 
-std::uint32_t SamplePoint(const TextureLevel& l, float u, float v, std::uint32_t au, std::uint32_t av) {
+std::uint32_t SamplePoint(const TextureLevel& l, float u, float v, std::uint32_t au,
+                          std::uint32_t av) {
   const int x = Address(FloorToInt(u * l.width), l.width, l.widthMask, au);
   const int y = Address(FloorToInt(v * l.height), l.height, l.heightMask, av);
   return l.texels[std::size_t(y) * l.width + x];
 }
 
-std::uint32_t SampleLinear(const TextureLevel& l, float u, float v, std::uint32_t au, std::uint32_t av) {
+std::uint32_t SampleLinear(const TextureLevel& l, float u, float v, std::uint32_t au,
+                           std::uint32_t av) {
   // Texel centres at (i + 0.5) / size; 8 bits of sub-texel weight.
   const std::int64_t iu = FloorToInt((u * l.width - 0.5f) * 256.0f);
   const std::int64_t iv = FloorToInt((v * l.height - 0.5f) * 256.0f);
   const std::int64_t tx = iu >> 8, ty = iv >> 8;
-  const std::uint32_t fx = static_cast<std::uint32_t>(iu & 255), fy = static_cast<std::uint32_t>(iv & 255);
-  const int x0 = Address(tx, l.width, l.widthMask, au), x1 = Address(tx + 1, l.width, l.widthMask, au);
-  const int y0 = Address(ty, l.height, l.heightMask, av), y1 = Address(ty + 1, l.height, l.heightMask, av);
+  const std::uint32_t fx = static_cast<std::uint32_t>(iu & 255),
+                      fy = static_cast<std::uint32_t>(iv & 255);
+  const int x0 = Address(tx, l.width, l.widthMask, au),
+            x1 = Address(tx + 1, l.width, l.widthMask, au);
+  const int y0 = Address(ty, l.height, l.heightMask, av),
+            y1 = Address(ty + 1, l.height, l.heightMask, av);
   const std::uint32_t* r0 = l.texels + std::size_t(y0) * l.width;
   const std::uint32_t* r1 = l.texels + std::size_t(y1) * l.width;
   return Lerp(Lerp(r0[x0], r0[x1], fx), Lerp(r1[x0], r1[x1], fx), fy);
@@ -73,14 +78,16 @@ inline std::uint32_t SampleLinearWrap(const TextureLevel& l, float u, float v) {
   const std::int64_t iu = FloorToInt((u * l.widthF - 0.5f) * 256.0f);
   const std::int64_t iv = FloorToInt((v * l.heightF - 0.5f) * 256.0f);
   const int tx = static_cast<int>(iu >> 8), ty = static_cast<int>(iv >> 8);
-  const std::uint32_t fx = static_cast<std::uint32_t>(iu & 255), fy = static_cast<std::uint32_t>(iv & 255);
+  const std::uint32_t fx = static_cast<std::uint32_t>(iu & 255),
+                      fy = static_cast<std::uint32_t>(iv & 255);
   const int x0 = tx & l.widthMask, x1 = (tx + 1) & l.widthMask;
   const std::uint32_t* r0 = l.texels + std::size_t(ty & l.heightMask) * l.width;
   const std::uint32_t* r1 = l.texels + std::size_t((ty + 1) & l.heightMask) * l.width;
   return Lerp(Lerp(r0[x0], r0[x1], fx), Lerp(r1[x0], r1[x1], fx), fy);
 }
 
-inline std::uint32_t SampleLevel(const PixelState& s, int level, std::uint32_t filter, float u, float v) {
+inline std::uint32_t SampleLevel(const PixelState& s, int level, std::uint32_t filter, float u,
+                                 float v) {
   const TextureLevel& l = s.levels[level];
   if (filter != D3DTEXF_LINEAR) return SamplePoint(l, u, v, s.addressU, s.addressV);
   if (s.wrapBoth && l.widthMask >= 0 && l.heightMask >= 0) return SampleLinearWrap(l, u, v);
@@ -117,14 +124,16 @@ inline F4 FastLog2x4(F4 x) {
   m = Select(big, m * Splat(0.5f), m);
   e = e - big;  // big lanes are -1
   const F4 t = (m - Splat(1.0f)) / (m + Splat(1.0f)), t2 = t * t;
-  const F4 ln = Splat(2.0f) * t *
-                (Splat(1.0f) + t2 * (Splat(1.0f / 3) + t2 * (Splat(1.0f / 5) + t2 * Splat(1.0f / 7))));
+  const F4 ln =
+      Splat(2.0f) * t *
+      (Splat(1.0f) + t2 * (Splat(1.0f / 3) + t2 * (Splat(1.0f / 5) + t2 * Splat(1.0f / 7))));
   return ToFloat(e) + ln * Splat(1.44269504f);
 }
 
 // Sample with level of detail lod (log2 of texels per pixel).
 std::uint32_t SampleTexture(const PixelState& s, float u, float v, float lod) {
-  if (!s.needsLod || lod <= 0.0f) return SampleLevel(s, 0, lod <= 0.0f ? s.magFilter : s.minFilter, u, v);
+  if (!s.needsLod || lod <= 0.0f)
+    return SampleLevel(s, 0, lod <= 0.0f ? s.magFilter : s.minFilter, u, v);
   const int last = s.levelCount - 1;
   switch (s.mipFilter) {
     case D3DTEXF_POINT: {
@@ -135,7 +144,8 @@ std::uint32_t SampleTexture(const PixelState& s, float u, float v, float lod) {
       const int level = static_cast<int>(lod);
       if (level >= last) return SampleLevel(s, last, s.minFilter, u, v);
       const std::uint32_t f = static_cast<std::uint32_t>((lod - level) * 256.0f);
-      return Lerp(SampleLevel(s, level, s.minFilter, u, v), SampleLevel(s, level + 1, s.minFilter, u, v), f);
+      return Lerp(SampleLevel(s, level, s.minFilter, u, v),
+                  SampleLevel(s, level + 1, s.minFilter, u, v), f);
     }
     default:
       return SampleLevel(s, 0, s.minFilter, u, v);
@@ -144,52 +154,75 @@ std::uint32_t SampleTexture(const PixelState& s, float u, float v, float lod) {
 
 inline bool Compare(std::uint32_t func, float a, float b) {
   switch (func) {
-    case D3DCMP_NEVER: return false;
-    case D3DCMP_LESS: return a < b;
-    case D3DCMP_EQUAL: return a == b;
-    case D3DCMP_LESSEQUAL: return a <= b;
-    case D3DCMP_GREATER: return a > b;
-    case D3DCMP_NOTEQUAL: return a != b;
-    case D3DCMP_GREATEREQUAL: return a >= b;
-    default: return true;
+    case D3DCMP_NEVER:
+      return false;
+    case D3DCMP_LESS:
+      return a < b;
+    case D3DCMP_EQUAL:
+      return a == b;
+    case D3DCMP_LESSEQUAL:
+      return a <= b;
+    case D3DCMP_GREATER:
+      return a > b;
+    case D3DCMP_NOTEQUAL:
+      return a != b;
+    case D3DCMP_GREATEREQUAL:
+      return a >= b;
+    default:
+      return true;
   }
 }
 
 inline bool CompareInt(std::uint32_t func, int a, int b) {
   switch (func) {
-    case D3DCMP_NEVER: return false;
-    case D3DCMP_LESS: return a < b;
-    case D3DCMP_EQUAL: return a == b;
-    case D3DCMP_LESSEQUAL: return a <= b;
-    case D3DCMP_GREATER: return a > b;
-    case D3DCMP_NOTEQUAL: return a != b;
-    case D3DCMP_GREATEREQUAL: return a >= b;
-    default: return true;
+    case D3DCMP_NEVER:
+      return false;
+    case D3DCMP_LESS:
+      return a < b;
+    case D3DCMP_EQUAL:
+      return a == b;
+    case D3DCMP_LESSEQUAL:
+      return a <= b;
+    case D3DCMP_GREATER:
+      return a > b;
+    case D3DCMP_NOTEQUAL:
+      return a != b;
+    case D3DCMP_GREATEREQUAL:
+      return a >= b;
+    default:
+      return true;
   }
 }
-
-
-
-
 
 // The blend factor for one channel: s/d are the source and destination channel values.
 inline int Factor(std::uint32_t blend, int s, int d, int sa, int da, bool alphaChannel) {
   switch (blend) {
-    case D3DBLEND_ZERO: return 0;
-    case D3DBLEND_ONE: return 255;
-    case D3DBLEND_SRCCOLOR: return s;
-    case D3DBLEND_INVSRCCOLOR: return 255 - s;
-    case D3DBLEND_SRCALPHA: return sa;
-    case D3DBLEND_INVSRCALPHA: return 255 - sa;
-    case D3DBLEND_DESTALPHA: return da;
-    case D3DBLEND_INVDESTALPHA: return 255 - da;
-    case D3DBLEND_DESTCOLOR: return d;
-    case D3DBLEND_INVDESTCOLOR: return 255 - d;
-    case D3DBLEND_SRCALPHASAT: return alphaChannel ? 255 : std::min(sa, 255 - da);
-    default: return 255;
+    case D3DBLEND_ZERO:
+      return 0;
+    case D3DBLEND_ONE:
+      return 255;
+    case D3DBLEND_SRCCOLOR:
+      return s;
+    case D3DBLEND_INVSRCCOLOR:
+      return 255 - s;
+    case D3DBLEND_SRCALPHA:
+      return sa;
+    case D3DBLEND_INVSRCALPHA:
+      return 255 - sa;
+    case D3DBLEND_DESTALPHA:
+      return da;
+    case D3DBLEND_INVDESTALPHA:
+      return 255 - da;
+    case D3DBLEND_DESTCOLOR:
+      return d;
+    case D3DBLEND_INVDESTCOLOR:
+      return 255 - d;
+    case D3DBLEND_SRCALPHASAT:
+      return alphaChannel ? 255 : std::min(sa, 255 - da);
+    default:
+      return 255;
   }
 }
-
 
 bool ReadsTexture(std::uint32_t op, std::uint32_t a1, std::uint32_t a2) {
   if (op == D3DTOP_DISABLE) return false;
@@ -231,8 +264,8 @@ PixelState MakePixelState(const DeviceState& state, bool depthBuffer, bool targe
   auto known = [](std::uint32_t m) {
     return m == D3DTADDRESS_WRAP || m == D3DTADDRESS_MIRROR || m == D3DTADDRESS_CLAMP;
   };
-  s.trilinearFast = s.hasTexture && s.mipFilter == D3DTEXF_LINEAR && s.minFilter == D3DTEXF_LINEAR &&
-                    s.magFilter == D3DTEXF_LINEAR;
+  s.trilinearFast = s.hasTexture && s.mipFilter == D3DTEXF_LINEAR &&
+                    s.minFilter == D3DTEXF_LINEAR && s.magFilter == D3DTEXF_LINEAR;
   for (int i = 0; i < s.levelCount; ++i) {
     TextureLevel& l = s.levels[i];
     l.fastAddress = known(s.addressU) && known(s.addressV) &&
@@ -270,11 +303,14 @@ namespace {
 constexpr int kBatch = 64;
 
 inline std::uint32_t Pack(int a, int r, int g, int b) {
-  return (std::uint32_t(a) << 24) | (std::uint32_t(r) << 16) | (std::uint32_t(g) << 8) | std::uint32_t(b);
+  return (std::uint32_t(a) << 24) | (std::uint32_t(r) << 16) | (std::uint32_t(g) << 8) |
+         std::uint32_t(b);
 }
 
 // x / 255 rounded, for x up to 2 * 255 * 255.
-inline int Div255(int x) { return (x + 127) / 255; }
+inline int Div255(int x) {
+  return (x + 127) / 255;
+}
 
 // The same rounding on the two 16-bit lanes of a word (each lane at most 255 * 255).
 inline std::uint32_t Div255Lanes(std::uint32_t x) {
@@ -282,17 +318,25 @@ inline std::uint32_t Div255Lanes(std::uint32_t x) {
   return ((t + ((t >> 8) & 0x00FF00FFu)) >> 8) & 0x00FF00FFu;
 }
 
-inline int Channel(std::uint32_t c, int shift) { return static_cast<int>((c >> shift) & 255); }
+inline int Channel(std::uint32_t c, int shift) {
+  return static_cast<int>((c >> shift) & 255);
+}
 
 template <std::uint32_t Op>
 inline int ApplyOp(int a, int b) {
   switch (Op) {
-    case D3DTOP_SELECTARG2: return b;
-    case D3DTOP_MODULATE: return Div255(a * b);
-    case D3DTOP_MODULATE2X: return std::min(255, Div255(2 * a * b));
-    case D3DTOP_MODULATE4X: return std::min(255, Div255(4 * a * b));
-    case D3DTOP_ADD: return std::min(255, a + b);
-    default: return a;
+    case D3DTOP_SELECTARG2:
+      return b;
+    case D3DTOP_MODULATE:
+      return Div255(a * b);
+    case D3DTOP_MODULATE2X:
+      return std::min(255, Div255(2 * a * b));
+    case D3DTOP_MODULATE4X:
+      return std::min(255, Div255(4 * a * b));
+    case D3DTOP_ADD:
+      return std::min(255, a + b);
+    default:
+      return a;
   }
 }
 
@@ -300,19 +344,24 @@ template <std::uint32_t Op>
 void ColourLoop(const std::uint32_t* a, const std::uint32_t* b, std::uint32_t* out, int n) {
   for (int i = 0; i < n; ++i) {
     const std::uint32_t x = a[i], y = b[i];
-    out[i] = Pack(0, ApplyOp<Op>(Channel(x, 16), Channel(y, 16)), ApplyOp<Op>(Channel(x, 8), Channel(y, 8)),
-                  ApplyOp<Op>(Channel(x, 0), Channel(y, 0)));
+    out[i] =
+        Pack(0, ApplyOp<Op>(Channel(x, 16), Channel(y, 16)),
+             ApplyOp<Op>(Channel(x, 8), Channel(y, 8)), ApplyOp<Op>(Channel(x, 0), Channel(y, 0)));
   }
 }
 
 template <std::uint32_t Op>
 void AlphaLoop(const std::uint32_t* a, const std::uint32_t* b, std::uint32_t* out, int n) {
-  for (int i = 0; i < n; ++i) out[i] |= std::uint32_t(ApplyOp<Op>(Channel(a[i], 24), Channel(b[i], 24))) << 24;
+  for (int i = 0; i < n; ++i)
+    out[i] |= std::uint32_t(ApplyOp<Op>(Channel(a[i], 24), Channel(b[i], 24))) << 24;
 }
 
-void RunColourOp(std::uint32_t op, const std::uint32_t* a, const std::uint32_t* b, std::uint32_t* out, int n) {
+void RunColourOp(std::uint32_t op, const std::uint32_t* a, const std::uint32_t* b,
+                 std::uint32_t* out, int n) {
   switch (op) {
-    case D3DTOP_SELECTARG2: for (int i = 0; i < n; ++i) out[i] = b[i] & 0x00FFFFFFu; break;
+    case D3DTOP_SELECTARG2:
+      for (int i = 0; i < n; ++i) out[i] = b[i] & 0x00FFFFFFu;
+      break;
     case D3DTOP_MODULATE:
       // Two pixels at a time on 16-bit lanes; odd counts leave one for the scalar loop.
       for (int i = 0; i + 1 < n; i += 2) Modulate2(a + i, b + i, out + i);
@@ -344,14 +393,21 @@ void RunColourOp(std::uint32_t op, const std::uint32_t* a, const std::uint32_t* 
         ColourLoop<D3DTOP_MODULATE4X>(a + i, b + i, out + i, n - i);
       break;
     }
-    case D3DTOP_ADD: ColourLoop<D3DTOP_ADD>(a, b, out, n); break;
-    default: for (int i = 0; i < n; ++i) out[i] = a[i] & 0x00FFFFFFu; break;  // SELECTARG1 and the rest
+    case D3DTOP_ADD:
+      ColourLoop<D3DTOP_ADD>(a, b, out, n);
+      break;
+    default:
+      for (int i = 0; i < n; ++i) out[i] = a[i] & 0x00FFFFFFu;
+      break;  // SELECTARG1 and the rest
   }
 }
 
-void RunAlphaOp(std::uint32_t op, const std::uint32_t* a, const std::uint32_t* b, std::uint32_t* out, int n) {
+void RunAlphaOp(std::uint32_t op, const std::uint32_t* a, const std::uint32_t* b,
+                std::uint32_t* out, int n) {
   switch (op) {
-    case D3DTOP_SELECTARG2: for (int i = 0; i < n; ++i) out[i] |= b[i] & 0xFF000000u; break;
+    case D3DTOP_SELECTARG2:
+      for (int i = 0; i < n; ++i) out[i] |= b[i] & 0xFF000000u;
+      break;
     case D3DTOP_MODULATE: {
       std::uint32_t m[2];
       for (int i = 0; i + 1 < n; i += 2) {
@@ -362,13 +418,20 @@ void RunAlphaOp(std::uint32_t op, const std::uint32_t* a, const std::uint32_t* b
       if (n & 1) AlphaLoop<D3DTOP_MODULATE>(a + n - 1, b + n - 1, out + n - 1, 1);
       break;
     }
-    case D3DTOP_MODULATE2X: AlphaLoop<D3DTOP_MODULATE2X>(a, b, out, n); break;
-    case D3DTOP_MODULATE4X: AlphaLoop<D3DTOP_MODULATE4X>(a, b, out, n); break;
-    case D3DTOP_ADD: AlphaLoop<D3DTOP_ADD>(a, b, out, n); break;
-    default: for (int i = 0; i < n; ++i) out[i] |= a[i] & 0xFF000000u; break;
+    case D3DTOP_MODULATE2X:
+      AlphaLoop<D3DTOP_MODULATE2X>(a, b, out, n);
+      break;
+    case D3DTOP_MODULATE4X:
+      AlphaLoop<D3DTOP_MODULATE4X>(a, b, out, n);
+      break;
+    case D3DTOP_ADD:
+      AlphaLoop<D3DTOP_ADD>(a, b, out, n);
+      break;
+    default:
+      for (int i = 0; i < n; ++i) out[i] |= a[i] & 0xFF000000u;
+      break;
   }
 }
-
 
 // FloorToInt on four lanes (the same clamping, the same results).
 inline I4 FloorToInt4(F4 f) {
@@ -393,26 +456,29 @@ inline I4 Address4(I4 x, int size, int mask, std::uint32_t mode) {
 }
 
 // SampleLinear for four pixels of one level: addressing on vectors, fetches one by one.
-inline void SampleLinear4(const TextureLevel& l, std::uint32_t au, std::uint32_t av, const float* u, const float* v,
-                          std::uint32_t* out) {
+inline void SampleLinear4(const TextureLevel& l, std::uint32_t au, std::uint32_t av, const float* u,
+                          const float* v, std::uint32_t* out) {
   const I4 iu = FloorToInt4((Load(u) * Splat(l.widthF) - Splat(0.5f)) * Splat(256.0f));
   const I4 iv = FloorToInt4((Load(v) * Splat(l.heightF) - Splat(0.5f)) * Splat(256.0f));
   const I4 tx = iu >> 8, ty = iv >> 8;
   const I4 fx = iu & SplatI(255), fy = iv & SplatI(255);
-  const I4 x0 = Address4(tx, l.width, l.widthMask, au), x1 = Address4(tx + 1, l.width, l.widthMask, au);
+  const I4 x0 = Address4(tx, l.width, l.widthMask, au),
+           x1 = Address4(tx + 1, l.width, l.widthMask, au);
   const I4 r0 = Address4(ty, l.height, l.heightMask, av) * SplatI(l.width);
   const I4 r1 = Address4(ty + 1, l.height, l.heightMask, av) * SplatI(l.width);
   for (int k = 0; k < 4; ++k) {
     const std::uint32_t* t = l.texels;
-    const std::uint32_t a = Lerp(t[r0[k] + x0[k]], t[r0[k] + x1[k]], static_cast<std::uint32_t>(fx[k]));
-    const std::uint32_t b = Lerp(t[r1[k] + x0[k]], t[r1[k] + x1[k]], static_cast<std::uint32_t>(fx[k]));
+    const std::uint32_t a =
+        Lerp(t[r0[k] + x0[k]], t[r0[k] + x1[k]], static_cast<std::uint32_t>(fx[k]));
+    const std::uint32_t b =
+        Lerp(t[r1[k] + x0[k]], t[r1[k] + x1[k]], static_cast<std::uint32_t>(fx[k]));
     out[k] = Lerp(a, b, static_cast<std::uint32_t>(fy[k]));
   }
 }
 
 // SampleTexture for linear filters and linear mip-mapping, unrolled.
 void Trilinear(const PixelState& s, const float* u, const float* v, const float* lods, int n,
-                   std::uint32_t* out) {
+               std::uint32_t* out) {
   const int last = s.levelCount - 1;
   auto one = [&](int i) {
     const float lod = lods[i];
@@ -461,15 +527,19 @@ void Trilinear(const PixelState& s, const float* u, const float* v, const float*
 void SampleBatch(const RasterTriangle& t, const PixelState& s, const float* u, const float* v,
                  const float* w, int n, float constLod, std::uint32_t* out) {
   if (s.needsLod && t.perspective) {
-    const float w0 = static_cast<float>(s.levels[0].width), h0 = static_cast<float>(s.levels[0].height);
-    const float udx = t.attr[kTexU].dx, vdx = t.attr[kTexV].dx, udy = t.attr[kTexU].dy, vdy = t.attr[kTexV].dy;
+    const float w0 = static_cast<float>(s.levels[0].width),
+                h0 = static_cast<float>(s.levels[0].height);
+    const float udx = t.attr[kTexU].dx, vdx = t.attr[kTexV].dx, udy = t.attr[kTexU].dy,
+                vdy = t.attr[kTexV].dy;
     const float qdx = t.q.dx, qdy = t.q.dy;
     float lods[kBatch];
     for (int i = 0; i < n; i += 4) {
       // d(U/q)/dx = (dU/dx - u dq/dx) / q, in texels of level 0.
       const F4 uu = Load(u + i), vv = Load(v + i), ww = Load(w + i);
-      const F4 ux = (Splat(udx) - uu * Splat(qdx)) * ww * Splat(w0), vx = (Splat(vdx) - vv * Splat(qdx)) * ww * Splat(h0);
-      const F4 uy = (Splat(udy) - uu * Splat(qdy)) * ww * Splat(w0), vy = (Splat(vdy) - vv * Splat(qdy)) * ww * Splat(h0);
+      const F4 ux = (Splat(udx) - uu * Splat(qdx)) * ww * Splat(w0),
+               vx = (Splat(vdx) - vv * Splat(qdx)) * ww * Splat(h0);
+      const F4 uy = (Splat(udy) - uu * Splat(qdy)) * ww * Splat(w0),
+               vy = (Splat(vdy) - vv * Splat(qdy)) * ww * Splat(h0);
       const F4 rx = ux * ux + vx * vx, ry = uy * uy + vy * vy;
       const F4 r2 = Select(rx > ry, rx, ry);
       const F4 lod = Select(r2 > Splat(1e-20f), Splat(0.5f) * FastLog2x4(r2), Splat(-64.0f));
@@ -543,7 +613,8 @@ void ShadeSpan(const RasterTriangle& t, const PixelState& s, int y, int x0, int 
   // Level of detail: constant over the triangle when it is affine in screen space.
   float constLod = 0.0f;
   if (sampling && s.needsLod && !t.perspective) {
-    const float w0 = static_cast<float>(s.levels[0].width), h0 = static_cast<float>(s.levels[0].height);
+    const float w0 = static_cast<float>(s.levels[0].width),
+                h0 = static_cast<float>(s.levels[0].height);
     const float ux = t.attr[kTexU].dx * w0, vx = t.attr[kTexV].dx * h0;
     const float uy = t.attr[kTexU].dy * w0, vy = t.attr[kTexV].dy * h0;
     const float r2 = std::max(ux * ux + vx * vx, uy * uy + vy * vy);
@@ -553,10 +624,12 @@ void ShadeSpan(const RasterTriangle& t, const PixelState& s, int y, int x0, int 
   if (t.flat) {
     flatDiffuse = Pack(ToByte(t.flatColour[3]), ToByte(t.flatColour[0]), ToByte(t.flatColour[1]),
                        ToByte(t.flatColour[2]));
-    flatSpecular = Pack(0, ToByte(t.flatColour[4]), ToByte(t.flatColour[5]), ToByte(t.flatColour[6]));
+    flatSpecular =
+        Pack(0, ToByte(t.flatColour[4]), ToByte(t.flatColour[5]), ToByte(t.flatColour[6]));
   }
-  const bool readsSpecular = (s.colourArg1 & 0xF) == D3DTA_SPECULAR || (s.colourArg2 & 0xF) == D3DTA_SPECULAR ||
-                             (s.alphaArg1 & 0xF) == D3DTA_SPECULAR || (s.alphaArg2 & 0xF) == D3DTA_SPECULAR;
+  const bool readsSpecular =
+      (s.colourArg1 & 0xF) == D3DTA_SPECULAR || (s.colourArg2 & 0xF) == D3DTA_SPECULAR ||
+      (s.alphaArg1 & 0xF) == D3DTA_SPECULAR || (s.alphaArg2 & 0xF) == D3DTA_SPECULAR;
   const bool needSpecular = s.addSpecular || readsSpecular;
 
   for (int start = x0; start <= x1; start += kBatch) {
@@ -624,7 +697,9 @@ void ShadeSpan(const RasterTriangle& t, const PixelState& s, int y, int x0, int 
       if (needSpecular)
         for (int i = 0; i < n; ++i) specular[i] = flatSpecular;
     } else {
-      auto channel = [&](int a, F4 fx, F4 ww) { return ToByte4((Splat(row[a]) + Splat(dx[a]) * fx) * ww); };
+      auto channel = [&](int a, F4 fx, F4 ww) {
+        return ToByte4((Splat(row[a]) + Splat(dx[a]) * fx) * ww);
+      };
       for (int i = 0; i < n4; i += 4) {
         const F4 fx = Load(fxs + i), ww = Load(w + i);
         const I4 c = (channel(kDiffA, fx, ww) << 24) | (channel(kDiffR, fx, ww) << 16) |
@@ -634,7 +709,8 @@ void ShadeSpan(const RasterTriangle& t, const PixelState& s, int y, int x0, int 
       if (needSpecular)
         for (int i = 0; i < n4; i += 4) {
           const F4 fx = Load(fxs + i), ww = Load(w + i);
-          const I4 c = (channel(kSpecR, fx, ww) << 16) | (channel(kSpecG, fx, ww) << 8) | channel(kSpecB, fx, ww);
+          const I4 c = (channel(kSpecR, fx, ww) << 16) | (channel(kSpecG, fx, ww) << 8) |
+                       channel(kSpecB, fx, ww);
           std::memcpy(specular + i, &c, sizeof c);
         }
     }
@@ -657,12 +733,15 @@ void ShadeSpan(const RasterTriangle& t, const PixelState& s, int y, int x0, int 
       std::uint32_t factor[kBatch];
       auto source = [&](std::uint32_t arg) -> const std::uint32_t* {
         switch (arg & 0xF) {
-          case D3DTA_TEXTURE: return tex;
-          case D3DTA_SPECULAR: return specular;
+          case D3DTA_TEXTURE:
+            return tex;
+          case D3DTA_SPECULAR:
+            return specular;
           case D3DTA_TFACTOR:
             for (int i = 0; i < n; ++i) factor[i] = s.textureFactor;
             return factor;
-          default: return diffuse;  // DIFFUSE, and CURRENT at stage 0
+          default:
+            return diffuse;  // DIFFUSE, and CURRENT at stage 0
         }
       };
       RunColourOp(s.colourOp, source(s.colourArg1), source(s.colourArg2), out, n);
@@ -676,7 +755,8 @@ void ShadeSpan(const RasterTriangle& t, const PixelState& s, int y, int x0, int 
       for (int i = 0; i < n; ++i) {
         const std::uint32_t c = out[i], sp = specular[i];
         out[i] = Pack(Channel(c, 24), std::min(255, Channel(c, 16) + Channel(sp, 16)),
-                      std::min(255, Channel(c, 8) + Channel(sp, 8)), std::min(255, Channel(c, 0) + Channel(sp, 0)));
+                      std::min(255, Channel(c, 8) + Channel(sp, 8)),
+                      std::min(255, Channel(c, 0) + Channel(sp, 0)));
       }
     }
     if (s.alphaTest) {
@@ -701,7 +781,8 @@ void ShadeSpan(const RasterTriangle& t, const PixelState& s, int y, int x0, int 
           const std::uint32_t sc = out[i], dc = s.targetHasAlpha ? dst[i] : (dst[i] | 0xFF000000u);
           const std::uint32_t a = sc >> 24, ia = 255 - a;
           const std::uint32_t rb = Div255Lanes((sc & 0x00FF00FFu) * a + (dc & 0x00FF00FFu) * ia);
-          const std::uint32_t ag = Div255Lanes(((sc >> 8) & 0x00FF00FFu) * a + ((dc >> 8) & 0x00FF00FFu) * ia);
+          const std::uint32_t ag =
+              Div255Lanes(((sc >> 8) & 0x00FF00FFu) * a + ((dc >> 8) & 0x00FF00FFu) * ia);
           out[i] = rb | (ag << 8);
         }
       } else {

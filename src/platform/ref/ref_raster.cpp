@@ -14,7 +14,9 @@ std::int64_t FloorDiv(std::int64_t a, std::int64_t b) {  // b > 0
   return q;
 }
 
-std::int64_t CeilDiv(std::int64_t a, std::int64_t b) { return -FloorDiv(-a, b); }  // b > 0
+std::int64_t CeilDiv(std::int64_t a, std::int64_t b) {
+  return -FloorDiv(-a, b);
+}  // b > 0
 
 // Largest value of edge k over the pixel rectangle (its corners).
 std::int64_t EdgeMax(const RasterTriangle& t, int k, int x0, int y0, int x1, int y1) {
@@ -54,7 +56,8 @@ void RasterizeInRect(const RasterTriangle& t, const PixelState& s, int x0, int y
 void ClearRect(const ClearCommand& c, int x0, int y0, int x1, int y1, const FrameWork& work) {
   for (int y = y0; y <= y1; ++y) {
     const std::size_t row = std::size_t(y) * work.width;
-    if (c.flags & D3DCLEAR_TARGET) std::fill(work.colour + row + x0, work.colour + row + x1 + 1, c.colour);
+    if (c.flags & D3DCLEAR_TARGET)
+      std::fill(work.colour + row + x0, work.colour + row + x1 + 1, c.colour);
     if ((c.flags & D3DCLEAR_ZBUFFER) && work.depth)
       std::fill(work.depth + row + x0, work.depth + row + x1 + 1, c.z);
   }
@@ -83,8 +86,10 @@ void TileBins::AddTriangle(const RasterTriangle& t, std::uint32_t index) {
   for (int ty = ty0; ty <= ty1; ++ty) {
     for (int tx = tx0; tx <= tx1; ++tx) {
       if (!single) {
-        const int x0 = std::max(t.minX, tx << kTileShift), x1 = std::min(t.maxX, ((tx + 1) << kTileShift) - 1);
-        const int y0 = std::max(t.minY, ty << kTileShift), y1 = std::min(t.maxY, ((ty + 1) << kTileShift) - 1);
+        const int x0 = std::max(t.minX, tx << kTileShift),
+                  x1 = std::min(t.maxX, ((tx + 1) << kTileShift) - 1);
+        const int y0 = std::max(t.minY, ty << kTileShift),
+                  y1 = std::min(t.maxY, ((ty + 1) << kTileShift) - 1);
         bool touches = true;
         for (int k = 0; k < 3 && touches; ++k) touches = EdgeMax(t, k, x0, y0, x1, y1) >= 0;
         if (!touches) continue;
@@ -100,14 +105,16 @@ void TileBins::AddClear(const Scissor& rect, std::uint32_t index) {
   const int tx0 = rect.x0 >> kTileShift, tx1 = (rect.x1 - 1) >> kTileShift;
   const int ty0 = rect.y0 >> kTileShift, ty1 = (rect.y1 - 1) >> kTileShift;
   for (int ty = ty0; ty <= ty1; ++ty)
-    for (int tx = tx0; tx <= tx1; ++tx) bins_[std::size_t(ty) * tilesX_ + tx].push_back(index | kClearBit);
+    for (int tx = tx0; tx <= tx1; ++tx)
+      bins_[std::size_t(ty) * tilesX_ + tx].push_back(index | kClearBit);
   empty_ = false;
 }
 
 void TileBins::RenderTile(int tile, const FrameWork& work) const {
   const int tx = tile % tilesX_, ty = tile / tilesX_;
   const int left = tx << kTileShift, top = ty << kTileShift;
-  const int right = std::min(width_, left + kTileSize) - 1, bottom = std::min(height_, top + kTileSize) - 1;
+  const int right = std::min(width_, left + kTileSize) - 1,
+            bottom = std::min(height_, top + kTileSize) - 1;
   for (const std::uint32_t entry : bins_[tile]) {
     if (entry & kClearBit) {
       const ClearCommand& c = (*work.clears)[entry & ~kClearBit];

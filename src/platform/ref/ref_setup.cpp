@@ -14,7 +14,6 @@ constexpr double kSubpixel = 1 << kSubpixelBits;
 constexpr float kGuardBand = 4096.0f;  // pixels beyond the render target
 constexpr int kMaxClipVertices = 3 + 8;
 
-
 // The point where the edge from `in` (inside) to `out` crosses the plane. Always
 // computed from the inside vertex, so an edge shared by two triangles is cut at
 // the same point in both.
@@ -33,7 +32,8 @@ int ClipPolygon(const ClipPlane& plane, const ClipVertex* in, int n, ClipVertex*
     const ClipVertex& b = in[(i + 1) % n];
     const float da = plane.Distance(a.pos), db = plane.Distance(b.pos);
     if (da >= 0) out[m++] = a;
-    if ((da >= 0) != (db >= 0)) out[m++] = da >= 0 ? Intersect(a, da, b, db) : Intersect(b, db, a, da);
+    if ((da >= 0) != (db >= 0))
+      out[m++] = da >= 0 ? Intersect(a, da, b, db) : Intersect(b, db, a, da);
   }
   return m;
 }
@@ -80,10 +80,14 @@ void EmitTriangle(const SetupContext& ctx, const ScreenVertex* sv, bool perspect
   const std::int64_t minXf = std::min({a.x, b.x, c.x}), maxXf = std::max({a.x, b.x, c.x});
   const std::int64_t minYf = std::min({a.y, b.y, c.y}), maxYf = std::max({a.y, b.y, c.y});
   const std::int64_t unit = 1 << kSubpixelBits;
-  t.minX = static_cast<int>(std::max<std::int64_t>(ctx.scissor.x0, -FloorDiv(-(minXf - half), unit)));
-  t.minY = static_cast<int>(std::max<std::int64_t>(ctx.scissor.y0, -FloorDiv(-(minYf - half), unit)));
-  t.maxX = static_cast<int>(std::min<std::int64_t>(ctx.scissor.x1 - 1, FloorDiv(maxXf - half, unit)));
-  t.maxY = static_cast<int>(std::min<std::int64_t>(ctx.scissor.y1 - 1, FloorDiv(maxYf - half, unit)));
+  t.minX =
+      static_cast<int>(std::max<std::int64_t>(ctx.scissor.x0, -FloorDiv(-(minXf - half), unit)));
+  t.minY =
+      static_cast<int>(std::max<std::int64_t>(ctx.scissor.y0, -FloorDiv(-(minYf - half), unit)));
+  t.maxX =
+      static_cast<int>(std::min<std::int64_t>(ctx.scissor.x1 - 1, FloorDiv(maxXf - half, unit)));
+  t.maxY =
+      static_cast<int>(std::min<std::int64_t>(ctx.scissor.y1 - 1, FloorDiv(maxYf - half, unit)));
   if (t.minX > t.maxX || t.minY > t.maxY) return;
 
   // Attribute planes from the snapped positions, so colours follow the coverage.
@@ -123,7 +127,8 @@ void PreparePlanes(SetupContext* ctx) {
   const ScreenMapping& m = ctx->mapping;
   // Planes in clip space. The guard band keeps fixed-point pixel coordinates small;
   // it lies outside the target, so cutting there changes no pixel.
-  const float lo = -kGuardBand, hiX = ctx->targetWidth + kGuardBand, hiY = ctx->targetHeight + kGuardBand;
+  const float lo = -kGuardBand, hiX = ctx->targetWidth + kGuardBand,
+              hiY = ctx->targetHeight + kGuardBand;
   ClipPlane* planes = ctx->planes;
   int n = 0;
   planes[n++] = ClipPlane{0, 0, 0, 1, -1e-6f};  // w > 0
@@ -212,8 +217,8 @@ void SetupTriangle(const SetupContext& ctx, const ClipVertex& v0, const ClipVert
   if (ctx.flat) std::copy(v0.attr, v0.attr + 7, flat);
   for (int i = 1; i + 1 < n; ++i) {
     ScreenVertex tri[3] = {sv[0], sv[i], sv[i + 1]};
-    const std::int64_t area =
-        (tri[1].x - tri[0].x) * (tri[2].y - tri[0].y) - (tri[2].x - tri[0].x) * (tri[1].y - tri[0].y);
+    const std::int64_t area = (tri[1].x - tri[0].x) * (tri[2].y - tri[0].y) -
+                              (tri[2].x - tri[0].x) * (tri[1].y - tri[0].y);
     if (area == 0 || (area > 0) != clockwise) continue;  // a sliver flipped by snapping
     if (!clockwise) std::swap(tri[1], tri[2]);
     EmitTriangle(ctx, tri, !sameW, ctx.flat ? flat : nullptr, out);

@@ -30,9 +30,9 @@ struct RasterTriangle {
   Plane q;                     // 1/w (perspective only)
   Plane attr[kAttrCount];      // attr * q when perspective, attr otherwise
   bool perspective;
-  bool flat;                   // colours are constant: see flatColour
-  float flatColour[7];         // diffuse rgba and specular rgb of the provoking vertex
-  std::uint32_t state;         // index of the draw's pixel state
+  bool flat;            // colours are constant: see flatColour
+  float flatColour[7];  // diffuse rgba and specular rgb of the provoking vertex
+  std::uint32_t state;  // index of the draw's pixel state
 };
 
 struct Scissor {

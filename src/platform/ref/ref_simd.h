@@ -29,25 +29,39 @@ inline void Modulate2(const std::uint32_t* a, const std::uint32_t* b, std::uint3
   std::memcpy(out, &r, 8);
 }
 
-inline F4 Splat(float v) { return F4{v, v, v, v}; }
-inline I4 SplatI(std::int32_t v) { return I4{v, v, v, v}; }
+inline F4 Splat(float v) {
+  return F4{v, v, v, v};
+}
+inline I4 SplatI(std::int32_t v) {
+  return I4{v, v, v, v};
+}
 
 inline F4 Load(const float* p) {
   F4 v;
   std::memcpy(&v, p, sizeof v);
   return v;
 }
-inline void Store(float* p, F4 v) { std::memcpy(p, &v, sizeof v); }
-inline void Store(std::uint32_t* p, U4 v) { std::memcpy(p, &v, sizeof v); }
-inline void Store(std::int32_t* p, I4 v) { std::memcpy(p, &v, sizeof v); }
+inline void Store(float* p, F4 v) {
+  std::memcpy(p, &v, sizeof v);
+}
+inline void Store(std::uint32_t* p, U4 v) {
+  std::memcpy(p, &v, sizeof v);
+}
+inline void Store(std::int32_t* p, I4 v) {
+  std::memcpy(p, &v, sizeof v);
+}
 inline I4 LoadI(const std::int32_t* p) {
   I4 v;
   std::memcpy(&v, p, sizeof v);
   return v;
 }
 
-inline F4 ToFloat(I4 v) { return __builtin_convertvector(v, F4); }
-inline I4 Truncate(F4 v) { return __builtin_convertvector(v, I4); }
+inline F4 ToFloat(I4 v) {
+  return __builtin_convertvector(v, F4);
+}
+inline I4 Truncate(F4 v) {
+  return __builtin_convertvector(v, I4);
+}
 
 // Lane-wise select: mask lanes are all ones or all zeros.
 inline F4 Select(I4 mask, F4 a, F4 b) {

@@ -21,13 +21,30 @@ VertexLayout LayoutOf(std::uint32_t fvf, std::uint32_t texIndex) {
   VertexLayout l;
   int offset = 0;
   switch (fvf & D3DFVF_POSITION_MASK) {
-    case D3DFVF_XYZ: l.position = 0; offset = 12; break;
-    case D3DFVF_XYZRHW: l.position = 0; l.rhw = true; offset = 16; break;
-    default: return l;
+    case D3DFVF_XYZ:
+      l.position = 0;
+      offset = 12;
+      break;
+    case D3DFVF_XYZRHW:
+      l.position = 0;
+      l.rhw = true;
+      offset = 16;
+      break;
+    default:
+      return l;
   }
-  if (fvf & D3DFVF_NORMAL) { l.normal = offset; offset += 12; }
-  if (fvf & D3DFVF_DIFFUSE) { l.diffuse = offset; offset += 4; }
-  if (fvf & D3DFVF_SPECULAR) { l.specular = offset; offset += 4; }
+  if (fvf & D3DFVF_NORMAL) {
+    l.normal = offset;
+    offset += 12;
+  }
+  if (fvf & D3DFVF_DIFFUSE) {
+    l.diffuse = offset;
+    offset += 4;
+  }
+  if (fvf & D3DFVF_SPECULAR) {
+    l.specular = offset;
+    offset += 4;
+  }
   const std::uint32_t sets = (fvf & D3DFVF_TEXCOUNT_MASK) >> D3DFVF_TEXCOUNT_SHIFT;
   if (texIndex < sets) l.texcoord = offset + 8 * static_cast<int>(texIndex);
   return l;
@@ -83,7 +100,8 @@ bool MappingFor(const DrawCall& call, const DeviceState& state, ScreenMapping* m
     *mapping = ScreenMapping{0.5f, 1.0f, 0.5f, 1.0f, 0.0f, 1.0f, false};
   } else {
     const float hw = vp.width * 0.5f, hh = vp.height * 0.5f;
-    *mapping = ScreenMapping{vp.x + hw + 0.5f, hw, vp.y + hh + 0.5f, -hh, vp.minZ, vp.maxZ - vp.minZ, true};
+    *mapping = ScreenMapping{vp.x + hw + 0.5f,  hw,  vp.y + hh + 0.5f, -hh, vp.minZ,
+                             vp.maxZ - vp.minZ, true};
   }
   return true;
 }
@@ -151,16 +169,19 @@ void ProcessVertices(const DrawCall& call, const DeviceState& state, const std::
     const ColourValue* vd = hasDiffuse ? &diffuse : nullptr;
     const ColourValue* vs = hasSpecular ? &specular : nullptr;
     VertexMaterial m;
-    m.diffuse = Source(state.Rs(D3DRS_DIFFUSEMATERIALSOURCE), colourVertex, state.material.diffuse, vd, vs);
-    m.ambient = Source(state.Rs(D3DRS_AMBIENTMATERIALSOURCE), colourVertex, state.material.ambient, vd, vs);
-    m.specular = Source(state.Rs(D3DRS_SPECULARMATERIALSOURCE), colourVertex, state.material.specular, vd, vs);
-    m.emissive = Source(state.Rs(D3DRS_EMISSIVEMATERIALSOURCE), colourVertex, state.material.emissive, vd, vs);
+    m.diffuse =
+        Source(state.Rs(D3DRS_DIFFUSEMATERIALSOURCE), colourVertex, state.material.diffuse, vd, vs);
+    m.ambient =
+        Source(state.Rs(D3DRS_AMBIENTMATERIALSOURCE), colourVertex, state.material.ambient, vd, vs);
+    m.specular = Source(state.Rs(D3DRS_SPECULARMATERIALSOURCE), colourVertex,
+                        state.material.specular, vd, vs);
+    m.emissive = Source(state.Rs(D3DRS_EMISSIVEMATERIALSOURCE), colourVertex,
+                        state.material.emissive, vd, vs);
     m.power = state.material.power;
     ColourValue litDiffuse, litSpecular;
     LightVertex(lights, m, position, normal, &litDiffuse, &litSpecular);
     Store(&v, litDiffuse, litSpecular);
   }
-
 }
 
 }  // namespace ref

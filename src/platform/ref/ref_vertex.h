@@ -17,9 +17,15 @@ namespace ref {
 
 // Attributes carried from a vertex to its pixels.
 enum Attr : int {
-  kDiffR, kDiffG, kDiffB, kDiffA,  // diffuse colour, 0..1
-  kSpecR, kSpecG, kSpecB,          // specular colour, 0..1
-  kTexU, kTexV,                    // texture coordinates of stage 0
+  kDiffR,
+  kDiffG,
+  kDiffB,
+  kDiffA,  // diffuse colour, 0..1
+  kSpecR,
+  kSpecG,
+  kSpecB,  // specular colour, 0..1
+  kTexU,
+  kTexV,  // texture coordinates of stage 0
   kAttrCount
 };
 

@@ -58,9 +58,11 @@ Matrix LookAt(float ex, float ey, float ez, float ax, float ay, float az) {
   float z[3] = {ax - ex, ay - ey, az - ez};
   norm(z);
   const float up[3] = {0, 1, 0};
-  float x[3] = {up[1] * z[2] - up[2] * z[1], up[2] * z[0] - up[0] * z[2], up[0] * z[1] - up[1] * z[0]};
+  float x[3] = {up[1] * z[2] - up[2] * z[1], up[2] * z[0] - up[0] * z[2],
+                up[0] * z[1] - up[1] * z[0]};
   norm(x);
-  const float y[3] = {z[1] * x[2] - z[2] * x[1], z[2] * x[0] - z[0] * x[2], z[0] * x[1] - z[1] * x[0]};
+  const float y[3] = {z[1] * x[2] - z[2] * x[1], z[2] * x[0] - z[0] * x[2],
+                      z[0] * x[1] - z[1] * x[0]};
   const float e[3] = {ex, ey, ez};
   Matrix m;
   for (int i = 0; i < 3; ++i) {
@@ -109,7 +111,10 @@ int Noise(int x, int y, int cell, int period, std::uint32_t seed) {
   const int cx = x / cell, cy = y / cell;
   const int fx = (x % cell) * 256 / cell, fy = (y % cell) * 256 / cell;
   auto at = [&](int i, int j) {
-    return int(Hash((std::uint32_t((i % period) * 73856093) ^ std::uint32_t((j % period) * 19349663)) + seed) & 255);
+    return int(
+        Hash((std::uint32_t((i % period) * 73856093) ^ std::uint32_t((j % period) * 19349663)) +
+             seed) &
+        255);
   };
   const int a = at(cx, cy), b = at(cx + 1, cy), c = at(cx, cy + 1), d = at(cx + 1, cy + 1);
   const int top = a * (256 - fx) + b * fx, bottom = c * (256 - fx) + d * fx;
@@ -119,14 +124,15 @@ int Noise(int x, int y, int cell, int period, std::uint32_t seed) {
 std::uint32_t Argb(int a, int r, int g, int b) {
   auto c = [](int v) { return v < 0 ? 0 : (v > 255 ? 255 : v); };
   a = c(a), r = c(r), g = c(g), b = c(b);
-  return (std::uint32_t(a) << 24) | (std::uint32_t(r) << 16) | (std::uint32_t(g) << 8) | std::uint32_t(b);
+  return (std::uint32_t(a) << 24) | (std::uint32_t(r) << 16) | (std::uint32_t(g) << 8) |
+         std::uint32_t(b);
 }
 
 using TexelFn = std::function<std::uint32_t(int x, int y)>;
 
 // Level 0 from `texel`, smaller levels by 2x2 averages.
-std::unique_ptr<Texture> MakeTexture(Device& d, int w, int h, std::uint32_t levels, D3DFORMAT format,
-                                     const TexelFn& texel) {
+std::unique_ptr<Texture> MakeTexture(Device& d, int w, int h, std::uint32_t levels,
+                                     D3DFORMAT format, const TexelFn& texel) {
   std::unique_ptr<Texture> t;
   d.CreateTexture(w, h, levels, 0, format, D3DPOOL_MANAGED, &t);
   D3DLOCKED_RECT r;
@@ -146,7 +152,8 @@ std::unique_ptr<Texture> MakeTexture(Device& d, int w, int h, std::uint32_t leve
       for (int x = 0; x < lw; ++x) {
         const int x0 = std::min(2 * x, pw - 1), x1 = std::min(2 * x + 1, pw - 1);
         const int y0 = std::min(2 * y, ph - 1), y1 = std::min(2 * y + 1, ph - 1);
-        const std::uint32_t q[4] = {s[y0 * pw + x0], s[y0 * pw + x1], s[y1 * pw + x0], s[y1 * pw + x1]};
+        const std::uint32_t q[4] = {s[y0 * pw + x0], s[y0 * pw + x1], s[y1 * pw + x0],
+                                    s[y1 * pw + x1]};
         std::uint32_t out = 0;
         for (int sh = 0; sh < 32; sh += 8) {
           std::uint32_t sum = 2;
@@ -253,7 +260,9 @@ void Material(Device& d, float r, float g, float b, float a) {
   d.SetMaterial(m);
 }
 
-void Strip142(Device& d, const V142 (&v)[4]) { d.DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, v, sizeof(V142)); }
+void Strip142(Device& d, const V142 (&v)[4]) {
+  d.DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, v, sizeof(V142));
+}
 
 // Screen rectangle with pre-transformed vertices in strip order TL, TR, BL, BR.
 void ScreenQuad(Device& d, float x0, float y0, float x1, float y1, float z, std::uint32_t colour,
@@ -308,7 +317,8 @@ void Sphere(int rings, int segments, std::vector<V112>* verts, std::vector<std::
     const float phi = 3.14159265f * r / rings;
     for (int s = 0; s <= segments; ++s) {
       const float th = 6.2831853f * s / segments;
-      const float x = std::sin(phi) * std::cos(th), y = std::cos(phi), z = std::sin(phi) * std::sin(th);
+      const float x = std::sin(phi) * std::cos(th), y = std::cos(phi),
+                  z = std::sin(phi) * std::sin(th);
       verts->push_back(V112{x, y, z, x, y, z, float(s) / segments * 2, float(r) / rings});
     }
   }
@@ -333,8 +343,10 @@ void SpriteFacing(Device& d) {
   d.SetRenderState(D3DRS_LIGHTING, 0);
   d.SetVertexShader(kFvf142);
   d.SetTexture(0, ground.get());
-  const V142 floor[4] = {{-8, -2, -4, 0xFFFFFFFF, 0, 0}, {8, -2, -4, 0xFFFFFFFF, 4, 0},
-                         {-8, -2, 12, 0xFFFFFFFF, 0, 4}, {8, -2, 12, 0xFFFFFFFF, 4, 4}};
+  const V142 floor[4] = {{-8, -2, -4, 0xFFFFFFFF, 0, 0},
+                         {8, -2, -4, 0xFFFFFFFF, 4, 0},
+                         {-8, -2, 12, 0xFFFFFFFF, 0, 4},
+                         {8, -2, 12, 0xFFFFFFFF, 4, 4}};
   // Floor: the strip's first triangle must face the camera (clockwise on screen).
   const V142 floorCw[4] = {floor[2], floor[3], floor[0], floor[1]};
   Strip142(d, floorCw);
@@ -344,8 +356,10 @@ void SpriteFacing(Device& d) {
     const float w = 0.5f + (i % 3) * 0.2f;
     const std::uint32_t colour = Argb(155 + (i * 8) % 100, 255, 255 - i * 6, 255);
     // The sprite's side axis faces away from the camera's right: P + X w lies to the left.
-    const V142 v[4] = {{x - w, y + w, z, colour, 0, 0}, {x + w, y + w, z, colour, 1, 0},
-                       {x - w, y - w, z, colour, 0, 1}, {x + w, y - w, z, colour, 1, 1}};
+    const V142 v[4] = {{x - w, y + w, z, colour, 0, 0},
+                       {x + w, y + w, z, colour, 1, 0},
+                       {x - w, y - w, z, colour, 0, 1},
+                       {x + w, y - w, z, colour, 1, 1}};
     d.SetRenderState(D3DRS_ZWRITEENABLE, 1);
     d.SetRenderState(D3DRS_ZENABLE, 1);
     d.SetRenderState(D3DRS_LIGHTING, 0);
@@ -379,8 +393,10 @@ void SpriteShadow(Device& d) {
   d.SetRenderState(D3DRS_LIGHTING, 0);
   d.SetVertexShader(kFvf142);
   d.SetTexture(0, ice.get());
-  const V142 floe[4] = {{-5, 0, 5, 0xFFFFFFFF, 0, 0}, {5, 0, 5, 0xFFFFFFFF, 2, 0},
-                        {-5, 0, -5, 0xFFFFFFFF, 0, 2}, {5, 0, -5, 0xFFFFFFFF, 2, 2}};
+  const V142 floe[4] = {{-5, 0, 5, 0xFFFFFFFF, 0, 0},
+                        {5, 0, 5, 0xFFFFFFFF, 2, 0},
+                        {-5, 0, -5, 0xFFFFFFFF, 0, 2},
+                        {5, 0, -5, 0xFFFFFFFF, 2, 2}};
   Strip142(d, floe);
   d.SetTexture(0, shade.get());
   d.SetRenderState(D3DRS_ZWRITEENABLE, 0);
@@ -398,8 +414,10 @@ void SpriteShadow(Device& d) {
   d.SetRenderState(D3DRS_ALPHAFUNC, D3DCMP_GREATEREQUAL);
   d.SetRenderState(D3DRS_ALPHATESTENABLE, 1);
   const std::uint32_t c = 0xC0FFFFFFu;
-  const V142 v[4] = {{2.5f, 0.01f, 1.5f, c, 0, 0}, {-2.5f, 0.01f, 1.5f, c, 1, 0},
-                     {2.5f, 0.01f, -1.5f, c, 0, 1}, {-2.5f, 0.01f, -1.5f, c, 1, 1}};
+  const V142 v[4] = {{2.5f, 0.01f, 1.5f, c, 0, 0},
+                     {-2.5f, 0.01f, 1.5f, c, 1, 0},
+                     {2.5f, 0.01f, -1.5f, c, 0, 1},
+                     {-2.5f, 0.01f, -1.5f, c, 1, 1}};
   d.SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
   Strip142(d, v);
   End(d);
@@ -430,10 +448,13 @@ void FontText(Device& d) {
     for (int k = 33; k < 45; ++k) {
       const float w = 0.55f + (k % 3) * 0.1f;
       const int col = k % 16, row = k / 16;
-      const float uL = col / 16.0f, uR = uL + w / 16.0f, vT = (row + 0.06f) / 7, vB = (row + 1.0f) / 7;
+      const float uL = col / 16.0f, uR = uL + w / 16.0f, vT = (row + 0.06f) / 7,
+                  vB = (row + 1.0f) / 7;
       const float l = x + pen, r = x + pen + scale * w, t = y, b = y + height;
-      const V144 v[4] = {{l, b, -2, 1, colour, uL, vB}, {l, t, -2, 1, colour, uL, vT},
-                         {r, b, -2, 1, colour, uR, vB}, {r, t, -2, 1, colour, uR, vT}};
+      const V144 v[4] = {{l, b, -2, 1, colour, uL, vB},
+                         {l, t, -2, 1, colour, uL, vT},
+                         {r, b, -2, 1, colour, uR, vB},
+                         {r, t, -2, 1, colour, uR, vT}};
       d.DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, v, sizeof(V144));
       pen += scale * w;
     }
@@ -454,11 +475,13 @@ void LoadingScreen(Device& d) {
     const int n = Noise(x, y, 8, 8, 4);
     return Argb(0, 40 + y * 3, 60 + n / 3, 120 + x);
   });
-  auto line = MakeTexture(d, 32, 4, 0, D3DFMT_R8G8B8, [](int x, int) { return Argb(0, 255, 128 + x * 4, 40); });
+  auto line = MakeTexture(d, 32, 4, 0, D3DFMT_R8G8B8,
+                          [](int x, int) { return Argb(0, 255, 128 + x * 4, 40); });
   d.Clear(D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0x00000000u, 1.0f, 0);
   d.BeginScene();
   const float s = kWidth * 0.001f;
-  auto quad = [&](Texture* tex, float cx, float cy, float hw, float hh, std::uint32_t colour, float uRight) {
+  auto quad = [&](Texture* tex, float cx, float cy, float hw, float hh, std::uint32_t colour,
+                  float uRight) {
     d.SetRenderState(D3DRS_ZENABLE, 0);
     d.SetRenderState(D3DRS_ZWRITEENABLE, 0);
     d.SetRenderState(D3DRS_LIGHTING, 0);
@@ -504,8 +527,10 @@ void WaterPasses(Device& d) {
   d.SetRenderState(D3DRS_ZWRITEENABLE, 0);
   d.SetRenderState(D3DRS_ZENABLE, 0);
   const std::uint32_t white = 0xFFFFFFFFu;
-  const V142 far[4] = {{cx + 10000, -200, cz + 10000, white, 0, 0}, {cx + 10000, -200, cz - 10000, white, 0, 30},
-                       {cx - 10000, -200, cz + 10000, white, 30, 0}, {cx - 10000, -200, cz - 10000, white, 30, 30}};
+  const V142 far[4] = {{cx + 10000, -200, cz + 10000, white, 0, 0},
+                       {cx + 10000, -200, cz - 10000, white, 0, 30},
+                       {cx - 10000, -200, cz + 10000, white, 30, 0},
+                       {cx - 10000, -200, cz - 10000, white, 30, 30}};
   d.SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
   Strip142(d, far);
   d.SetRenderState(D3DRS_CULLMODE, D3DCULL_CCW);
@@ -516,8 +541,10 @@ void WaterPasses(Device& d) {
   d.SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG2);
   d.SetTextureStageState(0, D3DTSS_COLORARG2, D3DTA_DIFFUSE);
   const std::uint32_t box = 0xFFE0D0B0u;
-  const V142 front[4] = {{-60, -140, 1500, box, 0, 0}, {60, -140, 1500, box, 0, 0},
-                         {-60, -260, 1500, box, 0, 0}, {60, -260, 1500, box, 0, 0}};
+  const V142 front[4] = {{-60, -140, 1500, box, 0, 0},
+                         {60, -140, 1500, box, 0, 0},
+                         {-60, -260, 1500, box, 0, 0},
+                         {60, -260, 1500, box, 0, 0}};
   Strip142(d, front);
   d.SetTextureStageState(0, D3DTSS_COLORARG2, D3DTA_CURRENT);
   // Near tiles.
@@ -641,10 +668,10 @@ void SkinnedModel(Device& d) {
     const float a0 = 6.2831853f * i / 10, a1 = 6.2831853f * (i + 1) / 10;
     const std::uint8_t g0 = std::uint8_t(80 + 15 * i), g1 = std::uint8_t(230 - 10 * i);
     const V142 c{0, 0, 0, Argb(255, 200, 200, 200), 0.5f, 0.5f};
-    const V142 p0{2.2f * std::cos(a0), 2.2f * std::sin(a0), 0.4f, Argb(255, g0, g0, g0),
-                  0.5f + std::cos(a0), 0.5f + std::sin(a0)};
-    const V142 p1{2.2f * std::cos(a1), 2.2f * std::sin(a1), 0.4f, Argb(255, g1, g1, g1),
-                  0.5f + std::cos(a1), 0.5f + std::sin(a1)};
+    const V142 p0{2.2f * std::cos(a0),   2.2f * std::sin(a0), 0.4f,
+                  Argb(255, g0, g0, g0), 0.5f + std::cos(a0), 0.5f + std::sin(a0)};
+    const V142 p1{2.2f * std::cos(a1),   2.2f * std::sin(a1), 0.4f,
+                  Argb(255, g1, g1, g1), 0.5f + std::cos(a1), 0.5f + std::sin(a1)};
     tris.insert(tris.end(), {c, p1, p0});
   }
   std::unique_ptr<VertexBuffer> vb;
@@ -699,7 +726,8 @@ void XMeshDraw(Device& d) {
     d.SetTextureStageState(0, D3DTSS_ALPHAARG1, D3DTA_TEXTURE);
     d.SetRenderState(D3DRS_LIGHTING, 1);
     D3DMATERIAL8 material;
-    material.diffuse = m == 0 ? ColourValue{0.5f, 0.5f, 0.5f, 1} : ColourValue{0.9f, 0.95f, 1.0f, 1};
+    material.diffuse =
+        m == 0 ? ColourValue{0.5f, 0.5f, 0.5f, 1} : ColourValue{0.9f, 0.95f, 1.0f, 1};
     material.ambient = material.diffuse;
     d.SetMaterial(material);
     d.SetTexture(0, ice.get());
@@ -733,9 +761,8 @@ void XMeshDraw(Device& d) {
 
 // The sky box: a mesh around the camera drawn without depth, then something in front.
 void SkyBox(Device& d) {
-  auto sky = MakeTexture(d, 32, 32, 0, D3DFMT_X8R8G8B8, [](int x, int y) {
-    return Argb(255, 120 + y * 3, 140 + y * 2, 200 - x);
-  });
+  auto sky = MakeTexture(d, 32, 32, 0, D3DFMT_X8R8G8B8,
+                         [](int x, int y) { return Argb(255, 120 + y * 3, 140 + y * 2, 200 - x); });
   Begin(d, 0xFF000000u);
   RenderSetup(d);
   SceneLights(d);
@@ -759,7 +786,8 @@ void SkyBox(Device& d) {
     const std::uint32_t b = static_cast<std::uint32_t>(verts.size());
     const float uv[4][2] = {{0, 0}, {1, 0}, {0, 1}, {1, 1}};
     for (int k = 0; k < 4; ++k)
-      verts.push_back(V112{f.c[k][0], f.c[k][1], f.c[k][2], f.n[0], f.n[1], f.n[2], uv[k][0], uv[k][1]});
+      verts.push_back(
+          V112{f.c[k][0], f.c[k][1], f.c[k][2], f.n[0], f.n[1], f.n[2], uv[k][0], uv[k][1]});
     idx.insert(idx.end(), {b, b + 1, b + 2, b + 1, b + 3, b + 2});
   }
   d.SetRenderState(D3DRS_LIGHTING, 0);
@@ -781,16 +809,18 @@ void SkyBox(Device& d) {
   d.SetTextureStageState(0, D3DTSS_COLORARG2, D3DTA_DIFFUSE);
   d.SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_DISABLE);
   d.SetVertexShader(kFvf112);
-  d.DrawIndexedPrimitiveUP(D3DPT_TRIANGLELIST, static_cast<std::uint32_t>(verts.size()), 12, idx.data(),
-                           true, verts.data(), sizeof(V112));
+  d.DrawIndexedPrimitiveUP(D3DPT_TRIANGLELIST, static_cast<std::uint32_t>(verts.size()), 12,
+                           idx.data(), true, verts.data(), sizeof(V112));
   d.SetRenderState(D3DRS_ZWRITEENABLE, 1);
   d.SetRenderState(D3DRS_ZENABLE, 1);
   // A near object drawn with depth: must cover the box although the box came first.
   d.SetRenderState(D3DRS_LIGHTING, 0);
   d.SetTexture(0, nullptr);
   d.SetVertexShader(kFvf142);
-  const V142 q[4] = {{0.2f, 0.5f, 5, 0xFFFF8040u, 0, 0}, {1.0f, 0.5f, 5, 0xFFFF8040u, 0, 0},
-                     {0.2f, -0.3f, 5, 0xFF40FF80u, 0, 0}, {1.0f, -0.3f, 5, 0xFF40FF80u, 0, 0}};
+  const V142 q[4] = {{0.2f, 0.5f, 5, 0xFFFF8040u, 0, 0},
+                     {1.0f, 0.5f, 5, 0xFFFF8040u, 0, 0},
+                     {0.2f, -0.3f, 5, 0xFF40FF80u, 0, 0},
+                     {1.0f, -0.3f, 5, 0xFF40FF80u, 0, 0}};
   Strip142(d, q);
   End(d);
 }
@@ -806,9 +836,11 @@ void CullModes(Device& d) {
   for (int c = 0; c < 3; ++c) {
     d.SetRenderState(D3DRS_CULLMODE, modes[c]);
     const float x = 4.0f + c * 31;
-    const V144 cw[3] = {{x, 6, 0.5f, 1, 0xFFFF4040u, 0, 0}, {x + 26, 6, 0.5f, 1, 0xFFFF4040u, 0, 0},
+    const V144 cw[3] = {{x, 6, 0.5f, 1, 0xFFFF4040u, 0, 0},
+                        {x + 26, 6, 0.5f, 1, 0xFFFF4040u, 0, 0},
                         {x, 32, 0.5f, 1, 0xFFFFC040u, 0, 0}};
-    const V144 ccw[3] = {{x, 38, 0.5f, 1, 0xFF4080FFu, 0, 0}, {x, 64, 0.5f, 1, 0xFF40FFC0u, 0, 0},
+    const V144 ccw[3] = {{x, 38, 0.5f, 1, 0xFF4080FFu, 0, 0},
+                         {x, 64, 0.5f, 1, 0xFF40FFC0u, 0, 0},
                          {x + 26, 38, 0.5f, 1, 0xFF4080FFu, 0, 0}};
     d.SetVertexShader(kFvf144);
     d.DrawPrimitiveUP(D3DPT_TRIANGLELIST, 1, cw, sizeof(V144));
@@ -818,8 +850,10 @@ void CullModes(Device& d) {
   Camera(d, 0, 0, -10, 0, 0, 0);
   d.SetRenderState(D3DRS_CULLMODE, D3DCULL_CCW);
   d.SetVertexShader(kFvf142);
-  const V142 front[3] = {{-1, 1, 0, 0xFFFFFFFFu, 0, 0}, {1, 1, 0, 0xFFFFFFFFu, 0, 0}, {-1, -1, 0, 0xFFFFFFFFu, 0, 0}};
-  const V142 back[3] = {{1, -1, 0, 0xFFFF00FFu, 0, 0}, {1, 1, 0, 0xFFFF00FFu, 0, 0}, {-1, -1, 0, 0xFFFF00FFu, 0, 0}};
+  const V142 front[3] = {
+      {-1, 1, 0, 0xFFFFFFFFu, 0, 0}, {1, 1, 0, 0xFFFFFFFFu, 0, 0}, {-1, -1, 0, 0xFFFFFFFFu, 0, 0}};
+  const V142 back[3] = {
+      {1, -1, 0, 0xFFFF00FFu, 0, 0}, {1, 1, 0, 0xFFFF00FFu, 0, 0}, {-1, -1, 0, 0xFFFF00FFu, 0, 0}};
   d.DrawPrimitiveUP(D3DPT_TRIANGLELIST, 1, front, sizeof(V142));
   d.DrawPrimitiveUP(D3DPT_TRIANGLELIST, 1, back, sizeof(V142));
   End(d);
@@ -832,12 +866,15 @@ void DepthFunctions(Device& d) {
   d.SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
   d.SetTexture(0, nullptr);
   // A ramp from depth 0.2 (left) to 0.8 (right).
-  const V144 ramp[4] = {{0, 0, 0.2f, 1, 0xFF808080u, 0, 0}, {96, 0, 0.8f, 1, 0xFF808080u, 0, 0},
-                        {0, 72, 0.2f, 1, 0xFF808080u, 0, 0}, {96, 72, 0.8f, 1, 0xFF808080u, 0, 0}};
+  const V144 ramp[4] = {{0, 0, 0.2f, 1, 0xFF808080u, 0, 0},
+                        {96, 0, 0.8f, 1, 0xFF808080u, 0, 0},
+                        {0, 72, 0.2f, 1, 0xFF808080u, 0, 0},
+                        {96, 72, 0.8f, 1, 0xFF808080u, 0, 0}};
   d.SetVertexShader(kFvf144);
   d.DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, ramp, sizeof(V144));
-  const std::uint32_t funcs[8] = {D3DCMP_NEVER, D3DCMP_LESS, D3DCMP_EQUAL, D3DCMP_LESSEQUAL,
-                                  D3DCMP_GREATER, D3DCMP_NOTEQUAL, D3DCMP_GREATEREQUAL, D3DCMP_ALWAYS};
+  const std::uint32_t funcs[8] = {D3DCMP_NEVER,        D3DCMP_LESS,    D3DCMP_EQUAL,
+                                  D3DCMP_LESSEQUAL,    D3DCMP_GREATER, D3DCMP_NOTEQUAL,
+                                  D3DCMP_GREATEREQUAL, D3DCMP_ALWAYS};
   for (int i = 0; i < 8; ++i) {
     d.SetRenderState(D3DRS_ZFUNC, funcs[i]);
     d.SetRenderState(D3DRS_ZWRITEENABLE, i != 7);
@@ -871,12 +908,16 @@ void NearFarClip(Device& d) {
   d.SetTextureStageState(0, D3DTSS_MIPFILTER, D3DTEXF_LINEAR);
   Camera(d, 0, 2, 0, 0, 1.2f, 10, 1, 40);
   d.SetVertexShader(kFvf142);
-  const V142 road[4] = {{-3, 0, -5, 0xFFFFFFFFu, 0, 0}, {3, 0, -5, 0xFFFFFFFFu, 1, 0},
-                        {-3, 0, 80, 0xFFFFFFFFu, 0, 20}, {3, 0, 80, 0xFFFFFFFFu, 1, 20}};
+  const V142 road[4] = {{-3, 0, -5, 0xFFFFFFFFu, 0, 0},
+                        {3, 0, -5, 0xFFFFFFFFu, 1, 0},
+                        {-3, 0, 80, 0xFFFFFFFFu, 0, 20},
+                        {3, 0, 80, 0xFFFFFFFFu, 1, 20}};
   Strip142(d, road);
   // A wall crossing the far plane: the part beyond it is cut away.
-  const V142 wall[4] = {{-8, 4, 30, 0xFFFF6060u, 0, 0}, {8, 4, 50, 0xFF60FF60u, 4, 0},
-                        {-8, -1, 30, 0xFFFF6060u, 0, 1}, {8, -1, 50, 0xFF60FF60u, 4, 1}};
+  const V142 wall[4] = {{-8, 4, 30, 0xFFFF6060u, 0, 0},
+                        {8, 4, 50, 0xFF60FF60u, 4, 0},
+                        {-8, -1, 30, 0xFFFF6060u, 0, 1},
+                        {8, -1, 50, 0xFF60FF60u, 4, 1}};
   Strip142(d, wall);
   End(d);
 }
@@ -924,12 +965,13 @@ void PointAndSpotLights(Device& d) {
   for (int j = 0; j < n; ++j)
     for (int i = 0; i < n; ++i) {
       const std::uint16_t a = std::uint16_t(j * (n + 1) + i), b = std::uint16_t(a + n + 1);
-      idx.insert(idx.end(), {b, std::uint16_t(b + 1), a, std::uint16_t(b + 1), std::uint16_t(a + 1), a});
+      idx.insert(idx.end(),
+                 {b, std::uint16_t(b + 1), a, std::uint16_t(b + 1), std::uint16_t(a + 1), a});
     }
   d.SetVertexShader(kFvf012);
   d.DrawIndexedPrimitiveUP(D3DPT_TRIANGLELIST, static_cast<std::uint32_t>(verts.size()),
-                           static_cast<std::uint32_t>(idx.size() / 3), idx.data(), false, verts.data(),
-                           sizeof(V012));
+                           static_cast<std::uint32_t>(idx.size() / 3), idx.data(), false,
+                           verts.data(), sizeof(V012));
   End(d);
 }
 
@@ -987,12 +1029,14 @@ void ShadeModes(Device& d) {
   d.SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
   d.SetTexture(0, nullptr);
   d.SetVertexShader(kFvf144);
-  const std::uint32_t cols[6] = {0xFFFF0000u, 0xFF00FF00u, 0xFF0000FFu, 0xFFFFFF00u, 0xFF00FFFFu, 0xFFFF00FFu};
+  const std::uint32_t cols[6] = {0xFFFF0000u, 0xFF00FF00u, 0xFF0000FFu,
+                                 0xFFFFFF00u, 0xFF00FFFFu, 0xFFFF00FFu};
   for (int mode = 0; mode < 2; ++mode) {
     d.SetRenderState(D3DRS_SHADEMODE, mode == 0 ? D3DSHADE_GOURAUD : D3DSHADE_FLAT);
     const float y = 3.0f + mode * 36;
     V144 strip[6];
-    for (int i = 0; i < 6; ++i) strip[i] = V144{3.0f + (i / 2) * 14.0f, y + (i % 2) * 30.0f, 0.5f, 1, cols[i], 0, 0};
+    for (int i = 0; i < 6; ++i)
+      strip[i] = V144{3.0f + (i / 2) * 14.0f, y + (i % 2) * 30.0f, 0.5f, 1, cols[i], 0, 0};
     d.DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 4, strip, sizeof(V144));
     V144 fan[6];
     const float cx = 70, cy = y + 15;
@@ -1020,12 +1064,14 @@ void AddressModes(Device& d) {
     d.SetTextureStageState(0, D3DTSS_ADDRESSU, modes[i]);
     d.SetTextureStageState(0, D3DTSS_ADDRESSV, modes[i]);
     // 24 pixels for 24 texels (-1..2 of an 8-texel texture): pixel centres at texel centres.
-    ScreenQuad(d, 3.5f + i * 31.0f, 3.5f, 27.5f + i * 31.0f, 27.5f, 0.5f, 0xFFFFFFFFu, -1, -1, 2, 2);
+    ScreenQuad(d, 3.5f + i * 31.0f, 3.5f, 27.5f + i * 31.0f, 27.5f, 0.5f, 0xFFFFFFFFu, -1, -1, 2,
+               2);
     d.SetTextureStageState(0, D3DTSS_ADDRESSU, modes[(i + 1) % 3]);
     d.SetTextureStageState(0, D3DTSS_ADDRESSV, modes[i]);
     d.SetTextureStageState(0, D3DTSS_MAGFILTER, D3DTEXF_LINEAR);
     d.SetTextureStageState(0, D3DTSS_MINFILTER, D3DTEXF_LINEAR);
-    ScreenQuad(d, 3.5f + i * 31.0f, 38.5f, 27.5f + i * 31.0f, 62.5f, 0.5f, 0xFFFFFFFFu, -1, -1, 2, 2);
+    ScreenQuad(d, 3.5f + i * 31.0f, 38.5f, 27.5f + i * 31.0f, 62.5f, 0.5f, 0xFFFFFFFFu, -1, -1, 2,
+               2);
     d.SetTextureStageState(0, D3DTSS_MINFILTER, D3DTEXF_POINT);
     d.SetTextureStageState(0, D3DTSS_MAGFILTER, D3DTEXF_POINT);
   }
@@ -1037,14 +1083,16 @@ void FiltersAndMips(Device& d) {
   // Each level a different tint, so the chosen level shows.
   std::unique_ptr<Texture> t;
   d.CreateTexture(32, 32, 0, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &t);
-  const std::uint32_t tints[6] = {0xFFFFFFFFu, 0xFFFF8080u, 0xFF80FF80u, 0xFF8080FFu, 0xFFFFFF80u, 0xFF80FFFFu};
+  const std::uint32_t tints[6] = {0xFFFFFFFFu, 0xFFFF8080u, 0xFF80FF80u,
+                                  0xFF8080FFu, 0xFFFFFF80u, 0xFF80FFFFu};
   for (std::uint32_t l = 0; l < t->LevelCount(); ++l) {
     D3DLOCKED_RECT r;
     t->LockRect(l, &r);
     auto* p = static_cast<std::uint32_t*>(r.bits);
     const int w = t->Width(l), cell = std::max(1, 4 >> l);
     for (int y = 0; y < w; ++y)
-      for (int x = 0; x < w; ++x) p[y * w + x] = ((x / cell + y / cell) & 1) ? tints[l] : 0xFF202020u;
+      for (int x = 0; x < w; ++x)
+        p[y * w + x] = ((x / cell + y / cell) & 1) ? tints[l] : 0xFF202020u;
     t->UnlockRect(l);
   }
   Begin(d, 0xFF000000u);
@@ -1062,8 +1110,10 @@ void FiltersAndMips(Device& d) {
     d.SetTextureStageState(0, D3DTSS_MINFILTER, configs[i][1]);
     d.SetTextureStageState(0, D3DTSS_MIPFILTER, configs[i][2]);
     const float x0 = -2.0f + i * 1.0f, x1 = x0 + 0.95f;
-    const V142 plane[4] = {{x0, 0, 30, 0xFFFFFFFFu, 0, 24}, {x1, 0, 30, 0xFFFFFFFFu, 1, 24},
-                           {x0, 0, 0.5f, 0xFFFFFFFFu, 0, 0}, {x1, 0, 0.5f, 0xFFFFFFFFu, 1, 0}};
+    const V142 plane[4] = {{x0, 0, 30, 0xFFFFFFFFu, 0, 24},
+                           {x1, 0, 30, 0xFFFFFFFFu, 1, 24},
+                           {x0, 0, 0.5f, 0xFFFFFFFFu, 0, 0},
+                           {x1, 0, 0.5f, 0xFFFFFFFFu, 1, 0}};
     Strip142(d, plane);
   }
   End(d);
@@ -1093,7 +1143,8 @@ void BlendFactors(Device& d) {
 void AlphaTest(Device& d) {
   // 32 texels over 96 pixels: pixel centres fall at 1/6, 1/2 and 5/6 of a texel, never on
   // an edge, where two rasterizers may round to different texels.
-  auto ramp = MakeTexture(d, 32, 1, 1, D3DFMT_A8R8G8B8, [](int x, int) { return Argb(x * 8, 250, 250, 250); });
+  auto ramp = MakeTexture(d, 32, 1, 1, D3DFMT_A8R8G8B8,
+                          [](int x, int) { return Argb(x * 8, 250, 250, 250); });
   Begin(d, 0xFF302010u);
   d.SetRenderState(D3DRS_LIGHTING, 0);
   d.SetTexture(0, ramp.get());
@@ -1101,8 +1152,9 @@ void AlphaTest(Device& d) {
   d.SetTextureStageState(0, D3DTSS_MINFILTER, D3DTEXF_POINT);
   d.SetRenderState(D3DRS_ALPHATESTENABLE, 1);
   d.SetRenderState(D3DRS_ALPHAREF, 128);
-  const std::uint32_t funcs[8] = {D3DCMP_NEVER, D3DCMP_LESS, D3DCMP_EQUAL, D3DCMP_LESSEQUAL,
-                                  D3DCMP_GREATER, D3DCMP_NOTEQUAL, D3DCMP_GREATEREQUAL, D3DCMP_ALWAYS};
+  const std::uint32_t funcs[8] = {D3DCMP_NEVER,        D3DCMP_LESS,    D3DCMP_EQUAL,
+                                  D3DCMP_LESSEQUAL,    D3DCMP_GREATER, D3DCMP_NOTEQUAL,
+                                  D3DCMP_GREATEREQUAL, D3DCMP_ALWAYS};
   for (int i = 0; i < 8; ++i) {
     d.SetRenderState(D3DRS_ALPHAFUNC, funcs[i]);
     ScreenQuad(d, -0.5f, i * 9.0f - 0.5f, 95.5f, i * 9.0f + 7.5f, 0.5f,
@@ -1194,8 +1246,10 @@ void PixelCentres(Device& d) {
   d.SetTransform(D3DTS_VIEW, Matrix::Identity());
   d.SetTransform(D3DTS_WORLD, Matrix::Identity());
   d.SetVertexShader(kFvf142);
-  const V142 half[4] = {{-1, 1, 0.5f, 0xFFFFFF00u, 0, 0}, {0, 1, 0.5f, 0xFFFFFF00u, 0, 0},
-                        {-1, -1, 0.5f, 0xFFFF8000u, 0, 0}, {0, -1, 0.5f, 0xFFFF8000u, 0, 0}};
+  const V142 half[4] = {{-1, 1, 0.5f, 0xFFFFFF00u, 0, 0},
+                        {0, 1, 0.5f, 0xFFFFFF00u, 0, 0},
+                        {-1, -1, 0.5f, 0xFFFF8000u, 0, 0},
+                        {0, -1, 0.5f, 0xFFFF8000u, 0, 0}};
   Strip142(d, half);
   End(d);
 }

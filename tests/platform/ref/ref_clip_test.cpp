@@ -26,8 +26,10 @@ TEST(RefClip, NearAndFarPlanesCutGeometry) {
   d->SetTransform(D3DTS_PROJECTION, Perspective(1, 10));
   d->SetVertexShader(kFvf142);
   // A floor below the eye from behind the camera (z = -5) to beyond the far plane (z = 50).
-  const V142 floor[4] = {{-3, -1, -5, 0xFFFFFFFFu, 0, 0}, {3, -1, -5, 0xFFFFFFFFu, 0, 0},
-                         {-3, -1, 50, 0xFFFFFFFFu, 0, 0}, {3, -1, 50, 0xFFFFFFFFu, 0, 0}};
+  const V142 floor[4] = {{-3, -1, -5, 0xFFFFFFFFu, 0, 0},
+                         {3, -1, -5, 0xFFFFFFFFu, 0, 0},
+                         {-3, -1, 50, 0xFFFFFFFFu, 0, 0},
+                         {3, -1, 50, 0xFFFFFFFFu, 0, 0}};
   d->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, floor, sizeof(V142));
   auto px = Frame(*d);
   EXPECT_NE(Rgb(px[15 * 16 + 8]), 0u);  // near part, at the bottom of the screen
@@ -40,8 +42,10 @@ TEST(RefClip, NearAndFarPlanesCutGeometry) {
   e->SetTransform(D3DTS_PROJECTION, Perspective(1, 10));
   e->SetVertexShader(kFvf142);
   for (float z : {12.0f, 0.5f}) {
-    const V142 wall[4] = {{-9, 9, z, 0xFFFFFFFFu, 0, 0}, {9, 9, z, 0xFFFFFFFFu, 0, 0},
-                          {-9, -9, z, 0xFFFFFFFFu, 0, 0}, {9, -9, z, 0xFFFFFFFFu, 0, 0}};
+    const V142 wall[4] = {{-9, 9, z, 0xFFFFFFFFu, 0, 0},
+                          {9, 9, z, 0xFFFFFFFFu, 0, 0},
+                          {-9, -9, z, 0xFFFFFFFFu, 0, 0},
+                          {9, -9, z, 0xFFFFFFFFu, 0, 0}};
     e->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, wall, sizeof(V142));
   }
   for (std::uint32_t p : Frame(*e)) ASSERT_EQ(Rgb(p), 0u);
@@ -50,7 +54,8 @@ TEST(RefClip, NearAndFarPlanesCutGeometry) {
 TEST(RefClip, HugeTrianglesAreCutToTheGuardBand) {
   auto d = MakeDevice();
   d->SetVertexShader(kFvf144);
-  const V144 tri[3] = {{-1e7f, -1e7f, 0.5f, 1, 0xFF00FF00u, 0, 0}, {1e7f, -1e7f, 0.5f, 1, 0xFF00FF00u, 0, 0},
+  const V144 tri[3] = {{-1e7f, -1e7f, 0.5f, 1, 0xFF00FF00u, 0, 0},
+                       {1e7f, -1e7f, 0.5f, 1, 0xFF00FF00u, 0, 0},
                        {0, 1e7f, 0.5f, 1, 0xFF00FF00u, 0, 0}};
   d->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 1, tri, sizeof(V144));
   for (std::uint32_t p : Frame(*d)) ASSERT_EQ(Rgb(p), 0x00FF00u);
@@ -62,7 +67,8 @@ TEST(RefClip, UnplaceableVerticesDrawNothingAndNeverCrash) {
   for (const auto& b : bad) {
     auto d = MakeDevice();
     d->SetVertexShader(kFvf144);
-    const V144 tri[3] = {{b[1], 0, 0.5f, b[0], 0xFFFFFFFFu, 0, 0}, {16, 0, 0.5f, b[0], 0xFFFFFFFFu, 0, 0},
+    const V144 tri[3] = {{b[1], 0, 0.5f, b[0], 0xFFFFFFFFu, 0, 0},
+                         {16, 0, 0.5f, b[0], 0xFFFFFFFFu, 0, 0},
                          {0, 16, 0.5f, b[0], 0xFFFFFFFFu, 0, 0}};
     d->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 1, tri, sizeof(V144));
     for (std::uint32_t p : Frame(*d)) ASSERT_EQ(Rgb(p), 0u) << "rhw " << b[0] << " x " << b[1];

@@ -99,7 +99,10 @@ TEST(RefDevice, ReleasingATextureRendersThePendingDrawsFirst) {
   t->UnlockRect(0);
   dev->SetRenderState(D3DRS_LIGHTING, 0);
   dev->SetTexture(0, t.get());
-  const float v[4][7] = {{0, 0, 0.5f, 1, 0, 0, 0}, {4, 0, 0.5f, 1, 0, 0, 0}, {0, 4, 0.5f, 1, 0, 0, 0}, {4, 4, 0.5f, 1, 0, 0, 0}};
+  const float v[4][7] = {{0, 0, 0.5f, 1, 0, 0, 0},
+                         {4, 0, 0.5f, 1, 0, 0, 0},
+                         {0, 4, 0.5f, 1, 0, 0, 0},
+                         {4, 4, 0.5f, 1, 0, 0, 0}};
   float verts[4][7];
   std::memcpy(verts, v, sizeof v);
   for (auto& vert : verts) {

@@ -27,12 +27,17 @@ std::unique_ptr<Device> LitDevice() {
 }
 
 void NormalQuad(Device& d) {
-  const V012 v[4] = {{-1, 1, 0.5f, 0, 0, -1}, {1, 1, 0.5f, 0, 0, -1}, {-1, -1, 0.5f, 0, 0, -1}, {1, -1, 0.5f, 0, 0, -1}};
+  const V012 v[4] = {{-1, 1, 0.5f, 0, 0, -1},
+                     {1, 1, 0.5f, 0, 0, -1},
+                     {-1, -1, 0.5f, 0, 0, -1},
+                     {1, -1, 0.5f, 0, 0, -1}};
   d.SetVertexShader(kFvf012);
   d.DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, v, sizeof(V012));
 }
 
-std::uint32_t Centre(Device& d) { return Rgb(Frame(d)[4 * 8 + 4]); }
+std::uint32_t Centre(Device& d) {
+  return Rgb(Frame(d)[4 * 8 + 4]);
+}
 
 D3DLIGHT8 Directional(float dx, float dy, float dz) {
   D3DLIGHT8 l;
@@ -69,8 +74,10 @@ TEST(RefLighting, MissingNormalLeavesOnlyAmbientAndVertexColourFollowsTheFormat)
   d->LightEnable(0, true);
   d->SetRenderState(D3DRS_AMBIENT, 0x00808080u);
   d->SetRenderState(D3DRS_AMBIENTMATERIALSOURCE, D3DMCS_COLOR1);
-  const V142 v[4] = {{-1, 1, 0.5f, 0xFFFF8000u, 0, 0}, {1, 1, 0.5f, 0xFFFF8000u, 0, 0},
-                     {-1, -1, 0.5f, 0xFFFF8000u, 0, 0}, {1, -1, 0.5f, 0xFFFF8000u, 0, 0}};
+  const V142 v[4] = {{-1, 1, 0.5f, 0xFFFF8000u, 0, 0},
+                     {1, 1, 0.5f, 0xFFFF8000u, 0, 0},
+                     {-1, -1, 0.5f, 0xFFFF8000u, 0, 0},
+                     {1, -1, 0.5f, 0xFFFF8000u, 0, 0}};
   d->SetVertexShader(kFvf142);
   d->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, v, sizeof(V142));
   EXPECT_EQ(Centre(*d), 0x804000u);
@@ -79,8 +86,10 @@ TEST(RefLighting, MissingNormalLeavesOnlyAmbientAndVertexColourFollowsTheFormat)
   auto e = LitDevice();
   e->SetLight(0, Directional(0, 0, 1));
   e->LightEnable(0, true);
-  const V052 w[4] = {{-1, 1, 0.5f, 0, 0, -1, 0xFF00FF00u}, {1, 1, 0.5f, 0, 0, -1, 0xFF00FF00u},
-                     {-1, -1, 0.5f, 0, 0, -1, 0xFF00FF00u}, {1, -1, 0.5f, 0, 0, -1, 0xFF00FF00u}};
+  const V052 w[4] = {{-1, 1, 0.5f, 0, 0, -1, 0xFF00FF00u},
+                     {1, 1, 0.5f, 0, 0, -1, 0xFF00FF00u},
+                     {-1, -1, 0.5f, 0, 0, -1, 0xFF00FF00u},
+                     {1, -1, 0.5f, 0, 0, -1, 0xFF00FF00u}};
   e->SetVertexShader(D3DFVF_XYZ | D3DFVF_NORMAL | D3DFVF_DIFFUSE);
   e->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, w, sizeof(V052));
   EXPECT_EQ(Centre(*e), 0x00FF00u);
@@ -100,7 +109,9 @@ TEST(RefLighting, PointLightRangeAndAttenuation) {
   struct Case {
     float range, a0, a1;
     float expected;  // of 255, or -1 for black
-  } cases[] = {{1.5f, 1, 0, -1}, {2.0f, 1, 0, 0.5f * nl}, {2.0f, 0.5f, 0.5f, 0.5f * nl / (0.5f + 0.5f * dist)}};
+  } cases[] = {{1.5f, 1, 0, -1},
+               {2.0f, 1, 0, 0.5f * nl},
+               {2.0f, 0.5f, 0.5f, 0.5f * nl / (0.5f + 0.5f * dist)}};
   for (const Case& c : cases) {
     auto d = LitDevice();
     D3DLIGHT8 l;
@@ -128,9 +139,10 @@ TEST(RefLighting, SpotConeAndDisabledLights) {
   const float rho = 2.0f / std::sqrt(6.0f);
   struct Case {
     float theta, phi, expected;
-  } cases[] = {{0.5f, 1.0f, 0},                    // outside the outer cone
-               {1.4f, 1.6f, 0.5f * rho},           // inside the inner cone
-               {1.0f, 1.5f, 0.5f * rho * (rho - std::cos(0.75f)) / (std::cos(0.5f) - std::cos(0.75f))}};
+  } cases[] = {
+      {0.5f, 1.0f, 0},           // outside the outer cone
+      {1.4f, 1.6f, 0.5f * rho},  // inside the inner cone
+      {1.0f, 1.5f, 0.5f * rho * (rho - std::cos(0.75f)) / (std::cos(0.5f) - std::cos(0.75f))}};
   for (const Case& c : cases) {
     auto d = LitDevice();
     D3DLIGHT8 l;

@@ -8,8 +8,9 @@ namespace {
 
 using namespace reftest;
 
-constexpr std::uint32_t kFuncs[8] = {D3DCMP_NEVER, D3DCMP_LESS, D3DCMP_EQUAL, D3DCMP_LESSEQUAL,
-                                     D3DCMP_GREATER, D3DCMP_NOTEQUAL, D3DCMP_GREATEREQUAL, D3DCMP_ALWAYS};
+constexpr std::uint32_t kFuncs[8] = {D3DCMP_NEVER,        D3DCMP_LESS,    D3DCMP_EQUAL,
+                                     D3DCMP_LESSEQUAL,    D3DCMP_GREATER, D3DCMP_NOTEQUAL,
+                                     D3DCMP_GREATEREQUAL, D3DCMP_ALWAYS};
 
 TEST(RefPixel, AlphaTestComparesWithTheReference) {
   // Alpha 0x80 against the reference 0x80: only the functions that accept equality pass.
@@ -31,10 +32,12 @@ TEST(RefPixel, DepthFunctionsAndDepthWrite) {
     float z;
     std::uint32_t func;
     bool passes;
-  } cases[] = {{0.5f, D3DCMP_LESS, false},   {0.25f, D3DCMP_LESS, true},     {0.5f, D3DCMP_LESSEQUAL, true},
-               {0.5f, D3DCMP_EQUAL, true},   {0.75f, D3DCMP_EQUAL, false},   {0.75f, D3DCMP_GREATER, true},
-               {0.5f, D3DCMP_GREATER, false}, {0.5f, D3DCMP_NOTEQUAL, false}, {0.75f, D3DCMP_GREATEREQUAL, true},
-               {0.25f, D3DCMP_NEVER, false},  {0.9f, D3DCMP_ALWAYS, true}};
+  } cases[] = {{0.5f, D3DCMP_LESS, false},         {0.25f, D3DCMP_LESS, true},
+               {0.5f, D3DCMP_LESSEQUAL, true},     {0.5f, D3DCMP_EQUAL, true},
+               {0.75f, D3DCMP_EQUAL, false},       {0.75f, D3DCMP_GREATER, true},
+               {0.5f, D3DCMP_GREATER, false},      {0.5f, D3DCMP_NOTEQUAL, false},
+               {0.75f, D3DCMP_GREATEREQUAL, true}, {0.25f, D3DCMP_NEVER, false},
+               {0.9f, D3DCMP_ALWAYS, true}};
   for (const Case& c : cases) {
     auto d = MakeDevice(4, 4);
     Quad(*d, 0, 0, 4, 4, 0xFFFF0000u, 0.5f);  // default LESSEQUAL against the cleared 1.0
@@ -79,7 +82,8 @@ TEST(RefPixel, BlendFactors) {
     d->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_SELECTARG1);
     d->SetTextureStageState(0, D3DTSS_ALPHAARG1, D3DTA_DIFFUSE);
     Quad(*d, 0, 0, 4, 4, 0x80FF0000u);
-    EXPECT_EQ(Rgb(Frame(*d)[5]), c.expected) << "blend " << c.src << "/" << c.dest << " target " << c.target;
+    EXPECT_EQ(Rgb(Frame(*d)[5]), c.expected)
+        << "blend " << c.src << "/" << c.dest << " target " << c.target;
   }
 }
 

@@ -20,7 +20,7 @@ std::vector<int> CoveredColumns(const std::vector<std::uint32_t>& px, int w, int
 
 TEST(RefRaster, PreTransformedPixelCentresAreAtIntegers) {
   auto d = MakeDevice();
-  Quad(*d, 2, 2, 6, 6, 0xFFFFFFFFu);        // centres 2..5 are inside, 6 is on the right edge
+  Quad(*d, 2, 2, 6, 6, 0xFFFFFFFFu);  // centres 2..5 are inside, 6 is on the right edge
   Quad(*d, 8.5f, 2.5f, 12.5f, 6.5f, 0xFFFFFFFFu);  // centres 9..12
   const auto px = Frame(*d);
   EXPECT_EQ(CoveredColumns(px, 16, 3), (std::vector<int>{2, 3, 4, 5, 9, 10, 11, 12}));
@@ -40,7 +40,8 @@ TEST(RefRaster, SharedEdgesAreDrawnExactlyOnce) {
   fan[0] = V144{15.3f, 14.7f, 0.5f, 1, 0xFF404040u, 0, 0};
   for (int i = 1; i < 14; ++i) {
     const float a = (i - 1) * 6.2831853f / 12;
-    fan[i] = V144{15.3f + 13.1f * std::cos(a), 14.7f + 12.3f * std::sin(a), 0.5f, 1, 0xFF404040u, 0, 0};
+    fan[i] =
+        V144{15.3f + 13.1f * std::cos(a), 14.7f + 12.3f * std::sin(a), 0.5f, 1, 0xFF404040u, 0, 0};
   }
   d->SetVertexShader(kFvf144);
   d->DrawPrimitiveUP(D3DPT_TRIANGLEFAN, 12, fan, sizeof(V144));
@@ -58,9 +59,10 @@ TEST(RefRaster, SharedEdgesAreDrawnExactlyOnce) {
   q->SetRenderState(D3DRS_ALPHABLENDENABLE, 1);
   q->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_ONE);
   q->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_ONE);
-  const V144 tris[6] = {{-0.3f, -0.7f, 0.5f, 1, 0xFF404040u, 0, 0}, {16.6f, -0.2f, 0.5f, 1, 0xFF404040u, 0, 0},
-                        {-0.1f, 16.9f, 0.5f, 1, 0xFF404040u, 0, 0}, {16.6f, -0.2f, 0.5f, 1, 0xFF404040u, 0, 0},
-                        {16.2f, 16.4f, 0.5f, 1, 0xFF404040u, 0, 0}, {-0.1f, 16.9f, 0.5f, 1, 0xFF404040u, 0, 0}};
+  const V144 tris[6] = {
+      {-0.3f, -0.7f, 0.5f, 1, 0xFF404040u, 0, 0}, {16.6f, -0.2f, 0.5f, 1, 0xFF404040u, 0, 0},
+      {-0.1f, 16.9f, 0.5f, 1, 0xFF404040u, 0, 0}, {16.6f, -0.2f, 0.5f, 1, 0xFF404040u, 0, 0},
+      {16.2f, 16.4f, 0.5f, 1, 0xFF404040u, 0, 0}, {-0.1f, 16.9f, 0.5f, 1, 0xFF404040u, 0, 0}};
   q->SetVertexShader(kFvf144);
   q->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 2, tris, sizeof(V144));
   for (std::uint32_t p : Frame(*q)) ASSERT_EQ(Rgb(p), 0x404040u);
@@ -76,9 +78,11 @@ TEST(RefRaster, CullModesByScreenWinding) {
     d->SetRenderState(D3DRS_CULLMODE, c.mode);
     d->SetVertexShader(kFvf144);
     // Clockwise on screen (y down): top-left, top-right, bottom-left.
-    const V144 cw[3] = {{0, 0, 0.5f, 1, 0xFFFF0000u, 0, 0}, {8, 0, 0.5f, 1, 0xFFFF0000u, 0, 0},
+    const V144 cw[3] = {{0, 0, 0.5f, 1, 0xFFFF0000u, 0, 0},
+                        {8, 0, 0.5f, 1, 0xFFFF0000u, 0, 0},
                         {0, 8, 0.5f, 1, 0xFFFF0000u, 0, 0}};
-    const V144 ccw[3] = {{8, 8, 0.5f, 1, 0xFF00FF00u, 0, 0}, {8, 16, 0.5f, 1, 0xFF00FF00u, 0, 0},
+    const V144 ccw[3] = {{8, 8, 0.5f, 1, 0xFF00FF00u, 0, 0},
+                         {8, 16, 0.5f, 1, 0xFF00FF00u, 0, 0},
                          {16, 8, 0.5f, 1, 0xFF00FF00u, 0, 0}};
     d->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 1, cw, sizeof(V144));
     d->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 1, ccw, sizeof(V144));
@@ -111,8 +115,8 @@ TEST(RefRaster, StripsAndFansKeepTheirWindingAndIndexedDrawsMatch) {
     auto e = MakeDevice();
     e->SetRenderState(D3DRS_CULLMODE, D3DCULL_CCW);
     e->SetVertexShader(kFvf144);
-    e->DrawIndexedPrimitiveUP(D3DPT_TRIANGLELIST, 6, 4, wide ? static_cast<const void*>(i32) : i16, wide != 0,
-                              strip, sizeof(V144));
+    e->DrawIndexedPrimitiveUP(D3DPT_TRIANGLELIST, 6, 4, wide ? static_cast<const void*>(i32) : i16,
+                              wide != 0, strip, sizeof(V144));
     EXPECT_EQ(Frame(*e), plain) << (wide ? "32-bit" : "16-bit");
   }
 }
@@ -122,11 +126,14 @@ TEST(RefRaster, TransformedGeometryFillsTheViewportExactly) {
   D3DVIEWPORT8 vp{4, 2, 8, 10, 0, 1};
   d->SetViewport(vp);
   d->SetVertexShader(kFvf142);
-  const V142 v[4] = {{-1, 1, 0.5f, 0xFFFFFFFFu, 0, 0}, {1, 1, 0.5f, 0xFFFFFFFFu, 0, 0},
-                     {-1, -1, 0.5f, 0xFFFFFFFFu, 0, 0}, {1, -1, 0.5f, 0xFFFFFFFFu, 0, 0}};
+  const V142 v[4] = {{-1, 1, 0.5f, 0xFFFFFFFFu, 0, 0},
+                     {1, 1, 0.5f, 0xFFFFFFFFu, 0, 0},
+                     {-1, -1, 0.5f, 0xFFFFFFFFu, 0, 0},
+                     {1, -1, 0.5f, 0xFFFFFFFFu, 0, 0}};
   d->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, v, sizeof(V142));
   // A larger triangle is clipped to the viewport too.
-  const V142 big[3] = {{-9, 9, 0.5f, 0xFFFFFFFFu, 0, 0}, {9, 9, 0.5f, 0xFFFFFFFFu, 0, 0},
+  const V142 big[3] = {{-9, 9, 0.5f, 0xFFFFFFFFu, 0, 0},
+                       {9, 9, 0.5f, 0xFFFFFFFFu, 0, 0},
                        {-9, -9, 0.5f, 0xFFFFFFFFu, 0, 0}};
   d->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 1, big, sizeof(V142));
   const auto px = Frame(*d);
@@ -140,8 +147,10 @@ TEST(RefRaster, FlatShadingTakesEachTrianglesFirstVertex) {
   d->SetRenderState(D3DRS_SHADEMODE, D3DSHADE_FLAT);
   d->SetVertexShader(kFvf144);
   // Strip: triangle 0 = (v0, v1, v2), triangle 1 = (v1, v3, v2): first vertices v0 and v1.
-  const V144 strip[4] = {{0, 0, 0.5f, 1, 0xFFFF0000u, 0, 0}, {16, 0, 0.5f, 1, 0xFF00FF00u, 0, 0},
-                         {0, 16, 0.5f, 1, 0xFF0000FFu, 0, 0}, {16, 16, 0.5f, 1, 0xFFFFFFFFu, 0, 0}};
+  const V144 strip[4] = {{0, 0, 0.5f, 1, 0xFFFF0000u, 0, 0},
+                         {16, 0, 0.5f, 1, 0xFF00FF00u, 0, 0},
+                         {0, 16, 0.5f, 1, 0xFF0000FFu, 0, 0},
+                         {16, 16, 0.5f, 1, 0xFFFFFFFFu, 0, 0}};
   d->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, strip, sizeof(V144));
   auto px = Frame(*d);
   EXPECT_EQ(Rgb(px[2 * 16 + 2]), 0xFF0000u);
@@ -150,7 +159,8 @@ TEST(RefRaster, FlatShadingTakesEachTrianglesFirstVertex) {
   auto f = MakeDevice();
   f->SetRenderState(D3DRS_SHADEMODE, D3DSHADE_FLAT);
   f->SetVertexShader(kFvf144);
-  const V144 fan[3] = {{0, 0, 0.5f, 1, 0xFFFF0000u, 0, 0}, {16, 0, 0.5f, 1, 0xFF00FF00u, 0, 0},
+  const V144 fan[3] = {{0, 0, 0.5f, 1, 0xFFFF0000u, 0, 0},
+                       {16, 0, 0.5f, 1, 0xFF00FF00u, 0, 0},
                        {0, 16, 0.5f, 1, 0xFF0000FFu, 0, 0}};
   f->DrawPrimitiveUP(D3DPT_TRIANGLEFAN, 1, fan, sizeof(V144));
   px = Frame(*f);

@@ -27,7 +27,8 @@ TEST(RefTexture, PointSamplingPlacesEachTexel) {
   const auto px = Frame(*d);
   for (int ty = 0; ty < 4; ++ty)
     for (int tx = 0; tx < 4; ++tx)
-      for (int k = 0; k < 4; ++k) EXPECT_EQ(Rgb(px[(ty * 4 + k / 2) * 16 + tx * 4 + k % 2 * 3]), Rgb(texels[ty * 4 + tx]));
+      for (int k = 0; k < 4; ++k)
+        EXPECT_EQ(Rgb(px[(ty * 4 + k / 2) * 16 + tx * 4 + k % 2 * 3]), Rgb(texels[ty * 4 + tx]));
 }
 
 TEST(RefTexture, AddressModesPerStage) {
@@ -69,8 +70,9 @@ TEST(RefTexture, BilinearWeightsAndMipSelection) {
     std::uint32_t mip;
     float texelsPerPixel;
     std::uint32_t expected;
-  } cases[] = {{D3DTEXF_NONE, 4, 0xFF0000u},  {D3DTEXF_POINT, 1, 0xFF0000u}, {D3DTEXF_POINT, 2, 0x00FF00u},
-               {D3DTEXF_POINT, 4, 0x0000FFu}, {D3DTEXF_POINT, 64, 0xFFFFFFu}, {D3DTEXF_LINEAR, 2, 0x00FF00u},
+  } cases[] = {{D3DTEXF_NONE, 4, 0xFF0000u},           {D3DTEXF_POINT, 1, 0xFF0000u},
+               {D3DTEXF_POINT, 2, 0x00FF00u},          {D3DTEXF_POINT, 4, 0x0000FFu},
+               {D3DTEXF_POINT, 64, 0xFFFFFFu},         {D3DTEXF_LINEAR, 2, 0x00FF00u},
                {D3DTEXF_LINEAR, 2.8284271f, 0x008080u}};
   for (const Case& c : cases) {
     auto e = MakeDevice(16, 16);
@@ -90,7 +92,8 @@ TEST(RefTexture, BilinearWeightsAndMipSelection) {
     const float extent = c.texelsPerPixel * 16 / 8;  // in texture coordinates
     Quad(*e, 0, 0, 16, 16, 0xFFFFFFFFu, 0.5f, 0, 0, extent, extent);
     const std::uint32_t got = Rgb(Frame(*e)[8 * 16 + 8]);
-    if (c.mip == D3DTEXF_LINEAR && c.texelsPerPixel > 2.5f) {  // lod 1.5: halfway between green and blue
+    if (c.mip == D3DTEXF_LINEAR &&
+        c.texelsPerPixel > 2.5f) {  // lod 1.5: halfway between green and blue
       EXPECT_NEAR(int((got >> 8) & 255), 128, 1);
       EXPECT_NEAR(int(got & 255), 128, 1);
     } else {

@@ -29,7 +29,8 @@ constexpr std::uint32_t kFvf144 = D3DFVF_XYZRHW | D3DFVF_DIFFUSE | D3DFVF_TEX1;
 constexpr std::uint32_t kFvf142 = D3DFVF_XYZ | D3DFVF_DIFFUSE | D3DFVF_TEX1;
 constexpr std::uint32_t kFvf012 = D3DFVF_XYZ | D3DFVF_NORMAL;
 
-inline D3DPRESENT_PARAMETERS Params(std::uint32_t w, std::uint32_t h, D3DFORMAT format = D3DFMT_X8R8G8B8) {
+inline D3DPRESENT_PARAMETERS Params(std::uint32_t w, std::uint32_t h,
+                                    D3DFORMAT format = D3DFMT_X8R8G8B8) {
   D3DPRESENT_PARAMETERS p;
   p.backBufferWidth = w;
   p.backBufferHeight = h;
@@ -42,7 +43,8 @@ inline D3DPRESENT_PARAMETERS Params(std::uint32_t w, std::uint32_t h, D3DFORMAT 
 
 // A device with a black frame, lighting off, no culling.
 inline std::unique_ptr<Device> MakeDevice(std::uint32_t w = 16, std::uint32_t h = 16,
-                                          D3DFORMAT format = D3DFMT_X8R8G8B8, unsigned threads = 2) {
+                                          D3DFORMAT format = D3DFMT_X8R8G8B8,
+                                          unsigned threads = 2) {
   RefDeviceOptions o;
   o.threads = threads;
   auto d = CreateRefDevice(Params(w, h, format), nullptr, o);
@@ -53,8 +55,8 @@ inline std::unique_ptr<Device> MakeDevice(std::uint32_t w = 16, std::uint32_t h 
 }
 
 // Pre-transformed rectangle (strip TL, TR, BL, BR).
-inline void Quad(Device& d, float x0, float y0, float x1, float y1, std::uint32_t colour, float z = 0.5f,
-                 float u0 = 0, float v0 = 0, float u1 = 1, float v1 = 1) {
+inline void Quad(Device& d, float x0, float y0, float x1, float y1, std::uint32_t colour,
+                 float z = 0.5f, float u0 = 0, float v0 = 0, float u1 = 1, float v1 = 1) {
   const V144 v[4] = {{x0, y0, z, 1, colour, u0, v0},
                      {x1, y0, z, 1, colour, u1, v0},
                      {x0, y1, z, 1, colour, u0, v1},
@@ -72,10 +74,13 @@ inline std::vector<std::uint32_t> Frame(Device& d) {
   return px;
 }
 
-inline std::uint32_t Rgb(std::uint32_t argb) { return argb & 0x00FFFFFFu; }
+inline std::uint32_t Rgb(std::uint32_t argb) {
+  return argb & 0x00FFFFFFu;
+}
 
 inline std::unique_ptr<Texture> SolidTexture(Device& d, int w, int h, D3DFORMAT format,
-                                             const std::vector<std::uint32_t>& texels, std::uint32_t levels = 1) {
+                                             const std::vector<std::uint32_t>& texels,
+                                             std::uint32_t levels = 1) {
   std::unique_ptr<Texture> t;
   d.CreateTexture(w, h, levels, 0, format, D3DPOOL_MANAGED, &t);
   D3DLOCKED_RECT r;
