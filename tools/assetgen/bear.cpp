@@ -547,7 +547,10 @@ Mesh ScarfMesh(const BearRig& r, const SdfModel& body) {
       float neckR = Mix(7.6f, 4.9f, roll == 0 ? 0.4f : 0.5f);
       V3 s = SnapToSurface(body, centre, dir);
       float reach = std::min(Length(s - centre), neckR + 0.8f);
-      V3 p = centre + dir * (reach + tube * 0.35f);
+      // Over the top of the neck the roll sinks under the fur: seen from the front the
+      // scarf is a collar under the chin, not a ring round the head.
+      float tuck = SmoothStep(-0.15f, 0.45f, dir.z);
+      V3 p = centre + dir * (reach * (1 - 0.1f * tuck) + tube * (0.35f - 1.8f * tuck));
       if (i > 0) m.Cone(prev, tube, p, tube, 0.6f, r.neck, kScarf);
       prev = p;
     }

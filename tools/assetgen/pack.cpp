@@ -5,9 +5,7 @@
 #include <sys/stat.h>
 
 #include <cerrno>
-#include <chrono>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 
 #include "font.h"
@@ -103,24 +101,12 @@ PackResult GeneratePack(const std::string& dir, const std::string& fontPath) {
   for (const char* sub : {"", "/textures", "/xfiles", "/model"})
     if (!MakeDir(dir + sub, &r.error)) return r;
   PackWriter out(dir);
-  auto t0 = std::chrono::steady_clock::now();
-  auto lap = [&](const char* what) {
-    if (!std::getenv("KV_ASSETS_TIMING")) return;
-    auto t1 = std::chrono::steady_clock::now();
-    std::fprintf(stderr, "%s %.3f s\n", what, std::chrono::duration<double>(t1 - t0).count());
-    t0 = t1;
-  };
   out.Text("lights1.txt", LightsText());
   BuildFont(&out, fontPath);
-  lap("font");
   BuildTextures(&out, fontPath);
-  lap("textures");
   r.models.push_back(BuildBear(&out));
-  lap("bear");
   r.models.push_back(BuildGull(&out));
-  lap("gull");
   r.meshes = BuildProps(&out);
-  lap("props");
   r.ok = out.Ok();
   r.error = out.Error();
   r.files = out.Written();

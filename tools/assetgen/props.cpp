@@ -130,6 +130,19 @@ Mesh Berg(const BergShape& s) {
   return f;
 }
 
+// Icebergs are only ever seen far off; with no fog in the scene their own pictures
+// carry the distance: a little bluer and paler than the floe under the bear.
+Canvas Distant(Canvas c) {
+  for (int y = 0; y < c.Height(); ++y)
+    for (int x = 0; x < c.Width(); ++x) {
+      Rgba& p = c.At(x, y);
+      p.r = Mix(p.r, 0.74f, 0.3f);
+      p.g = Mix(p.g, 0.84f, 0.3f);
+      p.b = Mix(p.b, 0.95f, 0.3f);
+    }
+  return c;
+}
+
 Canvas SnowTop(std::uint32_t seed) {
   Canvas c(128, 128);
   for (int y = 0; y < 128; ++y)
@@ -209,9 +222,9 @@ void BuildIce(PackWriter* out, std::vector<BuiltMesh>* built) {
   Mesh tabMesh = Berg(tab);
   out->XFile("xfiles/ice_1.x", "iceberg_tabular", tabMesh, {{"ice1_top.tga"}, {"ice1_side.tga"}});
   built->push_back({"ice_1.x", tabMesh, {"ice1_top.tga", "ice1_side.tga"}});
-  out->Tga("xfiles/ice1_top.tga", SnowTop(53));
+  out->Tga("xfiles/ice1_top.tga", Distant(SnowTop(53)));
   // v = (top - y) / (top - bottom): the waterline y -72 sits at v 0.88.
-  out->Tga("xfiles/ice1_side.tga", IceSide(0.8f, 0.94f, 54));
+  out->Tga("xfiles/ice1_side.tga", Distant(IceSide(0.8f, 0.94f, 54)));
 
   // Peaked berg: three summits over a smaller base.
   BergShape peak;
@@ -233,9 +246,9 @@ void BuildIce(PackWriter* out, std::vector<BuiltMesh>* built) {
   Mesh peakMesh = Berg(peak);
   out->XFile("xfiles/ice_2.x", "iceberg_peaks", peakMesh, {{"ice2_top.tga"}, {"ice2_side.tga"}});
   built->push_back({"ice_2.x", peakMesh, {"ice2_top.tga", "ice2_side.tga"}});
-  out->Tga("xfiles/ice2_top.tga", SnowTop(63));
+  out->Tga("xfiles/ice2_top.tga", Distant(SnowTop(63)));
   // Top of the sides at the rim (about y -40): waterline -72 at v 0.8.
-  out->Tga("xfiles/ice2_side.tga", IceSide(0.74f, 0.86f, 64));
+  out->Tga("xfiles/ice2_side.tga", Distant(IceSide(0.74f, 0.86f, 64)));
 }
 
 // ---- Sky ----
