@@ -1,5 +1,6 @@
 // The SDL platform layer on the headless driver: registry files, formats, letterbox, web
 // addresses, message-box text, window messages and the headless Direct3D object.
+#include <SDL.h>
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -124,6 +125,36 @@ TEST_F(Headless, WindowQueuesPostedMessagesWithPeekSemantics) {
   window->SetFullscreen(true);
   EXPECT_TRUE(window->Fullscreen());
   EXPECT_EQ(window->ClientRect().width, 1024);  // the dummy display's size
+}
+
+TEST_F(Headless, WindowEventsBecomeMessagesInOrder) {
+  std::string error;
+  auto window = Window::Create("Kelvara", 400, 300, false, &error);
+  ASSERT_TRUE(window) << error;
+  WindowMessage m;
+  while (window->PeekMessage(&m, true)) {
+  }
+  auto push = [](Uint8 event) {
+    SDL_Event e{};
+    e.type = SDL_WINDOWEVENT;
+    e.window.event = event;
+    SDL_PushEvent(&e);
+  };
+  push(SDL_WINDOWEVENT_MINIMIZED);
+  push(SDL_WINDOWEVENT_RESTORED);
+  push(SDL_WINDOWEVENT_EXPOSED);
+  push(SDL_WINDOWEVENT_SIZE_CHANGED);
+  SDL_Event key{};
+  key.type = SDL_KEYDOWN;  // input is state, not a message
+  SDL_PushEvent(&key);
+  push(SDL_WINDOWEVENT_CLOSE);
+  using Kind = WindowMessage::Kind;
+  std::vector<std::pair<Kind, bool>> got;
+  while (window->PeekMessage(&m, true)) got.push_back({m.kind, m.minimised});
+  const std::vector<std::pair<Kind, bool>> expected = {
+      {Kind::Size, true},           {Kind::Size, false},         {Kind::Paint, false},
+      {Kind::EnterSizeMove, false}, {Kind::ExitSizeMove, false}, {Kind::Close, false}};
+  EXPECT_EQ(got, expected);
 }
 
 TEST_F(Headless, Direct3DOffersOnlyTheSoftwareDeviceWithCommonSizes) {
