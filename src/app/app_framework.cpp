@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "app/frame_timer.h"
 #include "app/system_timer.h"
 #include "platform/image/png_codec.h"
 #include "platform/system/direct3d_sdl.h"
@@ -19,11 +20,6 @@ class NoInput : public InputSystem {
   std::unique_ptr<MouseDevice> CreateMouse(Window*) override { return nullptr; }
 };
 
-constexpr int kTimerResume = 1;
-constexpr int kTimerFreeze = 2;
-constexpr int kTimerAbsolute = 4;
-constexpr int kTimerSceneTime = 5;
-constexpr int kTimerDelta = 6;
 
 }  // namespace
 
