@@ -20,7 +20,6 @@ class NoInput : public InputSystem {
   std::unique_ptr<MouseDevice> CreateMouse(Window*) override { return nullptr; }
 };
 
-
 }  // namespace
 
 AppFramework::AppFramework() = default;
