@@ -190,10 +190,12 @@ MdlClipSpec IdleClip(const GullRig& r) {
 
 BuiltModel BuildGull(PackWriter* out) {
   GullRig r = MakeRig();
-  std::vector<MdlTextureSpec> textures = {{"gull_body.tga", 0, 64, 64},
-                                          {"gull_wing.tga", 0, 128, 64},
-                                          {"gull_beak.tga", 0, 16, 16},
-                                          {"gull_eye.tga", 0, 16, 16}};
+  // Flat lighting (flag 1): the scene sees gulls from below, where the model light would
+  // turn a white bird dark grey; the pictures carry the grey back and black tips instead.
+  std::vector<MdlTextureSpec> textures = {{"gull_body.tga", 1, 64, 64},
+                                          {"gull_wing.tga", 1, 128, 64},
+                                          {"gull_beak.tga", 1, 16, 16},
+                                          {"gull_eye.tga", 1, 16, 16}};
   std::vector<int> skin = {0, 1, 2, 3};
   Mesh mesh = BodyMesh(r);
   for (int s = 0; s < 2; ++s) mesh.Append(WingMesh(r, s));

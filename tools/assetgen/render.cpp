@@ -264,6 +264,9 @@ bool CloseShots(const std::string& out, std::vector<Shot>* shots, std::string* e
         }))
       return false;
   }
+  if (!shot("gull_below.png", "gull from below, as the scene sees it", View{{10, -60, -30}, {0, 0, 0}, 0.8f},
+            [&] { s.Model("gull1.mdl", "idle", 40, gull, {0.3f, 0.3f, 0.3f}, 2.4f, {}); }))
+    return false;
   // Vehicles as the scene turns them (flying toward -Z, toward the camera).
   if (!shot("plane.png", "plane (cessna.x + ces_prop.x)", View{{-230, 90, -330}, {0, 0, 0}, 0.75f},
             [&] {
