@@ -40,6 +40,7 @@ int main(int argc, char** argv) {
   }
   kv::ProgramOptions options = parse.options;
   options.showStats = hostedParse.options.fps;
+  options.brightness = hostedParse.options.brightness;
   if (options.help) {
     std::fputs(kv::UsageText("kelvara").c_str(), stdout);
     std::fputs(kv::HostedUsageText().c_str(), stdout);

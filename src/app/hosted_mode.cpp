@@ -85,6 +85,16 @@ HostedParse ParseHostedOptions(int argc, const char* const* argv) {
         return parse;
       }
       o.delayMicroseconds = static_cast<std::uint32_t>(v);
+    } else if (Matches(arg, "brightness", &value, &hasValue)) {
+      if (!takeValue("brightness")) return parse;
+      errno = 0;
+      char* end = nullptr;
+      const long v = std::strtol(value.c_str(), &end, 10);
+      if (value.empty() || errno != 0 || *end != '\0' || v < 0 || v > 255) {
+        parse.error = "-brightness needs a level from 0 to 255, not '" + value + "'";
+        return parse;
+      }
+      o.brightness = static_cast<int>(v);
     } else {
       parse.rest.push_back(arg);
     }
@@ -157,12 +167,13 @@ int RunHosted(AppFramework& app, const HostedTarget& target, AppPlatform platfor
 }
 
 std::string HostedUsageText() {
-  return "Screen-saver daemon options (one or two dashes, anywhere):\n"
+  return "\nScreen-saver daemon options (one or two dashes, anywhere):\n"
          "  -root                   draw on the root window (or the daemon's virtual root)\n"
          "  -window-id ID           draw into the X window ID (decimal or 0x hexadecimal);\n"
          "                          without either, XSCREENSAVER_WINDOW names the window\n"
          "  -fps                    show the frame-statistics line all the time\n"
          "  -delay MICROSECONDS     sleep this long before every frame (0 to 1000000)\n"
+         "  -brightness N           brightness 0 to 255 instead of the settings' level\n"
          "In a given window only the daemon ends the saver (SIGTERM, or destroying the\n"
          "window); keys and the mouse do not.\n";
 }

@@ -2,7 +2,8 @@
 //
 // The daemons' conventions: `-root`, `-window-id ID` (decimal or 0x hex) and the
 // environment variable XSCREENSAVER_WINDOW name the window; `-fps` keeps the
-// statistics line on; `-delay MICROSECONDS` sleeps between frames. Each is also
+// statistics line on; `-delay MICROSECONDS` sleeps between frames; `-brightness N`
+// (0-255) stands in for the settings' brightness, for the daemons' configuration dialogs. Each is also
 // accepted with two dashes, anywhere on the command line; the rest goes to the
 // program's options and the screensaver switch. In hosted mode the daemon decides
 // when the saver ends: input does not end it; SIGTERM, SIGINT, SIGHUP and the
@@ -11,6 +12,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -23,6 +25,7 @@ struct HostedOptions {
   std::string windowId;           // as given; empty: none
   bool fps = false;
   std::uint32_t delayMicroseconds = 0;
+  std::optional<int> brightness;  // 0..255
 };
 
 struct HostedParse {

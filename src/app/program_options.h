@@ -26,6 +26,7 @@ struct ProgramOptions {
   std::string screenshot;               // PNG of the last presented frame; empty: none
   bool window = false;                  // run in a normal window instead of fullscreen
   bool showStats = false;               // the frame-statistics line on every frame (-fps)
+  std::optional<int> brightness;        // 0..255 instead of the settings' (-brightness)
   std::vector<std::string> switchArgs;  // what follows the options
 };
 

@@ -35,7 +35,8 @@ Result SceneApp::InitOnce() {
 Result SceneApp::BuildScene() {
   const Settings settings = ReadSettings("options.dat");
   ++counts_.builds;
-  director_.BuildScene(device(), presentParameters(), Seed(), settings.brightness);
+  director_.BuildScene(device(), presentParameters(), Seed(),
+                       options().brightness.value_or(settings.brightness));
   return S_OK;
 }
 
