@@ -466,13 +466,21 @@ inline void SampleLinear4(const TextureLevel& l, std::uint32_t au, std::uint32_t
            x1 = Address4(tx + 1, l.width, l.widthMask, au);
   const I4 r0 = Address4(ty, l.height, l.heightMask, av) * SplatI(l.width);
   const I4 r1 = Address4(ty + 1, l.height, l.heightMask, av) * SplatI(l.width);
+  const std::uint32_t* t = l.texels;
+  std::uint32_t t00[4], t10[4], t01[4], t11[4], top[4], bottom[4];
   for (int k = 0; k < 4; ++k) {
-    const std::uint32_t* t = l.texels;
-    const std::uint32_t a =
-        Lerp(t[r0[k] + x0[k]], t[r0[k] + x1[k]], static_cast<std::uint32_t>(fx[k]));
-    const std::uint32_t b =
-        Lerp(t[r1[k] + x0[k]], t[r1[k] + x1[k]], static_cast<std::uint32_t>(fx[k]));
-    out[k] = Lerp(a, b, static_cast<std::uint32_t>(fy[k]));
+    t00[k] = t[r0[k] + x0[k]];
+    t10[k] = t[r0[k] + x1[k]];
+    t01[k] = t[r1[k] + x0[k]];
+    t11[k] = t[r1[k] + x1[k]];
+  }
+  for (int k = 0; k < 4; k += 2) {
+    const std::uint32_t f0 = static_cast<std::uint32_t>(fx[k]),
+                        f1 = static_cast<std::uint32_t>(fx[k + 1]);
+    Lerp2(t00 + k, t10 + k, f0, f1, top + k);
+    Lerp2(t01 + k, t11 + k, f0, f1, bottom + k);
+    Lerp2(top + k, bottom + k, static_cast<std::uint32_t>(fy[k]),
+          static_cast<std::uint32_t>(fy[k + 1]), out + k);
   }
 }
 
@@ -516,8 +524,10 @@ void Trilinear(const PixelState& s, const float* u, const float* v, const float*
       std::uint32_t a[4], b[4];
       SampleLinear4(s.levels[level], s.addressU, s.addressV, u + i, v + i, a);
       SampleLinear4(s.levels[level + 1], s.addressU, s.addressV, u + i, v + i, b);
-      for (int k = 0; k < 4; ++k)
-        out[i + k] = Lerp(a[k], b[k], static_cast<std::uint32_t>((lods[i + k] - level) * 256.0f));
+      std::uint32_t f[4];
+      for (int k = 0; k < 4; ++k) f[k] = static_cast<std::uint32_t>((lods[i + k] - level) * 256.0f);
+      Lerp2(a, b, f[0], f[1], out + i);
+      Lerp2(a + 2, b + 2, f[2], f[3], out + i + 2);
     }
     for (int k = 0; k < 4; ++k) out[i + k] |= s.alphaOr;
   }

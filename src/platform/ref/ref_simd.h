@@ -29,6 +29,24 @@ inline void Modulate2(const std::uint32_t* a, const std::uint32_t* b, std::uint3
   std::memcpy(out, &r, 8);
 }
 
+// Lerp() of the pixel stage for two pixel pairs at once: per channel
+// (a (256 - f) + b f + 128) >> 8, f in 0..256 per pixel.
+inline void Lerp2(const std::uint32_t* a, const std::uint32_t* b, std::uint32_t f0,
+                  std::uint32_t f1, std::uint32_t* out) {
+  U8x8 a8, b8;
+  std::memcpy(&a8, a, 8);
+  std::memcpy(&b8, b, 8);
+  const std::uint16_t g0 = static_cast<std::uint16_t>(256 - f0),
+                      g1 = static_cast<std::uint16_t>(256 - f1);
+  const std::uint16_t h0 = static_cast<std::uint16_t>(f0), h1 = static_cast<std::uint16_t>(f1);
+  const U16x8 wa = {g0, g0, g0, g0, g1, g1, g1, g1}, wb = {h0, h0, h0, h0, h1, h1, h1, h1};
+  const U16x8 r =
+      (__builtin_convertvector(a8, U16x8) * wa + __builtin_convertvector(b8, U16x8) * wb + 128) >>
+      8;
+  const U8x8 r8 = __builtin_convertvector(r, U8x8);
+  std::memcpy(out, &r8, 8);
+}
+
 inline F4 Splat(float v) {
   return F4{v, v, v, v};
 }
