@@ -42,7 +42,7 @@ class TestApp : public AppFramework {
       SwitchToFullscreen();  // its result is ignored, as the scene does
       return S_OK;
     }
-    return reloadResult;
+    return reloadResult;  // of the fullscreen reloads, or of every reload when kept windowed
   }
   Result StepScene() override {
     stepTimes.push_back({sceneTime, elapsedTime});
@@ -260,6 +260,28 @@ TEST_F(FrameworkTest, WindowMessages) {
   app.HandleMessage(WindowMessage::Of(Kind::ExitSizeMove));
   EXPECT_EQ(platform.timer->commands, (std::vector<int>{2, 1}));
   EXPECT_EQ(Recording(app)->resets, 1);
+}
+
+TEST_F(FrameworkTest, WindowedResizeResetsTheDeviceToTheNewClientSize) {
+  app.switchToFullscreen = false;  // stays windowed
+  Open();
+  ASSERT_TRUE(app.windowed());
+  app.mainWindow()->Place(WindowRect{10, 10, 640, 360});
+  app.HandleMessage(WindowMessage::Of(WindowMessage::Kind::ExitSizeMove));
+  EXPECT_EQ(app.backBufferDesc().width, 640u);
+  EXPECT_EQ(app.backBufferDesc().height, 360u);
+  EXPECT_EQ(Recording(app)->resets, 1);
+  EXPECT_TRUE(app.ready());
+  app.HandleMessage(WindowMessage::Of(WindowMessage::Kind::ExitSizeMove));  // same size
+  EXPECT_EQ(Recording(app)->resets, 1);
+
+  // A reset that fails is fatal: the box, then the window closes.
+  app.reloadResult = E_FAIL;
+  app.mainWindow()->Place(WindowRect{10, 10, 500, 400});
+  app.HandleMessage(WindowMessage::Of(WindowMessage::Kind::ExitSizeMove));
+  ASSERT_EQ(platform.boxes->shown.size(), 1u);
+  EXPECT_EQ(platform.boxes->shown[0].text, ErrorMessageText(ErrDeviceReset, kSeverityFatal));
+  EXPECT_EQ(app.mainWindow(), nullptr);
 }
 
 TEST_F(FrameworkTest, NestedPauseFreezesOnceAndResumesAtZero) {
