@@ -15,7 +15,8 @@ namespace fs = std::filesystem;
 
 std::string CopyOfPack(const std::string& tag) {
   std::string dir = testing::MakeTempDir(tag);
-  fs::copy(testing::SharedPackDir(), dir, fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+  fs::copy(testing::SharedPackDir(), dir,
+           fs::copy_options::recursive | fs::copy_options::overwrite_existing);
   return dir;
 }
 
@@ -53,9 +54,12 @@ TEST(AssetgenCommands, InspectPrintsJsonForModelsAndXFiles) {
                           "\"base\"", "\"submodels\"", "\"normals\"", "\"triangles\""})
     EXPECT_NE(out.find(key), std::string::npos) << key;
   ASSERT_EQ(Inspect({"--json", testing::SharedPackDir() + "/xfiles/resque.x"}, &out), 0);
-  for (const char* key : {"\"vertices\"", "\"faces\"", "\"normals\"", "\"materials\"", "\"texture\""})
+  for (const char* key :
+       {"\"vertices\"", "\"faces\"", "\"normals\"", "\"materials\"", "\"texture\""})
     EXPECT_NE(out.find(key), std::string::npos) << key;
-  ASSERT_EQ(Inspect({testing::SharedPackDir() + "/model/bear_intro.mdl", "--pose", "Weav", "30"}, &out), 0);
+  ASSERT_EQ(
+      Inspect({testing::SharedPackDir() + "/model/bear_intro.mdl", "--pose", "Weav", "30"}, &out),
+      0);
   EXPECT_NE(out.find("front_upper_r"), std::string::npos);
 }
 

@@ -12,6 +12,7 @@
 #include "assets/lights_file.h"
 #include "pack_reader.h"
 #include "platform/image/image_decode.h"
+#include "tool_commands.h"
 #include "tools/support/pack_fixture.h"
 
 namespace kv {
@@ -284,6 +285,37 @@ TEST(AssetgenRoundTrip, WaterLoopsInTimeAndTilesInSpace) {
     EXPECT_GE(p >> 24, 170u);
     EXPECT_LE(p >> 24, 235u);
   }
+}
+
+// Drawn by the system on the software device from the scene camera: the sky fills the
+// top of the view, and the bear shows (its faces front-facing, not culled) at about a
+// fifth of the view's height, standing in the middle.
+TEST(AssetgenRoundTrip, SceneCameraSeesTheSkyAndTheBear) {
+  const int w = 160, h = 120;
+  std::vector<std::uint32_t> with, without;
+  std::string error;
+  ASSERT_TRUE(assetgen::RenderBearProbe(testing::SharedPackDir(), true, w, h, &with, &error))
+      << error;
+  ASSERT_TRUE(assetgen::RenderBearProbe(testing::SharedPackDir(), false, w, h, &without, &error))
+      << error;
+  ASSERT_EQ(with.size(), std::size_t(w * h));
+  int sky = 0;
+  for (int x = 0; x < w; ++x) sky += (with[x] & 0xFFFFFF) != 0;
+  EXPECT_EQ(sky, w);
+  int top = h, bottom = -1, left = w, right = -1;
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x)
+      if (with[y * w + x] != without[y * w + x]) {
+        top = std::min(top, y);
+        bottom = std::max(bottom, y);
+        left = std::min(left, x);
+        right = std::max(right, x);
+      }
+  ASSERT_GE(bottom, 0) << "the bear drew nothing";
+  float tall = float(bottom - top + 1) / h;
+  EXPECT_GT(tall, 0.15f);
+  EXPECT_LT(tall, 0.32f);
+  EXPECT_NEAR((left + right) / 2.0f, w / 2.0f, w * 0.08f);
 }
 
 }  // namespace

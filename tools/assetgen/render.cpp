@@ -120,13 +120,14 @@ struct View {
 
 class Studio {
  public:
-  Studio() : device_(MakeRefDevice(kWidth, kHeight)), textures_(100) {}
+  explicit Studio(int width = kWidth, int height = kHeight)
+      : width_(width), height_(height), device_(MakeRefDevice(width, height)), textures_(100) {}
   Device* Dev() { return device_.get(); }
 
   void Begin(const View& v, ArgbColour clear) {
     Device* d = device_.get();
     Matrix proj, view;
-    MatrixPerspectiveFovLH(&proj, v.fov, float(kWidth) / kHeight, 5.0f, 20000.0f);
+    MatrixPerspectiveFovLH(&proj, v.fov, float(width_) / height_, 5.0f, 20000.0f);
     MatrixLookAtLH(&view, v.eye, v.at, Vector3f{0, 1, 0});
     d->SetTransform(D3DTS_PROJECTION, proj);
     d->SetTransform(D3DTS_VIEW, view);
@@ -189,6 +190,7 @@ class Studio {
   }
 
  private:
+  int width_, height_;
   std::unique_ptr<Device> device_;
   MdlCache models_;
   TextureCache textures_;
@@ -264,8 +266,10 @@ bool CloseShots(const std::string& out, std::vector<Shot>* shots, std::string* e
         }))
       return false;
   }
-  if (!shot("gull_below.png", "gull from below, as the scene sees it", View{{10, -60, -30}, {0, 0, 0}, 0.8f},
-            [&] { s.Model("gull1.mdl", "idle", 40, gull, {0.3f, 0.3f, 0.3f}, 2.4f, {}); }))
+  if (!shot("gull_below.png", "gull from below, as the scene sees it",
+            View{{10, -60, -30}, {0, 0, 0}, 0.8f}, [&] {
+              s.Model("gull1.mdl", "idle", 40, gull, {0.3f, 0.3f, 0.3f}, 2.4f, {});
+            }))
     return false;
   // Vehicles as the scene turns them (flying toward -Z, toward the camera).
   if (!shot("plane.png", "plane (cessna.x + ces_prop.x)", View{{-230, 90, -330}, {0, 0, 0}, 0.75f},
@@ -322,6 +326,33 @@ bool ContactSheet(const std::string& out, const std::vector<Shot>& shots, std::s
 }
 
 }  // namespace
+
+bool RenderBearProbe(const std::string& packDir, bool withBear, int width, int height,
+                     std::vector<std::uint32_t>* argb, std::string* error) {
+  char cwd[4096];
+  if (!getcwd(cwd, sizeof cwd) || chdir(packDir.c_str()) != 0) {
+    *error = packDir + ": cannot enter the pack folder";
+    return false;
+  }
+  bool ok = false;
+  try {
+    Studio s(width, height);
+    const Vec3 camera{0, -140, 1100}, bear{0, -180, 1500};
+    s.Begin(View{{camera.x, camera.y, camera.z}, {0, -130, 1500}, 0.7853982f}, 0xFF000000);
+    s.Mesh("skybox3.x", camera, {1, 1, 1}, 0, true);
+    s.Mesh("iceberg1.x", bear, {1, 1, 1}, 3.14f);
+    if (withBear) s.Model("bear_intro.mdl", "idle", 0, bear, {2, 2, 2}, 0, {{3, 1}});
+    s.Dev()->EndScene();
+    s.Dev()->Present();
+    std::uint32_t w = 0, h = 0;
+    ok = s.Dev()->ReadFrame(argb, &w, &h);
+    if (!ok) *error = "the device returned no frame";
+  } catch (const FatalError& e) {
+    *error = e.text();
+  }
+  if (chdir(cwd) != 0) std::perror("chdir");
+  return ok;
+}
 
 int RenderCommand(const std::string& packDir, const std::string& outDir) {
   mkdir(outDir.c_str(), 0755);

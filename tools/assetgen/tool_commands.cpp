@@ -68,7 +68,10 @@ bool PoseLines(const std::string& path, const std::string& clip, float frame, bo
   model->PlayClip(clip);
   MdlSequence seq = SequenceAt(data.Main(), MdlHeader{data.Main()}, model->SequenceIndex());
   float fps = seq.Fps() > 0 ? seq.Fps() : 1;
-  float remaining = frame / fps;
+  // Positions past the end wrap as playback does (and a huge number cannot stall us).
+  int frames = seq.FrameCount();
+  if (frames > 1) frame = std::fmod(frame, float(frames - 1));
+  float remaining = frames > 1 ? frame / fps : 0.0f;
   while (remaining > 1e-6f) {
     float step = std::min(remaining, 0.1f);
     model->StepAnimation(step);

@@ -4,12 +4,19 @@
 // screensaver. Each returns the process exit status and prints errors naming the file.
 #pragma once
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
 namespace kv::assetgen {
 
 int InspectCommand(int argc, char** argv);
 int ValidateCommand(const std::string& dir);
 int RenderCommand(const std::string& packDir, const std::string& outDir);
+
+// The scene camera's view (width x height, software device) of the sky dome and the
+// bear's floe, with or without the bear in its idle pose: what the tests look at.
+bool RenderBearProbe(const std::string& packDir, bool withBear, int width, int height,
+                     std::vector<std::uint32_t>* argb, std::string* error);
 
 }  // namespace kv::assetgen
