@@ -6,6 +6,7 @@
  * process itself once KV_SWAP_SECONDS of presenting have passed after the warm-up.
  *   KV_SWAP_LOG      output file (required; nothing is recorded without it)
  *   KV_SWAP_WARMUP   seconds after the first present that are not counted (default 1)
+ *   KV_SWAP_SKIP     presents not counted at the start, instead of the seconds (default 0)
  *   KV_SWAP_SECONDS  stop the process after this many counted seconds (default: never)
  * Built by scripts/bench: cc -O2 -shared -fPIC -o libkvswap.so stress_swap_counter.c -ldl
  * Only a process that presented at least once writes the file.
@@ -22,7 +23,7 @@
 
 static double kv_start_ms, kv_first_ms = -1, kv_warmup_s = 1, kv_limit_s = 0;
 static double *kv_times;
-static long kv_count, kv_total;
+static long kv_count, kv_total, kv_skip;
 static const char *kv_log;
 static int kv_written;
 
@@ -49,6 +50,10 @@ __attribute__((constructor)) static void kv_init(void) {
   kv_start_ms = kv_now_ms();
   kv_log = getenv("KV_SWAP_LOG");
   if (getenv("KV_SWAP_WARMUP")) kv_warmup_s = atof(getenv("KV_SWAP_WARMUP"));
+  if (getenv("KV_SWAP_SKIP")) {
+    kv_skip = atol(getenv("KV_SWAP_SKIP"));
+    kv_warmup_s = 0;
+  }
   if (getenv("KV_SWAP_SECONDS")) kv_limit_s = atof(getenv("KV_SWAP_SECONDS"));
   if (kv_log) kv_times = malloc(sizeof(double) * KV_MAX_SWAPS);
 }
@@ -60,7 +65,7 @@ static void kv_presented(void) {
   const double t = kv_now_ms();
   ++kv_total;
   if (kv_first_ms < 0) kv_first_ms = t;
-  if (t - kv_first_ms < kv_warmup_s * 1e3) return;
+  if (kv_total <= kv_skip || t - kv_first_ms < kv_warmup_s * 1e3) return;
   if (kv_count < KV_MAX_SWAPS) kv_times[kv_count++] = t;
   if (kv_limit_s > 0 && kv_count > 1 && t - kv_times[0] >= kv_limit_s * 1e3) {
     kv_write();
