@@ -1,0 +1,108 @@
+#!/bin/bash
+# End to end: `cmake --install` into a temporary prefix, then the installed program run from
+# another folder shows the scene, once as the stand-alone saver and once through XScreenSaver's
+# module link in a daemon's window; the registry defaults point into the prefix; kelvara.xml,
+# the .desktop entry and the manual page are valid.
+# Argument 1: the build directory (fully built). Needs cmake, Xvfb, xdpyinfo, xmllint,
+# desktop-file-validate, groff and ImageMagick.
+set -u
+BUILD=$(cd "${1:?usage: desktop_install.sh BUILD_DIR}" && pwd)
+HOST=$BUILD/tools/host_window/kelvara-host-window
+export KELVARA_MESSAGES=stderr
+WORK=$(mktemp -d)
+PREFIX=$WORK/prefix
+export XDG_CONFIG_HOME=$WORK/config  # no user registry
+XVFB_PID=
+HOST_PID=
+
+cleanup() {
+  exec 4>&- 2>/dev/null
+  [ -n "$HOST_PID" ] && kill "$HOST_PID" 2>/dev/null
+  [ -n "$XVFB_PID" ] && kill "$XVFB_PID" 2>/dev/null && wait "$XVFB_PID" 2>/dev/null
+  rm -rf "$WORK"
+}
+trap cleanup EXIT
+
+fail() {
+  echo "FAIL: $*" >&2
+  exit 1
+}
+
+for tool in cmake Xvfb xdpyinfo xmllint desktop-file-validate groff convert; do
+  command -v "$tool" >/dev/null || fail "$tool is not installed"
+done
+
+cmake --install "$BUILD" --prefix "$PREFIX" >"$WORK/install.log" 2>&1 ||
+  { cat "$WORK/install.log" >&2; fail "cmake --install failed"; }
+
+for f in bin/kelvara bin/kelvara-config bin/kelvara.registry share/kelvara/lights1.txt \
+  share/xscreensaver/config/kelvara.xml share/applications/screensavers/kelvara.desktop \
+  share/man/man6/kelvara.6 libexec/xscreensaver/kelvara; do
+  [ -e "$PREFIX/$f" ] || fail "the install has no $f"
+done
+[ "$(readlink -f "$PREFIX/libexec/xscreensaver/kelvara")" = "$(readlink -f "$PREFIX/bin/kelvara")" ] ||
+  fail "XScreenSaver's module is not the installed program"
+grep -qx "init_in=$PREFIX/share/kelvara" "$PREFIX/bin/kelvara.registry" ||
+  fail "the registry defaults do not point at the installed pack: $(cat "$PREFIX/bin/kelvara.registry")"
+grep -qx "Exec=$PREFIX/bin/kelvara" "$PREFIX/share/applications/screensavers/kelvara.desktop" ||
+  fail "the .desktop entry does not run the installed program"
+
+xmllint --noout "$PREFIX/share/xscreensaver/config/kelvara.xml" || fail "kelvara.xml is not valid XML"
+desktop-file-validate "$PREFIX/share/applications/screensavers/kelvara.desktop" ||
+  fail "the .desktop entry does not validate"
+warnings=$(groff -man -ww -z "$PREFIX/share/man/man6/kelvara.6" 2>&1)
+[ -z "$warnings" ] || fail "the manual page has warnings: $warnings"
+echo "installed files valid"
+
+for attempt in 1 2 3 4 5; do
+  export DISPLAY=:$((100 + RANDOM % 800))
+  Xvfb "$DISPLAY" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
+  XVFB_PID=$!
+  for _ in $(seq 50); do
+    xdpyinfo >/dev/null 2>&1 && break
+    sleep 0.1
+  done
+  xdpyinfo >/dev/null 2>&1 && break
+  kill "$XVFB_PID" 2>/dev/null
+  XVFB_PID=
+done
+[ -n "$XVFB_PID" ] || fail "Xvfb did not start"
+
+# scene FILE: a bright sky above a darker, bluish sea.
+scene() {
+  local w h sky sea
+  w=$(identify -format "%w" "$1") && h=$(identify -format "%h" "$1") || return 1
+  sky=$(convert "$1" -crop "$((w / 2))x$((h / 8))+$((w / 4))+$((h / 10))" +repage \
+    -format "%[fx:mean.r] %[fx:mean.g] %[fx:mean.b]" info:)
+  sea=$(convert "$1" -crop "$((w / 2))x$((h / 8))+$((w / 4))+$((h * 3 / 4))" +repage \
+    -format "%[fx:mean.r] %[fx:mean.g] %[fx:mean.b]" info:)
+  echo "  $1 (${w}x$h): sky rgb $sky, sea rgb $sea"
+  awk -v sky="$sky" -v sea="$sea" 'BEGIN { split(sky, k, " "); split(sea, s, " ")
+    exit ((k[1] + k[2] + k[3]) > (s[1] + s[2] + s[3]) + 0.3 && s[3] > s[1]) ? 0 : 1 }'
+}
+
+mkdir -p "$WORK/elsewhere"
+cd "$WORK/elsewhere" || fail "no folder"
+"$PREFIX/bin/kelvara" --frames 40 --fixed-step 0.05 --screenshot "$WORK/standalone.png" /s \
+  >"$WORK/run.log" 2>&1 || { cat "$WORK/run.log" >&2; fail "the installed program failed"; }
+scene "$WORK/standalone.png" || fail "the installed program does not show the scene"
+
+if [ -x "$HOST" ]; then
+  mkfifo "$WORK/host.in"
+  "$HOST" 480 360 <"$WORK/host.in" >"$WORK/host.out" &
+  HOST_PID=$!
+  exec 4>"$WORK/host.in"
+  for _ in $(seq 50); do
+    WID=$(head -1 "$WORK/host.out" 2>/dev/null)
+    [ -n "$WID" ] && break
+    sleep 0.1
+  done
+  [ -n "$WID" ] || fail "the host window did not appear"
+  XSCREENSAVER_WINDOW=$WID "$PREFIX/libexec/xscreensaver/kelvara" --frames 40 --fixed-step 0.05 \
+    --screenshot "$WORK/module.png" >"$WORK/module.log" 2>&1 ||
+    { cat "$WORK/module.log" >&2; fail "XScreenSaver's module link failed"; }
+  scene "$WORK/module.png" || fail "the module link does not show the scene"
+  [ "$(identify -format "%wx%h" "$WORK/module.png")" = "480x360" ] ||
+    fail "the module did not draw at the window's size"
+fi
+echo "PASS"
