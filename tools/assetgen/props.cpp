@@ -199,8 +199,8 @@ void BuildIce(PackWriter* out, std::vector<BuiltMesh>* built) {
     return -0.6f + 1.2f * Fbm2(x / 60 + 8, z / 60 + 8, 64, 64, 2, 0.5f, 42) -
            0.0001f * (x * x + z * z) * 0.3f;
   };
-  floe.bottom = -42;
-  floe.profile = {1.0f, 1.01f, 1.0f, 0.93f, 0.78f};
+  floe.bottom = -38;
+  floe.profile = {1.0f, 1.0f, 0.97f, 0.8f, 0.5f};  // rounding off under the sea
   Mesh floeMesh = Berg(floe);
   // Design and file axes agree for the floe: its frame and the loader both turn by 3.14.
   out->XFile("xfiles/iceberg1.x", "floe", floeMesh, {{"floe_top.tga"}, {"floe_side.tga"}});
