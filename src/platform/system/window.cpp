@@ -4,6 +4,7 @@
 #include <SDL.h>
 
 #include "platform/gl/gl_device.h"
+#include "platform/system/display_covers.h"
 #include "platform/system/surface_sink.h"
 #include "platform/system/video.h"
 #include "platform/system/window_sdl.h"
@@ -15,7 +16,9 @@ struct Window::Impl {
   bool openGl = false;
   bool onDisplay = false;
   std::unique_ptr<kv::SurfaceSink> sink;
+  std::unique_ptr<DisplayCovers> covers;  // the other monitors, while fullscreen
   ~Impl() {
+    covers.reset();
     if (window) SDL_DestroyWindow(window);
   }
 };
@@ -95,8 +98,8 @@ void Window::SetFullscreen(bool fullscreen) {
   SDL_Window* w = impl_->window;
   if (fullscreen) {
     SDL_Rect bounds;
-    const int display = SDL_GetWindowDisplayIndex(w);
-    if (SDL_GetDisplayBounds(display < 0 ? 0 : display, &bounds) != 0) {
+    const int display = 0;  // the primary display: SDL lists it first
+    if (SDL_GetDisplayBounds(display, &bounds) != 0) {
       bounds = SDL_Rect{0, 0, 0, 0};
       SDL_GetWindowSize(w, &bounds.w, &bounds.h);
     }
@@ -107,11 +110,13 @@ void Window::SetFullscreen(bool fullscreen) {
     // Desktop fullscreen asks a window manager to keep panels below us; it never changes
     // the video mode. Without a window manager the geometry above already covers the display.
     SDL_SetWindowFullscreen(w, SDL_WINDOW_FULLSCREEN_DESKTOP);
+    if (!impl_->covers) impl_->covers = std::make_unique<DisplayCovers>(display);
     SDL_ShowWindow(w);
     SDL_RaiseWindow(w);
     // While we cover the display, the system must not blank or power it down.
     SDL_DisableScreenSaver();
   } else {
+    impl_->covers.reset();
     SDL_SetWindowFullscreen(w, 0);
     SDL_SetWindowBordered(w, SDL_TRUE);
     SDL_SetWindowResizable(w, SDL_TRUE);
@@ -142,6 +147,11 @@ void Window::Translate(const void* sdlEvent) {
       queue_.push_back(WindowMessage::Of(Kind::SetCursor));
       break;
     case SDL_WINDOWEVENT:
+      if (impl_->covers && impl_->covers->Owns(e.window.windowID)) {
+        // A black cover on another monitor: only its paint is ours to do.
+        if (e.window.event == SDL_WINDOWEVENT_EXPOSED) impl_->covers->Repaint();
+        break;
+      }
       switch (e.window.event) {
         case SDL_WINDOWEVENT_SHOWN:
         case SDL_WINDOWEVENT_RESTORED:
