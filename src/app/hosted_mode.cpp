@@ -105,16 +105,15 @@ HostedParse ParseHostedOptions(int argc, const char* const* argv) {
 HostedTarget ResolveHostedTarget(const HostedOptions& hosted, const ProgramOptions& options,
                                  const char* environmentWindow) {
   HostedTarget target;
-  if (hosted.root && !hosted.windowId.empty()) {
-    target.error = "-root and -window-id name two different windows: give one of them";
-    return target;
-  }
   const bool given = hosted.root || !hosted.windowId.empty();
   const bool environment = !given && options.switchArgs.empty() && environmentWindow &&
                            environmentWindow[0] != '\0';
   if (!given && !environment) return target;
 
-  const std::string how = hosted.root ? "-root" : given ? "-window-id" : "XSCREENSAVER_WINDOW";
+  // A settings dialog's preview adds -window-id to the command that holds -root; it wins.
+  const std::string how = !hosted.windowId.empty() ? "-window-id"
+                          : hosted.root            ? "-root"
+                                                   : "XSCREENSAVER_WINDOW";
   if (!options.switchArgs.empty()) {
     target.error = "the screensaver switch '" + options.switchArgs[0] +
                    "' means nothing when drawing into a given window (" + how + ")";

@@ -44,7 +44,7 @@ struct HostedTarget {
 };
 
 // environmentWindow: XSCREENSAVER_WINDOW or null. It is consulted only when neither -root
-// nor -window-id is given and there is no screensaver switch.
+// nor -window-id is given and there is no screensaver switch; -window-id wins over -root.
 HostedTarget ResolveHostedTarget(const HostedOptions& hosted, const ProgramOptions& options,
                                  const char* environmentWindow);
 

@@ -187,7 +187,6 @@ echo "case: refusals"
 refused "means nothing" "$BIN" -window-id 0x400001 /s
 refused "means nothing" "$BIN" --root --window
 refused "not an X window id" env XSCREENSAVER_WINDOW=wl-token-5f3a "$BIN"
-refused "two different windows" "$BIN" -root -window-id 12
 refused "needs an X window id" "$BIN" -window-id 0
 refused "microseconds" "$BIN" -root -delay -5
 # A window that does not exist is an error of its own (status 1), not a crash.
