@@ -83,7 +83,9 @@ int main(int argc, char** argv) {
     if (e.show() == kv::FatalError::Show::MessageBox) {
       boxes->Show(e.caption(), e.text(), kv::MessageIcon::Error);
     } else {
-      std::printf("%s\n", e.text().c_str());
+      // The text carries its own line break ("unable to open %s\n").
+      std::fputs(e.text().c_str(), stdout);
+      if (e.text().empty() || e.text().back() != '\n') std::fputc('\n', stdout);
       std::fflush(stdout);
     }
     app.ShutDown();

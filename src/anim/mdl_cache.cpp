@@ -21,8 +21,6 @@ const MdlData& MdlCache::Attach(const std::string& name, TextureCache& modelText
   if (Count() >= kMaxCachedModels) {
     const std::string line = "unable to load " + name + ": the model cache is full (" +
                              std::to_string(kMaxCachedModels) + " models)\n";
-    std::fputs(line.c_str(), stdout);
-    std::fflush(stdout);
     throw FatalError(1, FatalError::Show::StandardOutput, "", line);
   }
   auto entry = std::make_unique<MdlData>();

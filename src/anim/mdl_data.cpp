@@ -14,9 +14,8 @@ namespace {
 // Far above any model the system draws; keeps a stray huge file from exhausting memory.
 constexpr long kMaxFileBytes = 256L << 20;
 
+// The program entry prints the line on standard output.
 [[noreturn]] void EndWith(const std::string& line) {
-  std::fputs(line.c_str(), stdout);
-  std::fflush(stdout);
   throw FatalError(1, FatalError::Show::StandardOutput, "", line);
 }
 

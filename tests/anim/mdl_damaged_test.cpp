@@ -268,7 +268,7 @@ TEST_P(MdlDamagedTest, EndsWithAClearLine) {
   } catch (const FatalError& e) {
     const std::string printed = ::testing::internal::GetCapturedStdout();
     EXPECT_EQ(e.code(), 1);
-    EXPECT_EQ(printed, e.text());
+    EXPECT_EQ(printed, "");  // the program entry prints the text
     EXPECT_EQ(e.text().rfind("bad model file " + c.file + ": ", 0), 0u) << e.text();
     EXPECT_NE(e.text().find(c.expect), std::string::npos) << e.text();
     EXPECT_EQ(e.text().back(), '\n');

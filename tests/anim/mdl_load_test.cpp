@@ -16,7 +16,7 @@ FatalError Ending(F load) {
   try {
     load();
   } catch (const FatalError& e) {
-    EXPECT_EQ(::testing::internal::GetCapturedStdout(), e.text());
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");  // the entry prints it
     return e;
   }
   ::testing::internal::GetCapturedStdout();
