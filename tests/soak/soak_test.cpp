@@ -185,9 +185,11 @@ TEST(DeviceLoss, LostResetAndReloadOverAndOver) {
   ASSERT_EQ(run.log->devices.size(), 1u);
   NullDevice& device = *run.log->Last();
   for (int i = 0; i < 5; ++i) ASSERT_EQ(app.RenderFrame(), S_OK);
-  const PoolCounts before = CountPools(app, *run.log);
   const SceneCounts actors = CountScene(app);
-  std::size_t rssAfterWarmUp = 0;
+  // A reset reloads what the living actors show: aircraft come and go, so the pools are
+  // compared with the first reset that had the same X files in use.
+  std::map<std::string, PoolCounts> byMeshes;
+  std::size_t rssAfterWarmUp = 0, heapAfterWarmUp = 0;
   const int reloads = app.hookCounts().fullReloads;
   for (long i = 1; i <= cycles; ++i) {
     device.cooperativeResults = {D3DERR_DEVICELOST, D3DERR_DEVICELOST, D3DERR_DEVICENOTRESET};
@@ -195,23 +197,37 @@ TEST(DeviceLoss, LostResetAndReloadOverAndOver) {
     ASSERT_EQ(app.RenderFrame(), S_OK);
     ASSERT_EQ(app.RenderFrame(), S_OK);
     ASSERT_EQ(device.presents, presents) << "drew while lost, cycle " << i;
-    ASSERT_EQ(app.RenderFrame(), S_OK);  // reset and full reload
-    ASSERT_EQ(app.RenderFrame(), S_OK);  // an ordinary frame after it
+    const std::string meshes = MeshesInUse(app);  // what the reset below reloads
+    ASSERT_EQ(app.RenderFrame(), S_OK);           // reset and full reload
     ASSERT_EQ(app.hookCounts().fullReloads, reloads + i) << "cycle " << i;
     const PoolCounts now = CountPools(app, *run.log);
-    ASSERT_EQ(now, before) << "cycle " << i << ": " << now.Text() << ", before "
-                           << before.Text();
+    const auto [first, isNew] = byMeshes.emplace(meshes, now);
+    ASSERT_EQ(now, first->second) << "cycle " << i << " with " << meshes << ": " << now.Text()
+                                  << ", first time " << first->second.Text();
+    ASSERT_EQ(now.modelTextures, byMeshes.begin()->second.modelTextures);
+    ASSERT_EQ(now.liveVertexBuffers, byMeshes.begin()->second.liveVertexBuffers);
+    ASSERT_EQ(now.fileHandles, byMeshes.begin()->second.fileHandles);
+    ASSERT_EQ(app.RenderFrame(), S_OK);  // an ordinary frame after it
     ASSERT_EQ(CountScene(app).mainActors, actors.mainActors);
-    if (i == 10) rssAfterWarmUp = ResidentBytes();
+    if (i == 10) {
+      rssAfterWarmUp = ResidentBytes();
+      heapAfterWarmUp = HeapInUse();
+    }
   }
-  const std::size_t rss = ResidentBytes();
-  if (rssAfterWarmUp) {
-    EXPECT_LT(rss, rssAfterWarmUp + (4u << 20));
+  const std::size_t rss = ResidentBytes(), heap = HeapInUse();
+  if (heapAfterWarmUp) {
+    EXPECT_LT(heap, heapAfterWarmUp + (512u << 10));
   }
   EXPECT_EQ(run.log->devices.size(), 1u);  // reset, never re-created
   EXPECT_TRUE(run.log->boxes.empty()) << run.log->boxes.front();
-  std::fprintf(stderr, "loss: %ld cycles, %s; resident after 10 cycles %.1f MiB, at end %.1f MiB\n",
-               cycles, before.Text().c_str(), rssAfterWarmUp / 1048576.0, rss / 1048576.0);
+  std::string kinds;
+  for (const auto& [meshes, counts] : byMeshes) kinds += "\n  " + meshes + ": " + counts.Text();
+  std::fprintf(stderr,
+               "loss: %ld cycles; resident after 10 cycles %.1f MiB, at end %.1f MiB; heap "
+               "after 10 cycles %.3f MiB, at end %.3f MiB; pools after each reset, by the X "
+               "files in use:%s\n",
+               cycles, rssAfterWarmUp / 1048576.0, rss / 1048576.0, heapAfterWarmUp / 1048576.0,
+               heap / 1048576.0, kinds.c_str());
 }
 
 }  // namespace

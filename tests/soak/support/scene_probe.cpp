@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <set>
 
 namespace kv::soak {
 namespace {
@@ -109,6 +110,22 @@ std::string FirstBadTransform(SceneApp& app, float tol) {
   }
   if (bad.empty() && w.skyBox) bad = JudgeActor(*w.skyBox, tol, "sky box");
   return bad;
+}
+
+std::string MeshesInUse(SceneApp& app) {
+  SceneWorld& w = app.director().world();
+  std::set<std::string> names;
+  for (const ActorList* list : {&w.mainActors, &w.floes, &w.snowFalls, &w.aircraft}) {
+    for (const auto& actor : *list) {
+      for (const XMesh& m : actor->meshes) names.insert(m.name);
+    }
+  }
+  if (w.skyBox) {
+    for (const XMesh& m : w.skyBox->meshes) names.insert(m.name);
+  }
+  std::string joined;
+  for (const std::string& n : names) joined += n + " ";
+  return joined;
 }
 
 std::string BearClip(SceneApp& app) {
