@@ -71,7 +71,7 @@ int main(int argc, char** argv) {
   services.openWebAddress = &kv::OpenWebAddress;
   services.makerUrl = KELVARA_MAKER_URL;
   kv::AppPlatform platform;
-  kv::UseDelayedTimer(options, hostedParse.options.delayMicroseconds, &platform);
+  kv::UseDelayedTimer(options, kv::FrameDelay(hostedParse.options, target), &platform);
   try {
     if (target.hosted) {
       app.SetEndProcess([] {});  // the daemon ends a hosted saver, not the user's input

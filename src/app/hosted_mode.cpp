@@ -135,6 +135,11 @@ HostedTarget ResolveHostedTarget(const HostedOptions& hosted, const ProgramOptio
   return target;
 }
 
+std::uint32_t FrameDelay(const HostedOptions& hosted, const HostedTarget& target) {
+  if (hosted.delayMicroseconds) return *hosted.delayMicroseconds;
+  return target.hosted ? 20000 : 0;
+}
+
 void UseDelayedTimer(const ProgramOptions& options, std::uint32_t delayMicroseconds,
                      AppPlatform* platform) {
   UseSystemTimer(options.fixedStep, platform);
@@ -171,7 +176,8 @@ std::string HostedUsageText() {
          "  -window-id ID           draw into the X window ID (decimal or 0x hexadecimal);\n"
          "                          without either, XSCREENSAVER_WINDOW names the window\n"
          "  -fps                    show the frame-statistics line all the time\n"
-         "  -delay MICROSECONDS     sleep this long before every frame (0 to 1000000)\n"
+         "  -delay MICROSECONDS     sleep this long before every frame (0 to 1000000;\n"
+         "                          default 20000 in a given window, else 0)\n"
          "  -brightness N           brightness 0 to 255 instead of the settings' level\n"
          "In a given window only the daemon ends the saver (SIGTERM, or destroying the\n"
          "window); keys and the mouse do not.\n";

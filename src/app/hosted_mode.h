@@ -24,7 +24,7 @@ struct HostedOptions {
   bool root = false;
   std::string windowId;           // as given; empty: none
   bool fps = false;
-  std::uint32_t delayMicroseconds = 0;
+  std::optional<std::uint32_t> delayMicroseconds;
   std::optional<int> brightness;  // 0..255
 };
 
@@ -47,6 +47,10 @@ struct HostedTarget {
 // nor -window-id is given and there is no screensaver switch; -window-id wins over -root.
 HostedTarget ResolveHostedTarget(const HostedOptions& hosted, const ProgramOptions& options,
                                  const char* environmentWindow);
+
+// The sleep before every frame: -delay, else 20 ms in a daemon's window (the daemons'
+// configuration shows that as the default of its frame-rate slider), else none.
+std::uint32_t FrameDelay(const HostedOptions& hosted, const HostedTarget& target);
 
 // The frame timer for these options, sleeping `delay` before every frame.
 void UseDelayedTimer(const ProgramOptions& options, std::uint32_t delayMicroseconds,
