@@ -2,8 +2,9 @@
 # End to end on a private Xvfb: Kelvara as a screen-saver daemon's module. A stand-in daemon
 # window (tools/host_window) is handed over with -window-id and with XSCREENSAVER_WINDOW; the
 # scene must show in it, follow a resize, survive a key press and mouse movement, and end with
-# status 0 within 500 ms of SIGTERM and of the window's destruction. Also: the refusals of
-# switches that mean nothing there, and of a Wayland token in XSCREENSAVER_WINDOW.
+# status 0 within 500 ms of SIGTERM and of the window's destruction, on the OpenGL device and
+# once on the software device. Also: the refusals of switches that mean nothing there, and of
+# a Wayland token in XSCREENSAVER_WINDOW.
 # Argument 1: the build directory. Needs Xvfb, xdotool, xdpyinfo and ImageMagick's import.
 set -u
 BUILD=$(cd "${1:?usage: desktop_hosted.sh BUILD_DIR}" && pwd)
@@ -132,15 +133,16 @@ ended_within() {
   [ "$ms" -lt "$LIMIT_MS" ] || fail "ended ${ms} ms after $2 (limit $LIMIT_MS)"
 }
 
-# case HOW ENDING: one hosted run. HOW is "option" (-window-id) or "environment".
+# case HOW ENDING [OPTION...]: one hosted run. HOW is "option" (-window-id) or "environment".
 hosted_case() {
   local how=$1 ending=$2
-  echo "case: $how, ended by $ending"
+  shift 2
+  echo "case: $how, ended by $ending $*"
   host_start 640 480
   if [ "$how" = option ]; then
-    (cd "$WORK" && exec "$BIN" -window-id "$WID" --fps) >"$WORK/saver.log" 2>&1 &
+    (cd "$WORK" && exec "$BIN" "$@" -window-id "$WID" --fps) >"$WORK/saver.log" 2>&1 &
   else
-    (cd "$WORK" && XSCREENSAVER_WINDOW=$((WID)) exec "$BIN") >"$WORK/saver.log" 2>&1 &
+    (cd "$WORK" && XSCREENSAVER_WINDOW=$((WID)) exec "$BIN" "$@") >"$WORK/saver.log" 2>&1 &
   fi
   SAVER_PID=$!
   scene_in_window "$WORK/$how-1.png" 640 480
@@ -171,6 +173,7 @@ hosted_case option SIGTERM
 hosted_case environment destroy
 hosted_case option destroy
 hosted_case environment SIGTERM
+hosted_case option SIGTERM --device ref  # the software device, through the window surface
 
 # refused COMMAND...: exits 2 at once with a message naming what is wrong.
 refused() {
