@@ -484,6 +484,54 @@ inline void SampleLinear4(const TextureLevel& l, std::uint32_t au, std::uint32_t
   }
 }
 
+// Address4 with a size and mask per lane.
+inline I4 Address4(I4 x, I4 size, I4 mask, std::uint32_t mode) {
+  if (mode == D3DTADDRESS_CLAMP) {
+    x = x < SplatI(0) ? SplatI(0) : x;
+    return x > size - 1 ? size - 1 : x;
+  }
+  if (mode == D3DTADDRESS_MIRROR) {
+    const I4 m = x & (size + size - 1);
+    return m >= size ? size + size - 1 - m : m;
+  }
+  return x & mask;
+}
+
+// SampleLinear4 where each of the four pixels reads its own level.
+inline void SampleLinear4Mixed(const PixelState& s, const int* level, const float* u,
+                               const float* v, std::uint32_t* out) {
+  const TextureLevel* l[4] = {&s.levels[level[0]], &s.levels[level[1]], &s.levels[level[2]],
+                              &s.levels[level[3]]};
+  const F4 wf = {l[0]->widthF, l[1]->widthF, l[2]->widthF, l[3]->widthF};
+  const F4 hf = {l[0]->heightF, l[1]->heightF, l[2]->heightF, l[3]->heightF};
+  const I4 w = {l[0]->width, l[1]->width, l[2]->width, l[3]->width};
+  const I4 h = {l[0]->height, l[1]->height, l[2]->height, l[3]->height};
+  const I4 wm = {l[0]->widthMask, l[1]->widthMask, l[2]->widthMask, l[3]->widthMask};
+  const I4 hm = {l[0]->heightMask, l[1]->heightMask, l[2]->heightMask, l[3]->heightMask};
+  const I4 iu = FloorToInt4((Load(u) * wf - Splat(0.5f)) * Splat(256.0f));
+  const I4 iv = FloorToInt4((Load(v) * hf - Splat(0.5f)) * Splat(256.0f));
+  const I4 tx = iu >> 8, ty = iv >> 8;
+  const I4 fx = iu & SplatI(255), fy = iv & SplatI(255);
+  const I4 x0 = Address4(tx, w, wm, s.addressU), x1 = Address4(tx + 1, w, wm, s.addressU);
+  const I4 r0 = Address4(ty, h, hm, s.addressV) * w, r1 = Address4(ty + 1, h, hm, s.addressV) * w;
+  std::uint32_t t00[4], t10[4], t01[4], t11[4], top[4], bottom[4];
+  for (int k = 0; k < 4; ++k) {
+    const std::uint32_t* t = l[k]->texels;
+    t00[k] = t[r0[k] + x0[k]];
+    t10[k] = t[r0[k] + x1[k]];
+    t01[k] = t[r1[k] + x0[k]];
+    t11[k] = t[r1[k] + x1[k]];
+  }
+  for (int k = 0; k < 4; k += 2) {
+    const std::uint32_t f0 = static_cast<std::uint32_t>(fx[k]),
+                        f1 = static_cast<std::uint32_t>(fx[k + 1]);
+    Lerp2(t00 + k, t10 + k, f0, f1, top + k);
+    Lerp2(t01 + k, t11 + k, f0, f1, bottom + k);
+    Lerp2(top + k, bottom + k, static_cast<std::uint32_t>(fy[k]),
+          static_cast<std::uint32_t>(fy[k + 1]), out + k);
+  }
+}
+
 // SampleTexture for linear filters and linear mip-mapping, unrolled.
 void Trilinear(const PixelState& s, const float* u, const float* v, const float* lods, int n,
                std::uint32_t* out) {
@@ -514,7 +562,26 @@ void Trilinear(const PixelState& s, const float* u, const float* v, const float*
       levels[k] = lod <= 0.0f ? -1 : std::min(last, static_cast<int>(lod));
     }
     if (levels[0] != levels[1] || levels[0] != levels[2] || levels[0] != levels[3]) {
-      for (int k = 0; k < 4; ++k) one(i + k);
+      // Lanes on different levels: each blends its own pair (a single level blends with
+      // itself at weight 0, which leaves it unchanged).
+      int a[4], b[4];
+      std::uint32_t f[4], sa[4], sb[4];
+      for (int k = 0; k < 4; ++k) {
+        const float lod = lods[i + k];
+        if (levels[k] < 0 || levels[k] >= last) {
+          a[k] = b[k] = levels[k] < 0 ? 0 : last;
+          f[k] = 0;
+        } else {
+          a[k] = levels[k];
+          b[k] = levels[k] + 1;
+          f[k] = static_cast<std::uint32_t>((lod - levels[k]) * 256.0f);
+        }
+      }
+      SampleLinear4Mixed(s, a, u + i, v + i, sa);
+      SampleLinear4Mixed(s, b, u + i, v + i, sb);
+      Lerp2(sa, sb, f[0], f[1], out + i);
+      Lerp2(sa + 2, sb + 2, f[2], f[3], out + i + 2);
+      for (int k = 0; k < 4; ++k) out[i + k] |= s.alphaOr;
       continue;
     }
     const int level = levels[0];
