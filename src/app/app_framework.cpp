@@ -164,7 +164,9 @@ Result AppFramework::EnumerateDevices() {
   const EnumerationResult result =
       kv::EnumerateDevices(*direct3D_, request, &adapters_, &windowed_);
   if (Failed(result.code)) return result.code;
-  if (result.warning != S_OK) ReportError(result.warning, kSeveritySwitchToRef);
+  // Asked for by name (--device ref), the software device needs no warning box.
+  if (result.warning != S_OK && options_.device != DeviceChoice::Ref)
+    ReportError(result.warning, kSeveritySwitchToRef);
   return S_OK;
 }
 
