@@ -71,8 +71,8 @@ HostedParse ParseHostedOptions(int argc, const char* const* argv) {
       o.windowId = value;
       unsigned long id = 0;
       if (!ParseWindowId(value, &id)) {
-        parse.error = "-window-id needs an X window id (decimal or 0x hexadecimal), not '" +
-                      value + "'";
+        parse.error =
+            "-window-id needs an X window id (decimal or 0x hexadecimal), not '" + value + "'";
         return parse;
       }
     } else if (Matches(arg, "delay", &value, &hasValue)) {
@@ -106,8 +106,8 @@ HostedTarget ResolveHostedTarget(const HostedOptions& hosted, const ProgramOptio
                                  const char* environmentWindow) {
   HostedTarget target;
   const bool given = hosted.root || !hosted.windowId.empty();
-  const bool environment = !given && options.switchArgs.empty() && environmentWindow &&
-                           environmentWindow[0] != '\0';
+  const bool environment =
+      !given && options.switchArgs.empty() && environmentWindow && environmentWindow[0] != '\0';
   if (!given && !environment) return target;
 
   // A settings dialog's preview adds -window-id to the command that holds -root; it wins.
@@ -155,7 +155,8 @@ int RunHosted(AppFramework& app, const HostedTarget& target, AppPlatform platfor
   CatchEndSignals();
   PrepareHostedVideo();
   std::string error;
-  std::unique_ptr<HostedWindow> host = HostedWindow::Open(target.windowId, &error);
+  std::unique_ptr<HostedWindow> host =
+      HostedWindow::Open(target.windowId, app.options().device != DeviceChoice::Ref, &error);
   if (!host) {
     std::fprintf(stderr, "kelvara: %s\n", error.c_str());
     return 1;

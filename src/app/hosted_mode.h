@@ -3,12 +3,11 @@
 // The daemons' conventions: `-root`, `-window-id ID` (decimal or 0x hex) and the
 // environment variable XSCREENSAVER_WINDOW name the window; `-fps` keeps the
 // statistics line on; `-delay MICROSECONDS` sleeps between frames; `-brightness N`
-// (0-255) stands in for the settings' brightness, for the daemons' configuration dialogs. Each is also
-// accepted with two dashes, anywhere on the command line; the rest goes to the
-// program's options and the screensaver switch. In hosted mode the daemon decides
-// when the saver ends: input does not end it; SIGTERM, SIGINT, SIGHUP and the
-// window's destruction end it with status 0. Depends on app_framework.h and
-// platform/system/hosted_window.h.
+// (0-255) stands in for the settings' brightness, for the daemons' configuration dialogs. Each is
+// also accepted with two dashes, anywhere on the command line; the rest goes to the program's
+// options and the screensaver switch. In hosted mode the daemon decides when the saver ends: input
+// does not end it; SIGTERM, SIGINT, SIGHUP and the window's destruction end it with status 0.
+// Depends on app_framework.h and platform/system/hosted_window.h.
 #pragma once
 
 #include <cstdint>
@@ -22,7 +21,7 @@ namespace kv {
 
 struct HostedOptions {
   bool root = false;
-  std::string windowId;           // as given; empty: none
+  std::string windowId;  // as given; empty: none
   bool fps = false;
   std::optional<std::uint32_t> delayMicroseconds;
   std::optional<int> brightness;  // 0..255

@@ -24,8 +24,8 @@ ProgramOptions WithSwitch(std::vector<std::string> switchArgs, bool window = fal
 }
 
 TEST(HostedOptions, TakesTheDaemonOptionsAnywhereAndLeavesTheRest) {
-  const HostedParse p = Parse({"--seed", "4", "-root", "--fps", "-delay", "300",
-                               "--brightness=90", "--window-id", "0x2a", "--frames", "3"});
+  const HostedParse p = Parse({"--seed", "4", "-root", "--fps", "-delay", "300", "--brightness=90",
+                               "--window-id", "0x2a", "--frames", "3"});
   ASSERT_EQ(p.error, "");
   EXPECT_TRUE(p.options.root);
   EXPECT_TRUE(p.options.fps);

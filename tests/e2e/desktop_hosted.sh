@@ -53,11 +53,12 @@ for attempt in 1 2 3 4 5; do
 done
 [ -n "$XVFB_PID" ] || fail "Xvfb did not start"
 
-# host_start W H: a new stand-in daemon window; its id in $WID, its commands through fd 4.
+# host_start W H: a new stand-in daemon window (of a 32-bit visual with HOST_VISUAL=argb); its
+# id in $WID, its commands through fd 4.
 host_start() {
   rm -f "$WORK/host.in" "$WORK/host.out"
   mkfifo "$WORK/host.in"
-  "$HOST" "$1" "$2" <"$WORK/host.in" >"$WORK/host.out" &
+  "$HOST" "$1" "$2" ${HOST_VISUAL:-} <"$WORK/host.in" >"$WORK/host.out" &
   HOST_PID=$!
   exec 4>"$WORK/host.in"
   for _ in $(seq 50); do
@@ -174,6 +175,7 @@ hosted_case environment destroy
 hosted_case option destroy
 hosted_case environment SIGTERM
 hosted_case option SIGTERM --device ref  # the software device, through the window surface
+HOST_VISUAL=argb hosted_case option destroy  # a 32-bit window, as compositing desktops make
 
 # refused COMMAND...: exits 2 at once with a message naming what is wrong.
 refused() {

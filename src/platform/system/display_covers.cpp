@@ -8,8 +8,7 @@ namespace kv {
 namespace {
 
 bool Overlap(const DisplayRect& a, const DisplayRect& b) {
-  return a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height &&
-         b.y < a.y + a.height;
+  return a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height && b.y < a.y + a.height;
 }
 
 void PaintBlack(SDL_Window* window) {

@@ -2,6 +2,7 @@
 #include "platform/system/hosted_window.h"
 
 #include <SDL.h>
+#include <SDL_syswm.h>
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -11,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "platform/system/video.h"
 #include "platform/system/window.h"
 #include "platform/system/window_sdl.h"
 
@@ -20,7 +22,9 @@ namespace {
 
 volatile std::sig_atomic_t endRequested = 0;
 
-void OnEndSignal(int) { endRequested = 1; }
+void OnEndSignal(int) {
+  endRequested = 1;
+}
 
 // Xlib's own handler ends the process with status 1 on any error; we note and ignore them.
 // One kind means the daemon has destroyed its window (and with it our child) while a
@@ -29,12 +33,12 @@ void OnEndSignal(int) { endRequested = 1; }
 // at once, with the status a daemon expects of a module it stopped, is the clean way out.
 int errorsSeen = 0;
 bool hostGone = false;
-bool quiet = false;  // while probing for a window that may not exist
+bool quiet = false;            // while probing for a window that may not exist
 ::Window watched[2] = {0, 0};  // the daemon's window and our child
 
 int OnXError(Display* display, XErrorEvent* event) {
-  const bool aboutOurs = event->resourceid != 0 && (event->resourceid == watched[0] ||
-                                                     event->resourceid == watched[1]);
+  const bool aboutOurs = event->resourceid != 0 &&
+                         (event->resourceid == watched[0] || event->resourceid == watched[1]);
   if (aboutOurs && (event->error_code == BadWindow || event->error_code == BadDrawable))
     std::_Exit(0);
   if (!hostGone && !quiet && errorsSeen < 5) {
@@ -71,6 +75,23 @@ int OnXError(Display* display, XErrorEvent* event) {
   return found;
 }
 
+// The visual SDL gives a window of its own for OpenGL: its GL configuration is the one SDL
+// then creates contexts from, so a window of that visual is one the driver can show them in.
+VisualID SdlOpenGlVisual(Display* display) {
+  if (!StartVideo().hasDisplay) return 0;
+  SDL_Window* probe = SDL_CreateWindow("", 0, 0, 16, 16, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+  if (probe == nullptr) return 0;
+  VisualID id = 0;
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  XWindowAttributes attrs;
+  if (SDL_GetWindowWMInfo(probe, &info) && info.subsystem == SDL_SYSWM_X11 &&
+      XGetWindowAttributes(display, info.info.x11.window, &attrs))
+    id = XVisualIDFromVisual(attrs.visual);
+  SDL_DestroyWindow(probe);
+  return id;
+}
+
 }  // namespace
 
 void PrepareHostedVideo() {
@@ -103,10 +124,12 @@ struct HostedWindow::Impl {
   ::Window child = 0;
   bool targetIsRoot = false;
   int width = 0, height = 0;
+  Colormap colormap = 0;  // ours, when the child cannot take the daemon's visual
   bool closePosted = false;
   ~Impl() {
     if (display) {
       if (child && !hostGone) XDestroyWindow(display, child);
+      if (colormap) XFreeColormap(display, colormap);
       XCloseDisplay(display);
     }
   }
@@ -115,7 +138,8 @@ struct HostedWindow::Impl {
 HostedWindow::HostedWindow(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
 HostedWindow::~HostedWindow() = default;
 
-std::unique_ptr<HostedWindow> HostedWindow::Open(unsigned long target, std::string* error) {
+std::unique_ptr<HostedWindow> HostedWindow::Open(unsigned long target, bool forOpenGl,
+                                                 std::string* error) {
   auto impl = std::make_unique<Impl>();
   impl->display = XOpenDisplay(nullptr);
   if (impl->display == nullptr) {
@@ -150,13 +174,33 @@ std::unique_ptr<HostedWindow> HostedWindow::Open(unsigned long target, std::stri
   impl->height = attrs.height;
   XSelectInput(d, impl->target, StructureNotifyMask);
 
-  // Our child takes the daemon's visual, which it chose for drawing with OpenGL. No
-  // background, so nothing flashes before the first frame; no input selected.
+  // Our child takes the daemon's visual (a daemon picks one fit for OpenGL) unless SDL's
+  // OpenGL contexts need another: SDL chooses their configuration from its own attributes,
+  // and the driver shows a context only in a window of its visual (a 32-bit window of a
+  // compositing desktop would refuse a 24-bit one). No background, so nothing flashes
+  // before the first frame; no input selected, so the daemon's window gets it all.
+  Visual* visual = attrs.visual;
+  int depth = attrs.depth;
+  Colormap colormap = attrs.colormap;
+  const VisualID glVisual = forOpenGl ? SdlOpenGlVisual(d) : 0;
+  if (glVisual != 0 && glVisual != XVisualIDFromVisual(attrs.visual)) {
+    XVisualInfo wanted{};
+    wanted.visualid = glVisual;
+    int count = 0;
+    XVisualInfo* found = XGetVisualInfo(d, VisualIDMask, &wanted, &count);
+    if (found && count > 0) {
+      visual = found->visual;
+      depth = found->depth;
+      impl->colormap = XCreateColormap(d, root, visual, AllocNone);
+      colormap = impl->colormap;
+    }
+    if (found) XFree(found);
+  }
   XSetWindowAttributes childAttrs{};
   unsigned long mask = CWBackPixmap | CWBorderPixel | CWColormap;
   childAttrs.background_pixmap = None;
   childAttrs.border_pixel = 0;
-  childAttrs.colormap = attrs.colormap;
+  childAttrs.colormap = colormap;
   if (impl->targetIsRoot) {
     // On the real root we are a top-level window: no window manager frames us, and we sit
     // below every other window, like a drawing on the root itself.
@@ -164,8 +208,8 @@ std::unique_ptr<HostedWindow> HostedWindow::Open(unsigned long target, std::stri
     mask |= CWOverrideRedirect;
   }
   impl->child = XCreateWindow(d, impl->target, 0, 0, static_cast<unsigned>(attrs.width),
-                              static_cast<unsigned>(attrs.height), 0, attrs.depth, InputOutput,
-                              attrs.visual, mask, &childAttrs);
+                              static_cast<unsigned>(attrs.height), 0, depth, InputOutput, visual,
+                              mask, &childAttrs);
   XMapWindow(d, impl->child);
   if (impl->targetIsRoot) XLowerWindow(d, impl->child);
   XSync(d, False);
@@ -178,9 +222,15 @@ std::unique_ptr<HostedWindow> HostedWindow::Open(unsigned long target, std::stri
   return std::unique_ptr<HostedWindow>(new HostedWindow(std::move(impl)));
 }
 
-unsigned long HostedWindow::target() const { return impl_->target; }
-int HostedWindow::width() const { return impl_->width; }
-int HostedWindow::height() const { return impl_->height; }
+unsigned long HostedWindow::target() const {
+  return impl_->target;
+}
+int HostedWindow::width() const {
+  return impl_->width;
+}
+int HostedWindow::height() const {
+  return impl_->height;
+}
 
 std::unique_ptr<Window> HostedWindow::Adopt(bool wantOpenGl, std::string* error) {
   std::unique_ptr<Window> window = Window::Adopt(impl_->child, wantOpenGl, error);

@@ -3,7 +3,7 @@
 // HostedWindow watches the daemon's window on an X connection of its own:
 // SDL delivers no events for a window it did not create, so size changes and
 // the window's destruction are read here. The devices draw into a child window
-// of ours that fills the daemon's window and takes its visual; it selects no
+// of ours that fills the daemon's window, of its visual where OpenGL allows; it selects no
 // input, so the daemon's window still gets every key and click. The message
 // pump it installs on the adopted Window turns a resize into the framework's
 // size/move messages and the window's end, or an end signal, into a close.
@@ -30,8 +30,10 @@ bool ParseWindowId(const std::string& text, unsigned long* id);
 class HostedWindow {
  public:
   // target: an X window id, or 0 for the root window (a daemon's virtual root when there is
-  // one). Null with *error set when there is no display or no such window.
-  static std::unique_ptr<HostedWindow> Open(unsigned long target, std::string* error);
+  // one). forOpenGl: the OpenGL device may draw there. Null with *error set when there is
+  // no display or no such window.
+  static std::unique_ptr<HostedWindow> Open(unsigned long target, bool forOpenGl,
+                                            std::string* error);
   ~HostedWindow();
   HostedWindow(const HostedWindow&) = delete;
   HostedWindow& operator=(const HostedWindow&) = delete;
