@@ -3,7 +3,7 @@
 # with status 0 within 100 ms of a key press, a held modifier, a mouse button press and a
 # one-pixel mouse move; afterwards the display's mode and gamma are unchanged and no window of
 # ours is left. The same runs on the software device (--device ref, whose frames are slower,
-# so its bound is looser) check its warning box text.
+# so its bound is looser); asked for by name, it shows no warning box.
 # Argument 1: the build directory. Needs Xvfb, xdotool, xwininfo, xdpyinfo; uses xrandr if present.
 set -u
 BUILD=$(cd "${1:?usage: shell_activity.sh BUILD_DIR}" && pwd)
@@ -113,7 +113,7 @@ run() {
   if [ -z "$device" ]; then
     grep -q "reference rasterizer" "$log" && fail "[$*] fell back to the software device"
   else
-    grep -q "Switching to the reference rasterizer" "$log" || fail "[$device $*] no warning box text"
+    grep -q "Switching to the reference rasterizer" "$log" && fail "[$device $*] a warning box"
   fi
   xwininfo -root -tree | grep -q '"Kelvara"' && fail "[$device $*] a window of ours is left"
   [ "$(display_state)" = "$BEFORE" ] || fail "[$device $*] display state changed"
