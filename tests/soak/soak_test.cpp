@@ -186,8 +186,8 @@ TEST(DeviceLoss, LostResetAndReloadOverAndOver) {
   NullDevice& device = *run.log->Last();
   for (int i = 0; i < 5; ++i) ASSERT_EQ(app.RenderFrame(), S_OK);
   const SceneCounts actors = CountScene(app);
-  // A reset reloads what the living actors show: aircraft come and go, so the pools are
-  // compared with the first reset that had the same X files in use.
+  // A reset reloads what the living actors show: aircraft and flakes come and go, so the
+  // pools are compared with the first reset that had the same X files and sprites in use.
   std::map<std::string, PoolCounts> byMeshes;
   std::size_t rssAfterWarmUp = 0, heapAfterWarmUp = 0;
   const int reloads = app.hookCounts().fullReloads;
@@ -197,17 +197,22 @@ TEST(DeviceLoss, LostResetAndReloadOverAndOver) {
     ASSERT_EQ(app.RenderFrame(), S_OK);
     ASSERT_EQ(app.RenderFrame(), S_OK);
     ASSERT_EQ(device.presents, presents) << "drew while lost, cycle " << i;
-    const std::string meshes = MeshesInUse(app);  // what the reset below reloads
+    // What the reset below reloads.
+    const std::string meshes =
+        MeshesInUse(app) + (CountScene(app).flakes ? "with flakes" : "without flakes");
     ASSERT_EQ(app.RenderFrame(), S_OK);           // reset and full reload
     ASSERT_EQ(app.hookCounts().fullReloads, reloads + i) << "cycle " << i;
     const PoolCounts now = CountPools(app, *run.log);
     const auto [first, isNew] = byMeshes.emplace(meshes, now);
     ASSERT_EQ(now, first->second) << "cycle " << i << " with " << meshes << ": " << now.Text()
-                                  << ", first time " << first->second.Text();
+                                  << ", first time " << first->second.Text() << "; now "
+                                  << PoolNames(app) << "; flakes " << CountScene(app).flakes;
     ASSERT_EQ(now.modelTextures, byMeshes.begin()->second.modelTextures);
     ASSERT_EQ(now.liveVertexBuffers, byMeshes.begin()->second.liveVertexBuffers);
     ASSERT_EQ(now.fileHandles, byMeshes.begin()->second.fileHandles);
-    ASSERT_EQ(app.RenderFrame(), S_OK);  // an ordinary frame after it
+    // Ordinary frames after it, a different number each cycle: every reload reseeds the
+    // random generator, so equal runs would replay the same draws over and over.
+    for (long k = 0; k < 1 + i % 7; ++k) ASSERT_EQ(app.RenderFrame(), S_OK);
     ASSERT_EQ(CountScene(app).mainActors, actors.mainActors);
     if (i == 10) {
       rssAfterWarmUp = ResidentBytes();

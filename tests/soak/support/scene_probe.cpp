@@ -112,6 +112,17 @@ std::string FirstBadTransform(SceneApp& app, float tol) {
   return bad;
 }
 
+std::string PoolNames(SceneApp& app) {
+  SceneDirector& d = app.director();
+  std::string text;
+  for (TextureCache* pool : {&d.modelTextures(), &d.meshTextures(), &d.screenTextures()}) {
+    text += "[";
+    for (int i = 0; i < pool->Count(); ++i) text += (i ? " " : "") + pool->NameAt(i);
+    text += "] ";
+  }
+  return text;
+}
+
 std::string MeshesInUse(SceneApp& app) {
   SceneWorld& w = app.director().world();
   std::set<std::string> names;

@@ -32,6 +32,9 @@ PoolCounts CountPools(SceneApp& app, const SoakPlatformLog& log);
 // empty when all are sound.
 std::string FirstBadTransform(SceneApp& app, float tolerance = 1e-3f);
 
+// The names in the three texture pools, for messages.
+std::string PoolNames(SceneApp& app);
+
 // The X files the scene's actors show, sorted and joined: the mesh cache and the mesh
 // textures after a reset depend on nothing else.
 std::string MeshesInUse(SceneApp& app);
