@@ -30,19 +30,8 @@ for tool in Xvfb xdpyinfo compare; do
 done
 [ -x "$BIN" ] || fail "no program at $BIN"
 
-for attempt in 1 2 3 4 5; do
-  export DISPLAY=:$((100 + RANDOM % 800))
-  Xvfb "$DISPLAY" -screen 0 800x600x24 -nolisten tcp >/dev/null 2>&1 &
-  XVFB_PID=$!
-  for _ in $(seq 50); do
-    xdpyinfo >/dev/null 2>&1 && break
-    sleep 0.1
-  done
-  xdpyinfo >/dev/null 2>&1 && break
-  kill "$XVFB_PID" 2>/dev/null
-  XVFB_PID=
-done
-[ -n "$XVFB_PID" ] || fail "Xvfb did not start"
+. "$(dirname "$0")/lib/xvfb.sh"
+start_xvfb 800x600
 
 passed=0
 for frames in 10 100; do

@@ -34,20 +34,8 @@ for tool in Xvfb xdotool xwininfo xdpyinfo; do
 done
 [ -x "$BIN" ] || fail "no program at $BIN"
 
-# A display number nobody else uses; retried when the server does not come up.
-for attempt in 1 2 3 4 5; do
-  export DISPLAY=:$((100 + RANDOM % 800))
-  Xvfb "$DISPLAY" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
-  XVFB_PID=$!
-  for _ in $(seq 50); do
-    xdpyinfo >/dev/null 2>&1 && break
-    sleep 0.1
-  done
-  xdpyinfo >/dev/null 2>&1 && break
-  kill "$XVFB_PID" 2>/dev/null
-  XVFB_PID=
-done
-[ -n "$XVFB_PID" ] || fail "Xvfb did not start"
+. "$(dirname "$0")/lib/xvfb.sh"
+start_xvfb 1024x768
 
 # One xdotool, connected in advance and fed commands through a pipe, so that the time of an
 # input is the moment its command is written, not xdotool's own start-up.
