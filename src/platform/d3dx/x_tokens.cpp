@@ -1,6 +1,7 @@
 // X-file tokenizer for the text and binary encodings.
 #include "platform/d3dx/x_tokens.h"
 
+#include <charconv>
 #include <cstdlib>
 #include <cstring>
 
@@ -175,8 +176,19 @@ XToken XTokenizer::ReadText() {
     t.text.assign(reinterpret_cast<const char*>(data_ + start), pos_ - start);
     const char first = t.text[0];
     if ((first >= '0' && first <= '9') || first == '-' || first == '+' || first == '.') {
-      char* end = nullptr;
-      double v = std::strtod(t.text.c_str(), &end);
+      // from_chars rounds exactly as strtod does and is several times faster on the long
+      // number lists of a text mesh; what it does not take whole (a leading '+', hex, a
+      // value out of range) goes to strtod, so every token reads as before.
+      double v = 0;
+      const char* text = t.text.c_str();
+      const char* last = text + t.text.size();
+      const std::from_chars_result fast = std::from_chars(text, last, v);
+      const char* end = fast.ptr;
+      if (fast.ec != std::errc() || fast.ptr != last) {
+        char* slow = nullptr;
+        v = std::strtod(text, &slow);
+        end = slow;
+      }
       if (end && *end == '\0') {
         bool integral = t.text.find_first_of(".eE") == std::string::npos && first != '-';
         t.kind = integral ? XTokenKind::Integer : XTokenKind::Float;
