@@ -9,12 +9,17 @@ tool="$build/tools/config/kelvara-config"
 [ -x "$tool" ] || cmake --build "$build" --target kelvara-config >/dev/null
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-cd "$work"
+# Without a FILE the tool uses the installation folder the registry names: point the user
+# registry at a folder of the test's own, so nothing is written into the build's asset pack.
+export XDG_CONFIG_HOME="$work/config"
+mkdir -p "$XDG_CONFIG_HOME/kelvara" "$work/pack"
+echo "init_in=$work/pack" >"$XDG_CONFIG_HOME/kelvara/registry"
+cd "$work/pack"
 
 fail() { echo "FAIL: $*" >&2; exit 1; }
 expect_line() { grep -qx -- "$2" <<<"$1" || fail "missing line '$2' in: $1"; }
 
-# Round trip with an explicit file, then the default file in the current folder.
+# Round trip with an explicit file, then the default file of the installation folder.
 "$tool" set options.dat brightness=128 screenWidth=1024 screenHeight=768 >/dev/null
 shown=$("$tool" show options.dat)
 expect_line "$shown" "brightness=128"

@@ -15,15 +15,15 @@ namespace kv {
 namespace {
 
 const char kProgram[] = "kelvara-config";
-const char kDefaultFile[] = "options.dat";
 
-void PrintUsage(std::ostream& out) {
+void PrintUsage(std::ostream& out, const std::string& defaultFile) {
   out << "Usage: kelvara-config show [FILE]\n"
          "       kelvara-config set [FILE] NAME=VALUE ...\n"
          "\n"
-         "Shows or changes the screensaver's settings file (default: "
-      << kDefaultFile
-      << " in the\ncurrent folder). \"set\" starts from the file's current values, or from the\n"
+         "Shows or changes the screensaver's settings file (default: options.dat in the\n"
+         "installation folder the registry names, now "
+      << defaultFile
+      << ").\n\"set\" starts from the file's current values, or from the\n"
          "defaults when there is no usable file, and replaces the file atomically.\n"
          "\n"
          "Names and accepted values:\n"
@@ -63,12 +63,13 @@ bool ParseInteger(const std::string& text, long long& value) {
   return errno == 0;
 }
 
-int Show(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+int Show(const std::vector<std::string>& args, const std::string& defaultFile, std::ostream& out,
+         std::ostream& err) {
   if (args.size() > 1) {
     err << kProgram << ": show takes at most one FILE (see --help)\n";
     return 2;
   }
-  const std::string file = args.empty() ? kDefaultFile : args[0];
+  const std::string file = args.empty() ? defaultFile : args[0];
   const SettingsReadResult r = ReadSettingsExplained(file);
   if (r.source != SettingsSource::kFile) out << "# defaults: " << r.reason << "\n";
   for (const SettingsField& f : SettingsFields()) {
@@ -77,9 +78,10 @@ int Show(const std::vector<std::string>& args, std::ostream& out, std::ostream& 
   return 0;
 }
 
-int Set(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+int Set(const std::vector<std::string>& args, const std::string& defaultFile, std::ostream& out,
+        std::ostream& err) {
   std::size_t first = 0;
-  std::string file = kDefaultFile;
+  std::string file = defaultFile;
   if (!args.empty() && args[0].find('=') == std::string::npos) {
     file = args[0];
     first = 1;
@@ -136,21 +138,22 @@ int Set(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
 
 }  // namespace
 
-int RunConfigCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+int RunConfigCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
+                     const std::string& defaultFile) {
   if (args.empty()) {
-    PrintUsage(err);
+    PrintUsage(err, defaultFile);
     return 2;
   }
   const std::string& command = args[0];
   const std::vector<std::string> rest(args.begin() + 1, args.end());
   for (const std::string& arg : args) {
     if (IsHelp(arg)) {
-      PrintUsage(out);
+      PrintUsage(out, defaultFile);
       return 0;
     }
   }
-  if (command == "show") return Show(rest, out, err);
-  if (command == "set") return Set(rest, out, err);
+  if (command == "show") return Show(rest, defaultFile, out, err);
+  if (command == "set") return Set(rest, defaultFile, out, err);
   err << kProgram << ": unknown command '" << command << "' (expected show or set; see --help)\n";
   return 2;
 }

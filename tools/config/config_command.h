@@ -11,6 +11,8 @@
 namespace kv {
 
 // Exit status: 0 done, 1 refused or failed (bad name or value, write error), 2 usage error.
-int RunConfigCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
+// defaultFile is used when the command names no file.
+int RunConfigCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
+                     const std::string& defaultFile = "options.dat");
 
 }  // namespace kv
