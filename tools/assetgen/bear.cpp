@@ -343,16 +343,17 @@ MdlClipSpec ShakeClip(const BearRig& r) {
   low.rot[r.pelvis].y = -0.02f;
   PoseCurve c;
   c.Key(0, neutral);
-  c.Key(0.36f, neutral);
-  c.Key(0.46f, low);
-  c.Key(0.82f, low);
+  c.Key(0.16f, low);
+  c.Key(0.74f, low);
   c.Key(0.92f, neutral);
   c.Key(1.0f, neutral);
-  return MakeClip(r.rig, "shake", 25, 151, 0, [&, c](float t) {
+  // Two seconds a loop: the bear goes back to "shake" after every other clip and reacts to a
+  // passing aircraft only when a loop ends, so a short loop lets it notice most of them.
+  return MakeClip(r.rig, "shake", 25, 51, 0, [&, c](float t) {
     Pose p = c.At(t);
-    Breathe(r, t, 3, &p);
-    float env = Window(t, 0.44f, 0.86f, 0.1f);
-    float w = 2 * kPi * 7 * (t - 0.44f) / 0.42f;
+    Breathe(r, t, 1, &p);
+    float env = Window(t, 0.1f, 0.9f, 0.16f);
+    float w = 2 * kPi * 5 * (t - 0.1f) / 0.8f;
     // The roll travels from the head down the body, like a wet dog's shake.
     float head = 0.38f * env * std::sin(w + 1.2f);
     float neck = 0.32f * env * std::sin(w + 0.8f);

@@ -227,7 +227,7 @@ bool CloseShots(const std::string& out, std::vector<Shot>* shots, std::string* e
       {"act1", 50, 0.5f, {{1, 1}, {3, 1}}, "act1 frame 50: yawn"},
       {"act1", 110, -0.4f, {{1, 2}, {3, 1}}, "act1 frame 110: looking"},
       {"act1", 190, 0.3f, {{1, 2}, {2, 2}, {3, 1}}, "act1 frame 190: eyes closed"},
-      {"shake", 80, 0.3f, {{1, 2}, {3, 1}}, "shake frame 80"},
+      {"shake", 22, 0.3f, {{1, 2}, {3, 1}}, "shake frame 22"},
       {"drink", 60, 1.57f, {{1, 1}, {3, 1}}, "drink frame 60, side"},
       {"drink", 60, 0.3f, {{1, 1}, {3, 1}}, "drink frame 60"},
       {"Weav", 60, 0.4f, {{1, 2}, {3, 1}}, "Weav frame 60"}};
