@@ -381,11 +381,13 @@ MdlClipSpec DrinkClip(const BearRig& r) {
   Pose neutral(n), down(n);
   // Crouched at the floe's front edge, the body stretched forward, the nose in the sea.
   down.rot[r.pelvis].y = -0.17f;
-  down.root = B(3.0f, 0, -6.0f);
+  down.root = B(3.0f, 0, -3.0f);
   down.rot[r.spine].y = -0.04f;
   down.rot[r.chest].y = -0.12f;
-  down.rot[r.neck].y = -0.98f;
-  down.rot[r.head].y = 0.05f;
+  down.rot[r.neck].y = -0.76f;
+  // The muzzle points forward and down, not straight down: from the camera in front the
+  // eyes, nose and mouth stay in view while the bear drinks.
+  down.rot[r.head].y = 0.6f;
   PoseCurve c;
   c.Key(0, neutral);
   c.Key(0.13f, down);
