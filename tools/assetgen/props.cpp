@@ -500,20 +500,27 @@ Canvas HeliBodyTexture() {
   for (int y = 0; y < 128; ++y)
     for (int x = 0; x < 256; ++x) {
       float z = (x + 0.5f) / 256 * 30 - 20, h = 1.5f - (y + 0.5f) / 128 * 9.5f;
-      V3 red(0.80f, 0.09f, 0.07f), white(0.95f, 0.95f, 0.96f), glass(0.16f, 0.22f, 0.30f);
+      V3 red(0.86f, 0.10f, 0.08f), white(0.97f, 0.97f, 0.98f);
       V3 col = red;
-      if (h < -4.5f + 0.15f * (z - 2)) col = white;  // belly line rising to the nose
+      // Belly line: white below, level under the cabin so the chin stays red from the front.
+      if (h < std::min(-4.5f + 0.15f * (z - 2), -4.3f)) col = white;
       if (z < -14.2f && z > -15.6f) col = white;
       float cz = z - 0.0f, cy = h + 2.5f;
       if ((std::fabs(cz) < 0.5f && std::fabs(cy) < 1.5f) ||
           (std::fabs(cy) < 0.5f && std::fabs(cz) < 1.5f))
         col = white;
-      // Windshield: the front of the cabin above the belly line.
-      float front = 4.0f - 0.35f * (h + 1.0f);
-      if (z > front && h > -4.4f && h < 0.2f) col = glass;
-      if (z > 1.6f && z < front - 0.4f && h > -3.2f && h < -0.9f) col = glass;  // door window
-      float streak = 0.03f * std::sin((x + y) * 0.35f);
-      if (col.x < 0.3f) col = col + V3(streak, streak, streak);
+      // Windshield on the nose's tip only, framed in red, so the livery still reads on a
+      // helicopter flying straight at the camera. The glass mirrors the pale sky: light at
+      // the top, darker low down, with a diagonal glint.
+      float front = 6.4f - 0.35f * (h + 1.0f);
+      bool shield = z > front && h > -3.3f && h < 0.0f;
+      bool door = z > 1.6f && z < front - 1.2f && h > -3.0f && h < -0.9f;
+      if (shield || door) {
+        float k = Saturate((h + 3.3f) / 3.3f);
+        col = Lerp(V3(0.30f, 0.38f, 0.48f), V3(0.62f, 0.72f, 0.82f), k);
+        float glint = std::fabs(std::fmod(z * 1.3f + h * 2.0f + 40.0f, 4.0f) - 2.0f);
+        if (glint < 0.35f) col = Lerp(col, V3(0.9f, 0.93f, 0.96f), 0.6f);
+      }
       float n = 1 + 0.03f * Fbm2(x / 16.0f, y / 16.0f, 16, 8, 2, 0.5f, 87);
       c.At(x, y) = {col.x * n, col.y * n, col.z * n, 1};
     }
