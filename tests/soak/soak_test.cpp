@@ -155,8 +155,10 @@ TEST(Soak, SceneHoldsSteadyForHours) {
     }
   }
   const double seconds = frames * kStep;
-  // One launch per 40 s aircraft tick (the opening plane came with the assembly).
-  EXPECT_NEAR(static_cast<double>(launches), seconds / 40.0, 1.0);
+  // One launch per 40 s aircraft tick (the opening plane came with the assembly). The tick is
+  // a float countdown: 800 steps of 0.05f leave a sliver, so it fires every 800 or 801 frames.
+  EXPECT_GE(static_cast<double>(launches), std::floor(seconds / (40.0 + kStep)) - 1);
+  EXPECT_LE(static_cast<double>(launches), seconds / 40.0 + 1);
   EXPECT_GE(most.flakes, 1u);
   EXPECT_TRUE(run.log->boxes.empty()) << run.log->boxes.front();
   const double wall =
