@@ -540,16 +540,19 @@ Mesh ScarfMesh(const BearRig& r, const SdfModel& body) {
   V3 y = Cross(axis, x);
   const int n = 20;
   for (int roll = 0; roll < 2; ++roll) {
-    V3 centre = Lerp(a, b, roll == 0 ? 0.4f : 0.5f);
+    // Close behind the head, where the neck is slimmest: seen from the front the rolls
+    // peek out round the head instead of framing it like a hood.
+    float along = roll == 0 ? 0.6f : 0.7f;
+    V3 centre = Lerp(a, b, along);
     float tube = roll == 0 ? 1.25f : 1.1f;
     V3 first, prev;
     for (int i = 0; i <= n; ++i) {
       float ang = 2 * kPi * (i % n) / n;
       V3 dir = x * std::cos(ang) + y * std::sin(ang);
       // Snug round the neck: where the chest swells below, the roll tucks into the fur.
-      float neckR = Mix(7.6f, 4.9f, roll == 0 ? 0.4f : 0.5f);
+      float neckR = Mix(7.6f, 4.9f, along);
       V3 s = SnapToSurface(body, centre, dir);
-      float reach = std::min(Length(s - centre), neckR + 0.8f);
+      float reach = std::min(Length(s - centre), neckR - 0.3f);
       // Over the top of the neck the roll sinks under the fur: seen from the front the
       // scarf is a collar under the chin, not a ring round the head.
       float tuck = SmoothStep(-0.15f, 0.45f, dir.z);
