@@ -1,8 +1,8 @@
 // Per-frame costs of the scene's own work, without any rasterizer: the whole scene opened
 // on the soak platform's null device inside the default pack (<build>/assets), then timed
 // one piece at a time: the scene update, the skinned drawing of every model (bear and
-// gulls), the near-water rebuild and both cloud layers' rebuilds, and a whole frame's draw
-// submission. scripts/bench prints these beside the frame times.
+// gulls), the near-water rebuild and both cloud layers' rebuilds, a whole frame's draw
+// submission, and the start to the first frame. scripts/bench prints these beside the frame times.
 // Depends on the whole system and tests/soak/support (the null-device platform).
 #include <benchmark/benchmark.h>
 
@@ -89,6 +89,27 @@ void BM_CloudRebuild(benchmark::State& state) {
   state.counters["layers"] = static_cast<double>(s.world().cloudLayers.size());
 }
 BENCHMARK(BM_CloudRebuild);
+
+// Start to the first scene frame without any rasterizer or window system: building the scene,
+// the nested reload with its loading screens, and one frame. The rest of the program's start
+// time is the device's (context, presents of the loading pictures).
+void BM_OpenToFirstFrameNoRaster(benchmark::State& state) {
+  ScopedDirectory pack{KELVARA_BUILD_DIR "/assets"};
+  for (auto _ : state) {
+    auto log = std::make_shared<soak::SoakPlatformLog>();
+    BenchApp app;
+    ProgramOptions options;
+    options.seed = 1;
+    app.SetProgramOptions(options);
+    app.SetPlatform(soak::MakeSoakPlatform(log, 0.05));
+    if (app.Open() != S_OK) return state.SkipWithError("scene did not open");
+    app.RenderFrame();
+    state.PauseTiming();
+    app.HandleMessage(WindowMessage::Of(WindowMessage::Kind::Close));
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(BM_OpenToFirstFrameNoRaster)->Unit(benchmark::kMillisecond);
 
 // Update plus every draw call of a frame, on a device that rasterizes nothing.
 void BM_WholeFrameNoRaster(benchmark::State& state) {
