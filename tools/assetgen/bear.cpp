@@ -555,8 +555,9 @@ Mesh ScarfMesh(const BearRig& r, const SdfModel& body) {
       float reach = std::min(Length(s - centre), neckR - 0.3f);
       // Over the top of the neck the roll sinks under the fur: seen from the front the
       // scarf is a collar under the chin, not a ring round the head.
-      float tuck = SmoothStep(-0.15f, 0.45f, dir.z);
-      V3 p = centre + dir * (reach * (1 - 0.1f * tuck) + tube * (0.35f - 1.8f * tuck));
+      // Deep enough that the fur still covers it where the neck bends down to drink.
+      float tuck = SmoothStep(-0.2f, 0.4f, dir.z);
+      V3 p = centre + dir * (reach * (1 - 0.15f * tuck) + tube * (0.35f - 2.6f * tuck));
       if (i > 0) m.Cone(prev, tube, p, tube, 0.6f, r.neck, kScarf);
       prev = p;
     }
