@@ -152,7 +152,9 @@ std::uint32_t SampleTexture(const PixelState& s, float u, float v, float lod) {
   }
 }
 
-inline bool Compare(std::uint32_t func, float a, float b) {
+// Depth values are floats, alpha values integers; the test is the same.
+template <typename T>
+inline bool Compare(std::uint32_t func, T a, T b) {
   switch (func) {
     case D3DCMP_NEVER:
       return false;
@@ -173,26 +175,7 @@ inline bool Compare(std::uint32_t func, float a, float b) {
   }
 }
 
-inline bool CompareInt(std::uint32_t func, int a, int b) {
-  switch (func) {
-    case D3DCMP_NEVER:
-      return false;
-    case D3DCMP_LESS:
-      return a < b;
-    case D3DCMP_EQUAL:
-      return a == b;
-    case D3DCMP_LESSEQUAL:
-      return a <= b;
-    case D3DCMP_GREATER:
-      return a > b;
-    case D3DCMP_NOTEQUAL:
-      return a != b;
-    case D3DCMP_GREATEREQUAL:
-      return a >= b;
-    default:
-      return true;
-  }
-}
+inline bool CompareInt(std::uint32_t func, int a, int b) { return Compare<int>(func, a, b); }
 
 // The blend factor for one channel: s/d are the source and destination channel values.
 inline int Factor(std::uint32_t blend, int s, int d, int sa, int da, bool alphaChannel) {
