@@ -4,10 +4,10 @@
 namespace kv {
 
 void Aircraft::Create(const std::string& name) {
-  const Vec3 scale{spec_.scale, spec_.scale, spec_.scale};
+  const Vec3 scale{settings_.scale, settings_.scale, settings_.scale};
   ModelActor::Create(name);
   meshes.back().scale = scale;
-  ModelActor::Create(spec_.spinningFile);
+  ModelActor::Create(settings_.spinningFile);
   meshes.back().scale = scale;
   // The half turn to -Z leaves the frame rolled; level it and turn once more.
   transform.TurnToward(transform.axisZ, transform.position + Vec3(0, 0, -1));
@@ -24,13 +24,13 @@ void Aircraft::Update(float dt) {
   // The spinning part follows the body as it was before this frame's move.
   Transform& spinner = meshes[1].transform;
   spinner.position =
-      transform.position + transform.axisZ * spec_.aheadOffset + transform.axisY * spec_.upOffset;
-  if (spec_.spinsAboutUp) {
+      transform.position + transform.axisZ * settings_.aheadOffset + transform.axisY * settings_.upOffset;
+  if (settings_.spinsAboutUp) {
     spinner.TurnToward(spinner.axisY, spinner.position + transform.axisY);
-    spinner.Rotate(spinner.axisY, spec_.spinRate * dt);
+    spinner.Rotate(spinner.axisY, settings_.spinRate * dt);
   } else {
     spinner.TurnToward(spinner.axisZ, spinner.position + transform.axisZ);
-    spinner.Rotate(spinner.axisZ, spec_.spinRate * dt);
+    spinner.Rotate(spinner.axisZ, settings_.spinRate * dt);
   }
 
   transform.position += transform.axisZ * (dt * transform.cruiseSpeed);

@@ -3,7 +3,7 @@
 //
 // Aircraft holds the flight shared by the plane and the helicopter; each kind
 // supplies its files, scale, where the spinning part sits and how it spins
-// (AircraftSpec). The creator (the bear, or the scene assembly for the opening
+// (AircraftSettings). The creator (the bear, or the scene assembly for the opening
 // plane) calls Show, Create with the body file and then sets the position; the
 // `aircraft` list deletes a vehicle once its `alive` flag is clear. Depends on
 // ModelActor and the mesh cache.
@@ -16,7 +16,7 @@
 
 namespace kv {
 
-struct AircraftSpec {
+struct AircraftSettings {
   const char* spinningFile;  // mesh 1
   float scale;               // of both meshes
   float aheadOffset;         // the spinning part sits this far along the body's axisZ
@@ -27,7 +27,7 @@ struct AircraftSpec {
 
 class Aircraft : public ModelActor {
  public:
-  Aircraft(const SceneContext& ctx, const AircraftSpec& spec) : ModelActor(ctx), spec_(spec) {}
+  Aircraft(const SceneContext& ctx, const AircraftSettings& settings) : ModelActor(ctx), settings_(settings) {}
 
   // Body from `name`, then the spinning part; the frame faces -Z.
   void Create(const std::string& name) override;
@@ -40,7 +40,7 @@ class Aircraft : public ModelActor {
   static constexpr float kEndZ = 1000.0f;
 
  private:
-  AircraftSpec spec_;
+  AircraftSettings settings_;
 };
 
 }  // namespace kv

@@ -9,8 +9,8 @@ namespace kv {
 
 class Helicopter : public Aircraft {
  public:
-  static constexpr AircraftSpec kSpec{"res_prop.x", 7.0f, 10.0f, 12.0f, true, 20.0f};
-  explicit Helicopter(const SceneContext& ctx) : Aircraft(ctx, kSpec) {}
+  static constexpr AircraftSettings kSettings{"res_prop.x", 7.0f, 10.0f, 12.0f, true, 20.0f};
+  explicit Helicopter(const SceneContext& ctx) : Aircraft(ctx, kSettings) {}
 };
 
 }  // namespace kv

@@ -9,8 +9,8 @@ namespace kv {
 
 class Plane : public Aircraft {
  public:
-  static constexpr AircraftSpec kSpec{"ces_prop.x", 8.0f, 55.0f, -3.0f, false, 40.0f};
-  explicit Plane(const SceneContext& ctx) : Aircraft(ctx, kSpec) {}
+  static constexpr AircraftSettings kSettings{"ces_prop.x", 8.0f, 55.0f, -3.0f, false, 40.0f};
+  explicit Plane(const SceneContext& ctx) : Aircraft(ctx, kSettings) {}
 };
 
 }  // namespace kv

@@ -258,13 +258,13 @@ std::string CheckBodyParts(const MdlFileRef& main, const MdlFileRef& textures, c
   if (!p.empty()) return p;
   for (int b = 0; b < h.BodyPartCount(); ++b) {
     MdlBodyPart part = BodyPartAt(main.view, h, b);
-    if (part.Base() < 1) return In(main, Fmt("body part %d has base %d", b, part.Base()));
-    p = CheckTable(main, Fmt("body part %d submodel", b).c_str(), part.SubmodelCount(),
+    if (part.Base() < 1) return In(main, Fmt("body group %d has base %d", b, part.Base()));
+    p = CheckTable(main, Fmt("body group %d submodel", b).c_str(), part.SubmodelCount(),
                    part.SubmodelOffset(), kSubmodelSize, 1, 1 << 20);
     if (!p.empty()) return p;
     for (int s = 0; s < part.SubmodelCount(); ++s) {
       MdlSubmodel sub = SubmodelAt(part, s);
-      const std::string where = Fmt("submodel %d of body part %d", s, b);
+      const std::string where = Fmt("submodel %d of body group %d", s, b);
       if (sub.VertexCount() < 0 || sub.VertexCount() > kMaxSubmodelVertices) {
         return In(main, Fmt("%s has %d vertices, outside 0-%d", where.c_str(), sub.VertexCount(),
                             kMaxSubmodelVertices));

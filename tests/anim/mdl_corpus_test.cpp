@@ -123,7 +123,7 @@ TEST_P(MdlCorpusTest, AgreesWithItsOracle) {
         EXPECT_EQ(mesh.NormalCount(), o["meshes"][m]["num_normals"].Int());
         triangles += CommandTriangles(main, mesh.CommandOffset());
       }
-      EXPECT_EQ(triangles, o["triangles"].Int()) << "part " << p << " submodel " << s;
+      EXPECT_EQ(triangles, o["triangles"].Int()) << "body group " << p << " submodel " << s;
     }
   }
 }

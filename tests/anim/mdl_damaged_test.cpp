@@ -69,7 +69,7 @@ std::vector<Case> Cases() {
       "body_parts_past_end", [](const Files&) { return 208; }, "body part table"));
   cases.push_back(past(
       "submodels_past_end", [](const Files& f) { return f.at.bodyParts + 72; },
-      "body part 0 submodel table"));
+      "body group 0 submodel table"));
   cases.push_back(past(
       "meshes_past_end", [](const Files& f) { return f.at.firstSubmodel + 76; }, "mesh table"));
   cases.push_back(past(
@@ -80,7 +80,7 @@ std::vector<Case> Cases() {
       4));
   cases.push_back(past(
       "commands_past_end", [](const Files& f) { return f.at.firstMesh + 4; },
-      "triangle commands of mesh 0 of submodel 0 of body part 0 run out"));
+      "triangle commands of mesh 0 of submodel 0 of body group 0 run out"));
   cases.push_back(past(
       "animation_past_end", [](const Files& f) { return f.at.sequences + 124; },
       "animation records of sequence 0 (idle)"));
@@ -155,7 +155,7 @@ std::vector<Case> Cases() {
                      f.model.bodyParts[0].submodels[0].meshes[0].commands = {strip};
                      f.Rewrite();
                    },
-                   "m.mdl", "submodel 0 of body part 0 has more than 2000 triangles"});
+                   "m.mdl", "submodel 0 of body group 0 has more than 2000 triangles"});
   cases.push_back({"command_over_limit",
                    [](Files& f) {
                      FixtureCommand fan;
@@ -204,22 +204,22 @@ std::vector<Case> Cases() {
                    "m.mdl", "bone 1 channel 4 has a value or scale that is not a number"});
   cases.push_back(set32(
       "base_zero", [](const Files& f) { return f.at.bodyParts + 68; }, 0,
-      "body part 0 has base 0"));
+      "body group 0 has base 0"));
   cases.push_back(set32(
       "no_submodels", [](const Files& f) { return f.at.bodyParts + 64; }, 0,
-      "body part 0 submodel count 0 is below 1"));
+      "body group 0 submodel count 0 is below 1"));
   cases.push_back({"vertex_on_missing_bone",
                    [](Files& f) { f.main[GetI32(f.main, f.at.firstSubmodel + 84)] = 2; }, "m.mdl",
-                   "vertex 0 of submodel 0 of body part 0 is on bone 2 of 2"});
+                   "vertex 0 of submodel 0 of body group 0 is on bone 2 of 2"});
   cases.push_back({"normal_on_missing_bone",
                    [](Files& f) { f.main[GetI32(f.main, f.at.firstSubmodel + 96) + 1] = 200; },
-                   "m.mdl", "normal 1 of submodel 0 of body part 0 is on bone 200 of 2"});
+                   "m.mdl", "normal 1 of submodel 0 of body group 0 is on bone 200 of 2"});
   cases.push_back({"vertex_not_a_number",
                    [](Files& f) {
                      f.model.bodyParts[0].submodels[0].vertices[3].z = kNaN;
                      f.Rewrite();
                    },
-                   "m.mdl", "vertex 3 of submodel 0 of body part 0 is not a number"});
+                   "m.mdl", "vertex 3 of submodel 0 of body group 0 is not a number"});
   cases.push_back({"command_vertex_out_of_range",
                    [](Files& f) { PutI16(f.main, f.at.firstCommands + 2, 5); }, "m.mdl",
                    "names vertex 5 of 5"});
@@ -231,15 +231,15 @@ std::vector<Case> Cases() {
                    "names normal 2 of 2"});
   cases.push_back({"command_without_end",
                    [](Files& f) { f.main.resize(f.at.firstCommands + 2 + 8 * 3); }, "m.mdl",
-                   "triangle commands of mesh 0 of submodel 0 of body part 0 run out"});
+                   "triangle commands of mesh 0 of submodel 0 of body group 0 run out"});
   cases.push_back(set32(
       "skin_reference_out_of_range", [](const Files& f) { return f.at.firstMesh + 8; }, 1,
-      "mesh 0 of submodel 0 of body part 0 uses skin reference 1"));
+      "mesh 0 of submodel 0 of body group 0 uses skin reference 1"));
   cases.push_back({"skin_names_missing_texture", [](Files& f) { PutI16(f.main, f.at.skins, 1); },
                    "m.mdl", "skin reference 0 names texture 1 of 1"});
   cases.push_back(set32(
       "mesh_normals_over_the_submodel's", [](const Files& f) { return f.at.firstMesh + 12; }, 3,
-      "the meshes of submodel 0 of body part 0 claim 3 normals; it has 2"));
+      "the meshes of submodel 0 of body group 0 claim 3 normals; it has 2"));
   cases.push_back({"texture_name_with_a_folder",
                    [](Files& f) {
                      f.model.textures[0].name = "../../secret.png";

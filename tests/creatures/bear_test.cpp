@@ -64,7 +64,7 @@ TEST_F(BearFixture, CreationBuildsModelFloeBobTimerShadeAndCountdown) {
   ASSERT_EQ(bear.timers.size(), 1u);
   EXPECT_EQ(bear.timers[0].period, 3.14f);
   EXPECT_EQ(bear.timers[0].repeats, 10000);
-  EXPECT_EQ(Model().BodyNumber(), 1 * 27);  // part 3 (base 27), choice 1
+  EXPECT_EQ(Model().BodyNumber(), 1 * 27);  // the accessory (base 27), choice 1
   EXPECT_EQ(bear.homePosition, Vec3(0, -180, 1500));
   EXPECT_GE(bear.drinkCountdown, 3);
   EXPECT_LE(bear.drinkCountdown, 5);

@@ -22,7 +22,7 @@ using assetgen::ModelSummary;
 
 const assetgen::BuiltModel& Built(const std::string& name) {
   for (const auto& m : testing::SharedPack().models)
-    if (m.spec.name == name) return m;
+    if (m.desc.name == name) return m;
   ADD_FAILURE() << "no model " << name;
   return testing::SharedPack().models.front();
 }
@@ -81,33 +81,33 @@ Box SkinnedBounds(const MdlData& data, int part, int choice, const std::vector<A
 TEST(AssetgenRoundTrip, ModelsReadBackAsWritten) {
   for (const char* name : {"bear_intro.mdl", "gull1.mdl"}) {
     SCOPED_TRACE(name);
-    const assetgen::MdlModelSpec& spec = Built(name).spec;
+    const assetgen::MdlModelDesc& desc = Built(name).desc;
     auto data = Load(name);
     ASSERT_TRUE(data);
     ModelSummary s = assetgen::Summarise(*data);
-    ASSERT_EQ(s.bones.size(), spec.bones.size());
+    ASSERT_EQ(s.bones.size(), desc.bones.size());
     for (std::size_t i = 0; i < s.bones.size(); ++i) {
-      EXPECT_EQ(s.bones[i].name, spec.bones[i].name);
-      EXPECT_EQ(s.bones[i].parent, spec.bones[i].parent);
+      EXPECT_EQ(s.bones[i].name, desc.bones[i].name);
+      EXPECT_EQ(s.bones[i].parent, desc.bones[i].parent);
     }
-    ASSERT_EQ(s.sequences.size(), spec.clips.size());
+    ASSERT_EQ(s.sequences.size(), desc.clips.size());
     for (std::size_t i = 0; i < s.sequences.size(); ++i) {
-      EXPECT_EQ(s.sequences[i].name, spec.clips[i].name);
-      EXPECT_EQ(s.sequences[i].frames, static_cast<int>(spec.clips[i].frames.size()));
-      EXPECT_FLOAT_EQ(s.sequences[i].fps, spec.clips[i].fps);
-      EXPECT_EQ(s.sequences[i].group, spec.clips[i].group);
+      EXPECT_EQ(s.sequences[i].name, desc.clips[i].name);
+      EXPECT_EQ(s.sequences[i].frames, static_cast<int>(desc.clips[i].frames.size()));
+      EXPECT_FLOAT_EQ(s.sequences[i].fps, desc.clips[i].fps);
+      EXPECT_EQ(s.sequences[i].group, desc.clips[i].group);
     }
-    ASSERT_EQ(s.textures.size(), spec.textures.size());
+    ASSERT_EQ(s.textures.size(), desc.textures.size());
     for (std::size_t i = 0; i < s.textures.size(); ++i) {
-      EXPECT_EQ(s.textures[i].name, spec.textures[i].name);
-      EXPECT_EQ(s.textures[i].width, spec.textures[i].width);
+      EXPECT_EQ(s.textures[i].name, desc.textures[i].name);
+      EXPECT_EQ(s.textures[i].width, desc.textures[i].width);
     }
-    ASSERT_EQ(s.bodyParts.size(), spec.bodyParts.size());
+    ASSERT_EQ(s.bodyParts.size(), desc.bodyParts.size());
     for (std::size_t p = 0; p < s.bodyParts.size(); ++p) {
-      ASSERT_EQ(s.bodyParts[p].submodels.size(), spec.bodyParts[p].submodels.size());
+      ASSERT_EQ(s.bodyParts[p].submodels.size(), desc.bodyParts[p].submodels.size());
       for (std::size_t k = 0; k < s.bodyParts[p].submodels.size(); ++k) {
         const auto& got = s.bodyParts[p].submodels[k];
-        const auto& want = spec.bodyParts[p].submodels[k];
+        const auto& want = desc.bodyParts[p].submodels[k];
         EXPECT_EQ(got.vertices, static_cast<int>(want.vertices.size()));
         EXPECT_EQ(got.meshes, static_cast<int>(want.meshes.size()));
         EXPECT_LE(got.triangles, kMaxSubmodelTriangles);
@@ -138,7 +138,7 @@ TEST(AssetgenRoundTrip, BearHasTheBehavioursPartsAndClips) {
 
 TEST(AssetgenRoundTrip, EveryClipLoopsWithoutAJump) {
   for (const char* name : {"bear_intro.mdl", "gull1.mdl"}) {
-    for (const auto& clip : Built(name).spec.clips) {
+    for (const auto& clip : Built(name).desc.clips) {
       SCOPED_TRACE(std::string(name) + " " + clip.name);
       float last = static_cast<float>(clip.frames.size()) - 1.0f - 0.001f;
       std::vector<Affine3x4> a = Pose(name, clip.name, 0), b = Pose(name, clip.name, last);

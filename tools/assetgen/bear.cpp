@@ -275,7 +275,7 @@ float Window(float t, float a, float b, float edge) {
   return SmoothStep(a, a + edge, t) * SmoothStep(b, b - edge, t);
 }
 
-MdlClipSpec IdleClip(const BearRig& r) {
+MdlClipDesc IdleClip(const BearRig& r) {
   return MakeClip(r.rig, "idle", 20, 61, 0, [&](float t) {
     Pose p(r.rig.bones.size());
     Breathe(r, t, 2, &p);
@@ -286,7 +286,7 @@ MdlClipSpec IdleClip(const BearRig& r) {
   });
 }
 
-MdlClipSpec Act1Clip(const BearRig& r) {
+MdlClipDesc Act1Clip(const BearRig& r) {
   std::size_t n = r.rig.bones.size();
   Pose neutral(n);
   Pose up(n);  // the front rises, head lifted
@@ -335,7 +335,7 @@ MdlClipSpec Act1Clip(const BearRig& r) {
   });
 }
 
-MdlClipSpec ShakeClip(const BearRig& r) {
+MdlClipDesc ShakeClip(const BearRig& r) {
   std::size_t n = r.rig.bones.size();
   Pose neutral(n), low(n);
   low.rot[r.neck].y = -0.12f;
@@ -376,7 +376,7 @@ MdlClipSpec ShakeClip(const BearRig& r) {
   });
 }
 
-MdlClipSpec DrinkClip(const BearRig& r) {
+MdlClipDesc DrinkClip(const BearRig& r) {
   std::size_t n = r.rig.bones.size();
   Pose neutral(n), down(n);
   // Crouched at the floe's front edge, the body stretched forward, the nose in the sea.
@@ -411,7 +411,7 @@ MdlClipSpec DrinkClip(const BearRig& r) {
   });
 }
 
-MdlClipSpec WaveClip(const BearRig& r) {
+MdlClipDesc WaveClip(const BearRig& r) {
   std::size_t n = r.rig.bones.size();
   Pose neutral(n), rear(n);
   rear.rot[r.pelvis].y = 0.5f;
@@ -464,10 +464,10 @@ MdlClipSpec WaveClip(const BearRig& r) {
 
 // ---- Assembly ----
 
-std::vector<MdlTextureSpec> Textures() {
-  std::vector<MdlTextureSpec> t;
+std::vector<MdlTextureDesc> Textures() {
+  std::vector<MdlTextureDesc> t;
   for (int i = 0; i < 5; ++i) {
-    MdlTextureSpec s;
+    MdlTextureDesc s;
     s.name = kTextureNames[i];
     s.width = kTextureSizes[i][0];
     s.height = kTextureSizes[i][1];
@@ -597,22 +597,22 @@ V3 SnapToSurface(const SdfModel& model, const V3& inside, const V3& dir) {
 
 BuiltModel BuildBear(PackWriter* out) {
   BearRig r = MakeRig();
-  std::vector<MdlTextureSpec> textures = Textures();
+  std::vector<MdlTextureDesc> textures = Textures();
   std::vector<int> skin = {0, 1, 2, 3, 4};
 
-  MdlModelSpec spec;
-  spec.name = "bear_intro.mdl";
-  spec.bones = r.rig.Specs();
-  spec.textures = textures;
-  spec.skins = {{0, 1, 2, 3, 4}};
+  MdlModelDesc desc;
+  desc.name = "bear_intro.mdl";
+  desc.bones = r.rig.BoneDescs();
+  desc.textures = textures;
+  desc.skins = {{0, 1, 2, 3, 4}};
 
   SdfModel body;
   AddBody(&body, r, 0.3f);
   Mesh bodyMesh = Polygonise(body, B(40, -14, -1.5f), B(-26, 14, 37), 2000, 0.6f);
   AssignUv(&bodyMesh);
-  spec.bodyParts.push_back({"body", {MakeSubmodel("body", bodyMesh, r.rig, skin, textures)}});
+  desc.bodyParts.push_back({"body", {MakeSubmodel("body", bodyMesh, r.rig, skin, textures)}});
 
-  MdlBodyPartSpec muzzle{"muzzle", {}};
+  MdlBodyPartDesc muzzle{"muzzle", {}};
   const char* muzzleNames[] = {"closed", "open", "tongue"};
   SdfModel closedHead;
   for (Muzzle kind : {Muzzle::kClosed, Muzzle::kOpen, Muzzle::kTongue}) {
@@ -630,23 +630,23 @@ BuiltModel BuildBear(PackWriter* out) {
     muzzle.submodels.push_back(
         MakeSubmodel(muzzleNames[static_cast<int>(kind)], mesh, r.rig, skin, textures));
   }
-  spec.bodyParts.push_back(muzzle);
+  desc.bodyParts.push_back(muzzle);
 
-  MdlBodyPartSpec eyes{"eyes", {}};
+  MdlBodyPartDesc eyes{"eyes", {}};
   const char* eyeNames[] = {"open", "half", "closed"};
   for (int state = 0; state < 3; ++state)
     eyes.submodels.push_back(
         MakeSubmodel(eyeNames[state], EyeMesh(r, closedHead, state), r.rig, skin, textures));
-  spec.bodyParts.push_back(eyes);
+  desc.bodyParts.push_back(eyes);
 
-  MdlBodyPartSpec accessory{"accessory", {}};
-  accessory.submodels.push_back(MdlSubmodelSpec{"none", {}, {}, {}, {}, {}});
+  MdlBodyPartDesc accessory{"accessory", {}};
+  accessory.submodels.push_back(MdlSubmodelDesc{"none", {}, {}, {}, {}, {}});
   accessory.submodels.push_back(MakeSubmodel("scarf", ScarfMesh(r, body), r.rig, skin, textures));
-  spec.bodyParts.push_back(accessory);
+  desc.bodyParts.push_back(accessory);
 
-  spec.clips = {IdleClip(r), Act1Clip(r), ShakeClip(r), DrinkClip(r), WaveClip(r)};
+  desc.clips = {IdleClip(r), Act1Clip(r), ShakeClip(r), DrinkClip(r), WaveClip(r)};
 
-  out->Model("model", spec);
+  out->Model("model", desc);
   out->Tga("model/bear_fur.tga", FurTexture());
   out->Tga("model/bear_dark.tga",
            FlatTexture(16, V3(0.05f, 0.05f, 0.06f), V3(0.12f, 0.11f, 0.12f), 21));
@@ -655,7 +655,7 @@ BuiltModel BuildBear(PackWriter* out) {
   out->Tga("model/bear_tongue.tga",
            FlatTexture(16, V3(0.85f, 0.45f, 0.5f), V3(0.95f, 0.58f, 0.62f), 23));
   out->Tga("model/bear_scarf.tga", ScarfTexture());
-  return {spec, r.rig};
+  return {desc, r.rig};
 }
 
 }  // namespace kv::assetgen

@@ -161,7 +161,7 @@ Canvas EyeTexture() {
   return c;
 }
 
-MdlClipSpec IdleClip(const GullRig& r) {
+MdlClipDesc IdleClip(const GullRig& r) {
   return MakeClip(r.rig, "idle", 20, 65, 0, [&](float t) {
     Pose p(r.rig.bones.size());
     float flap = SmoothStep(0.0f, 0.1f, t) * SmoothStep(0.46f, 0.34f, t);
@@ -192,7 +192,7 @@ BuiltModel BuildGull(PackWriter* out) {
   GullRig r = MakeRig();
   // Flat lighting (flag 1): the scene sees gulls from below, where the model light would
   // turn a white bird dark grey; the pictures carry the grey back and black tips instead.
-  std::vector<MdlTextureSpec> textures = {{"gull_body.tga", 1, 64, 64},
+  std::vector<MdlTextureDesc> textures = {{"gull_body.tga", 1, 64, 64},
                                           {"gull_wing.tga", 1, 128, 64},
                                           {"gull_beak.tga", 1, 16, 16},
                                           {"gull_eye.tga", 1, 16, 16}};
@@ -200,21 +200,21 @@ BuiltModel BuildGull(PackWriter* out) {
   Mesh mesh = BodyMesh(r);
   for (int s = 0; s < 2; ++s) mesh.Append(WingMesh(r, s));
 
-  MdlModelSpec spec;
-  spec.name = "gull1.mdl";
-  spec.bones = r.rig.Specs();
-  spec.textures = textures;
-  spec.skins = {{0, 1, 2, 3}};
-  spec.separateTextureFile = true;
-  spec.bodyParts.push_back({"gull", {MakeSubmodel("gull", mesh, r.rig, skin, textures)}});
-  spec.clips = {IdleClip(r)};
+  MdlModelDesc desc;
+  desc.name = "gull1.mdl";
+  desc.bones = r.rig.BoneDescs();
+  desc.textures = textures;
+  desc.skins = {{0, 1, 2, 3}};
+  desc.separateTextureFile = true;
+  desc.bodyParts.push_back({"gull", {MakeSubmodel("gull", mesh, r.rig, skin, textures)}});
+  desc.clips = {IdleClip(r)};
 
-  out->Model("model", spec);
+  out->Model("model", desc);
   out->Tga("model/gull_body.tga", BodyTexture());
   out->Tga("model/gull_wing.tga", WingTexture());
   out->Tga("model/gull_beak.tga", BeakTexture());
   out->Tga("model/gull_eye.tga", EyeTexture());
-  return {spec, r.rig};
+  return {desc, r.rig};
 }
 
 }  // namespace kv::assetgen

@@ -110,7 +110,7 @@ void EncodeStream(const std::vector<std::int16_t>& raw, Bytes* out) {
 
 // Appends one clip's animation records and streams to out; offsets inside are relative
 // to each bone's record, as the format wants.
-bool EncodeClip(const MdlClipSpec& clip, const std::vector<std::array<ChannelCoding, 6>>& codes,
+bool EncodeClip(const MdlClipDesc& clip, const std::vector<std::array<ChannelCoding, 6>>& codes,
                 Bytes* out, std::string* error) {
   std::size_t bones = codes.size();
   std::size_t records = out->Reserve(bones * 12);
@@ -140,7 +140,7 @@ bool EncodeClip(const MdlClipSpec& clip, const std::vector<std::array<ChannelCod
   return true;
 }
 
-bool CheckModel(const MdlModelSpec& m, std::string* error) {
+bool CheckModel(const MdlModelDesc& m, std::string* error) {
   auto fail = [&](const std::string& what) {
     *error = m.name + ": " + what;
     return false;
@@ -149,28 +149,28 @@ bool CheckModel(const MdlModelSpec& m, std::string* error) {
   for (std::size_t b = 0; b < m.bones.size(); ++b)
     if (m.bones[b].parent >= static_cast<int>(b))
       return fail("bone " + m.bones[b].name + " comes before its parent");
-  for (const MdlClipSpec& c : m.clips) {
+  for (const MdlClipDesc& c : m.clips) {
     if (c.frames.empty() || c.frames.size() > kMaxFramesPerRun)
       return fail("clip " + c.name + " needs 1 to 255 frames");
     if (c.name.size() > 19) return fail("clip name " + c.name + " longer than 19 characters");
     for (const auto& f : c.frames)
       if (f.size() != m.bones.size()) return fail("clip " + c.name + " lacks bone channels");
   }
-  for (const MdlBodyPartSpec& p : m.bodyParts)
-    for (const MdlSubmodelSpec& s : p.submodels) {
+  for (const MdlBodyPartDesc& p : m.bodyParts)
+    for (const MdlSubmodelDesc& s : p.submodels) {
       int tris = 0;
-      for (const MdlMeshSpec& mesh : s.meshes) tris += mesh.triangleCount;
+      for (const MdlMeshDesc& mesh : s.meshes) tris += mesh.triangleCount;
       if (tris > kMaxTriangles) return fail("submodel " + s.name + " has too many triangles");
       if (s.vertices.size() > kMaxVertices || s.normals.size() > kMaxVertices)
         return fail("submodel " + s.name + " has too many vertices or normals");
     }
-  for (const MdlTextureSpec& t : m.textures)
+  for (const MdlTextureDesc& t : m.textures)
     if (t.name.size() > 51) return fail("texture name " + t.name + " longer than 51 characters");
   return true;
 }
 
 // Writes the texture table and skins into b and patches the header fields at hdr.
-void PutTextures(const MdlModelSpec& m, std::size_t hdr, Bytes* b) {
+void PutTextures(const MdlModelDesc& m, std::size_t hdr, Bytes* b) {
   b->Align4();
   std::size_t tex = b->Reserve(m.textures.size() * kTextureSize);
   for (std::size_t i = 0; i < m.textures.size(); ++i) {
@@ -197,14 +197,14 @@ void PutIdent(Bytes* b, const std::string& name) {
   b->Name(8, name, 64);
 }
 
-void PutBodyParts(const MdlModelSpec& m, Bytes* b) {
+void PutBodyParts(const MdlModelDesc& m, Bytes* b) {
   b->Align4();
   std::size_t parts = b->Reserve(m.bodyParts.size() * kBodyPartSize);
   b->I32(204, static_cast<int>(m.bodyParts.size()));
   b->I32(208, static_cast<int>(parts));
   int base = 1;
   for (std::size_t p = 0; p < m.bodyParts.size(); ++p) {
-    const MdlBodyPartSpec& part = m.bodyParts[p];
+    const MdlBodyPartDesc& part = m.bodyParts[p];
     std::size_t pa = parts + p * kBodyPartSize;
     b->Name(pa, part.name, 64);
     b->I32(pa + 64, static_cast<int>(part.submodels.size()));
@@ -213,7 +213,7 @@ void PutBodyParts(const MdlModelSpec& m, Bytes* b) {
     std::size_t subs = b->Reserve(part.submodels.size() * kSubmodelSize);
     b->I32(pa + 72, static_cast<int>(subs));
     for (std::size_t s = 0; s < part.submodels.size(); ++s) {
-      const MdlSubmodelSpec& sm = part.submodels[s];
+      const MdlSubmodelDesc& sm = part.submodels[s];
       std::size_t sa = subs + s * kSubmodelSize;
       b->Name(sa, sm.name, 64);
       b->I32(sa + 72, static_cast<int>(sm.meshes.size()));
@@ -244,7 +244,7 @@ void PutBodyParts(const MdlModelSpec& m, Bytes* b) {
       b->I32(sa + 96, static_cast<int>(nb));
       b->I32(sa + 100, static_cast<int>(nt));
       for (std::size_t k = 0; k < sm.meshes.size(); ++k) {
-        const MdlMeshSpec& mesh = sm.meshes[k];
+        const MdlMeshDesc& mesh = sm.meshes[k];
         std::size_t ma = meshes + k * kMeshSize;
         b->Align4();
         std::size_t cmds = b->Size();
@@ -270,16 +270,16 @@ void PutBodyParts(const MdlModelSpec& m, Bytes* b) {
 
 }  // namespace
 
-std::vector<std::string> MdlFileNames(const MdlModelSpec& m) {
+std::vector<std::string> MdlFileNames(const MdlModelDesc& m) {
   std::vector<std::string> names{m.name};
   if (m.separateTextureFile) names.push_back(TextureFileName(m.name));
   int groups = 1;
-  for (const MdlClipSpec& c : m.clips) groups = std::max(groups, c.group + 1);
+  for (const MdlClipDesc& c : m.clips) groups = std::max(groups, c.group + 1);
   for (int g = 1; g < groups; ++g) names.push_back(GroupFileName(m.name, g));
   return names;
 }
 
-bool WriteMdl(const std::string& dir, const MdlModelSpec& m, std::string* error) {
+bool WriteMdl(const std::string& dir, const MdlModelDesc& m, std::string* error) {
   if (!CheckModel(m, error)) return false;
 
   // Channel coding is per bone and shared by all clips: base = rest value, scale from
@@ -288,7 +288,7 @@ bool WriteMdl(const std::string& dir, const MdlModelSpec& m, std::string* error)
   for (std::size_t b = 0; b < m.bones.size(); ++b)
     for (int c = 0; c < 6; ++c) {
       float dev = 0;
-      for (const MdlClipSpec& clip : m.clips)
+      for (const MdlClipDesc& clip : m.clips)
         for (const auto& f : clip.frames)
           dev = std::max(dev, std::fabs(f[b][c] - m.bones[b].rest[c]));
       codes[b][c].base = m.bones[b].rest[c];
@@ -319,7 +319,7 @@ bool WriteMdl(const std::string& dir, const MdlModelSpec& m, std::string* error)
   main.I32(164, static_cast<int>(m.clips.size()));
   main.I32(168, static_cast<int>(seqs));
   int groups = 1;
-  for (const MdlClipSpec& c : m.clips) groups = std::max(groups, c.group + 1);
+  for (const MdlClipDesc& c : m.clips) groups = std::max(groups, c.group + 1);
   std::size_t groupTable = main.Reserve(kGroupSize * groups);
   main.I32(172, groups);
   main.I32(176, static_cast<int>(groupTable));
@@ -336,7 +336,7 @@ bool WriteMdl(const std::string& dir, const MdlModelSpec& m, std::string* error)
   groupData[0].Reserve(0);
   for (int g = 1; g < groups; ++g) groupData[g].Reserve(8);  // room for a small tag
   for (std::size_t i = 0; i < m.clips.size(); ++i) {
-    const MdlClipSpec& clip = m.clips[i];
+    const MdlClipDesc& clip = m.clips[i];
     Bytes& data = groupData[clip.group];
     data.Align4();
     std::size_t offset = data.Size();

@@ -20,13 +20,13 @@ namespace kv::assetgen {
 // Channel order of a bone: position X, Y, Z, rotation X, Y, Z (radians).
 using Channels = std::array<float, 6>;
 
-struct MdlBoneSpec {
+struct MdlBoneDesc {
   std::string name;
   int parent = -1;
   Channels rest{};  // rest position (relative to the parent) and rest rotation
 };
 
-struct MdlClipSpec {
+struct MdlClipDesc {
   std::string name;
   float fps = 10;
   int group = 0;  // 0: main file; n >= 1: the nth sequence-group file
@@ -36,7 +36,7 @@ struct MdlClipSpec {
   std::vector<std::vector<Channels>> frames;
 };
 
-struct MdlTextureSpec {
+struct MdlTextureDesc {
   std::string name;  // file name beside the model
   int flags = 0;
   int width = 0, height = 0;
@@ -52,43 +52,43 @@ struct MdlCommand {
   std::vector<MdlVertexRef> refs;
 };
 
-struct MdlMeshSpec {
+struct MdlMeshDesc {
   int skinRef = 0;
   int triangleCount = 0;
   int normalCount = 0;  // normals of this mesh follow the previous meshes' normals
   std::vector<MdlCommand> commands;
 };
 
-struct MdlSubmodelSpec {
+struct MdlSubmodelDesc {
   std::string name;
   std::vector<V3> vertices;  // in the space of their bone
   std::vector<std::uint8_t> vertexBones;
   std::vector<V3> normals;
   std::vector<std::uint8_t> normalBones;
-  std::vector<MdlMeshSpec> meshes;
+  std::vector<MdlMeshDesc> meshes;
 };
 
-struct MdlBodyPartSpec {
+struct MdlBodyPartDesc {
   std::string name;
-  std::vector<MdlSubmodelSpec> submodels;
+  std::vector<MdlSubmodelDesc> submodels;
 };
 
-struct MdlModelSpec {
+struct MdlModelDesc {
   std::string name;  // main file name, such as "bear_intro.mdl"
-  std::vector<MdlBoneSpec> bones;
-  std::vector<MdlClipSpec> clips;
-  std::vector<MdlTextureSpec> textures;
+  std::vector<MdlBoneDesc> bones;
+  std::vector<MdlClipDesc> clips;
+  std::vector<MdlTextureDesc> textures;
   std::vector<std::vector<std::int16_t>> skins;  // rows of texture indices
-  std::vector<MdlBodyPartSpec> bodyParts;
+  std::vector<MdlBodyPartDesc> bodyParts;
   bool separateTextureFile = false;  // textures and skins go to the companion "<name>T.mdl"
 };
 
 // Writes the main file, the companion texture file and the sequence-group files
 // into dir. Returns false with *error set when a limit of the format is exceeded or a
 // file cannot be written.
-bool WriteMdl(const std::string& dir, const MdlModelSpec& model, std::string* error);
+bool WriteMdl(const std::string& dir, const MdlModelDesc& model, std::string* error);
 
 // Names of the files WriteMdl writes for the model, main file first.
-std::vector<std::string> MdlFileNames(const MdlModelSpec& model);
+std::vector<std::string> MdlFileNames(const MdlModelDesc& model);
 
 }  // namespace kv::assetgen

@@ -11,7 +11,7 @@
 namespace kv::assetgen {
 
 struct BuiltModel {
-  MdlModelSpec spec;
+  MdlModelDesc desc;
   Rig rig;
 };
 

@@ -26,10 +26,10 @@ void PackWriter::Text(const std::string& rel, const std::string& content) {
   written_.push_back(rel);
 }
 
-void PackWriter::Model(const std::string& folder, const MdlModelSpec& spec) {
+void PackWriter::Model(const std::string& folder, const MdlModelDesc& desc) {
   std::string e;
-  if (!WriteMdl(root_ + "/" + folder, spec, &e)) return Fail(e);
-  for (const std::string& n : MdlFileNames(spec)) written_.push_back(folder + "/" + n);
+  if (!WriteMdl(root_ + "/" + folder, desc, &e)) return Fail(e);
+  for (const std::string& n : MdlFileNames(desc)) written_.push_back(folder + "/" + n);
 }
 
 }  // namespace kv::assetgen
@@ -37,7 +37,7 @@ void PackWriter::Model(const std::string& folder, const MdlModelSpec& spec) {
 namespace kv::assetgen {
 
 void PackWriter::XFile(const std::string& rel, const std::string& meshName, const Mesh& mesh,
-                       const std::vector<XMaterialSpec>& materials) {
+                       const std::vector<XMaterialDesc>& materials) {
   std::string e;
   if (!WriteXFile(root_ + "/" + rel, meshName, mesh, materials, &e)) return Fail(e);
   written_.push_back(rel);

@@ -22,9 +22,9 @@ class PackWriter {
   void Tga(const std::string& rel, const Canvas& c);
   void Jpeg(const std::string& rel, const Canvas& c, int quality);
   void Text(const std::string& rel, const std::string& content);
-  void Model(const std::string& folder, const MdlModelSpec& spec);
+  void Model(const std::string& folder, const MdlModelDesc& desc);
   void XFile(const std::string& rel, const std::string& meshName, const Mesh& mesh,
-             const std::vector<XMaterialSpec>& materials);
+             const std::vector<XMaterialDesc>& materials);
   bool Ok() const { return error_.empty(); }
   const std::string& Error() const { return error_; }
   const std::vector<std::string>& Written() const { return written_; }

@@ -582,7 +582,7 @@ void AssignBoxUv(Mesh* m, float scale) {
 void BuildVehicles(PackWriter* out, std::vector<BuiltMesh>* built) {
   Mesh cessna = Cessna().Unwelded();
   AssignBoxUv(&cessna, 0.02f);
-  std::vector<XMaterialSpec> planeMats = {
+  std::vector<XMaterialDesc> planeMats = {
       {"cessna_white.tga"}, {"cessna_red.tga"}, {"cessna_glass.tga"}, {"cessna_dark.tga"}};
   out->XFile("xfiles/cessna.x", "plane", ToFile(cessna), planeMats);
   built->push_back({"cessna.x",
@@ -602,7 +602,7 @@ void BuildVehicles(PackWriter* out, std::vector<BuiltMesh>* built) {
            PaintTexture(V3(0.10f, 0.10f, 0.11f), V3(0.2f, 0.2f, 0.22f), 1, 83));
 
   Mesh heli = Helicopter();
-  std::vector<XMaterialSpec> heliMats = {{"heli_body.tga"}, {"heli_white.tga"}, {"heli_dark.tga"}};
+  std::vector<XMaterialDesc> heliMats = {{"heli_body.tga"}, {"heli_white.tga"}, {"heli_dark.tga"}};
   out->XFile("xfiles/resque.x", "helicopter", ToFile(heli), heliMats);
   built->push_back({"resque.x", heli, {"heli_body.tga", "heli_white.tga", "heli_dark.tga"}});
   out->Tga("xfiles/heli_body.tga", HeliBodyTexture());

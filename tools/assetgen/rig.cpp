@@ -13,10 +13,10 @@ int Rig::Find(const std::string& name) const {
   return -1;
 }
 
-std::vector<MdlBoneSpec> Rig::Specs() const {
-  std::vector<MdlBoneSpec> out;
+std::vector<MdlBoneDesc> Rig::BoneDescs() const {
+  std::vector<MdlBoneDesc> out;
   for (const Bone& b : bones) {
-    MdlBoneSpec s;
+    MdlBoneDesc s;
     s.name = b.name;
     s.parent = b.parent;
     V3 local = b.parent < 0 ? b.rest : b.rest - bones[b.parent].rest;
@@ -117,18 +117,18 @@ Pose PoseCurve::At(float t) const {
   return Unflat(out, bones);
 }
 
-MdlClipSpec MakeClip(const Rig& rig, const std::string& name, float fps, int frames, int group,
+MdlClipDesc MakeClip(const Rig& rig, const std::string& name, float fps, int frames, int group,
                      const std::function<Pose(float)>& f) {
-  MdlClipSpec clip;
+  MdlClipDesc clip;
   clip.name = name;
   clip.fps = fps;
   clip.group = group;
-  std::vector<MdlBoneSpec> specs = rig.Specs();
+  std::vector<MdlBoneDesc> descs = rig.BoneDescs();
   for (int i = 0; i < frames; ++i) {
     Pose p = f(frames > 1 ? float(i) / float(frames - 1) : 0.0f);
     std::vector<Channels> row(rig.bones.size());
     for (std::size_t b = 0; b < rig.bones.size(); ++b) {
-      V3 pos(specs[b].rest[0], specs[b].rest[1], specs[b].rest[2]);
+      V3 pos(descs[b].rest[0], descs[b].rest[1], descs[b].rest[2]);
       if (rig.bones[b].parent < 0) pos += p.root;
       row[b] = {pos.x, pos.y, pos.z, p.rot[b].x, p.rot[b].y, p.rot[b].z};
     }
@@ -161,17 +161,17 @@ bool PairAsStrip(const int a[3], const int b[3], int out[4]) {
 
 }  // namespace
 
-MdlSubmodelSpec MakeSubmodel(const std::string& name, const Mesh& mesh, const Rig& rig,
+MdlSubmodelDesc MakeSubmodel(const std::string& name, const Mesh& mesh, const Rig& rig,
                              const std::vector<int>& materialSkin,
-                             const std::vector<MdlTextureSpec>& textures) {
-  MdlSubmodelSpec sm;
+                             const std::vector<MdlTextureDesc>& textures) {
+  MdlSubmodelDesc sm;
   sm.name = name;
   std::map<int, std::vector<const Tri*>> byMaterial;
   for (const Tri& t : mesh.tris) byMaterial[t.material].push_back(&t);
   for (const auto& [material, tris] : byMaterial) {
-    MdlMeshSpec ms;
+    MdlMeshDesc ms;
     ms.skinRef = materialSkin.at(material);
-    const MdlTextureSpec& tex = textures.at(ms.skinRef);
+    const MdlTextureDesc& tex = textures.at(ms.skinRef);
     std::map<int, int> local;  // mesh vertex -> submodel vertex (also its normal)
     int first = static_cast<int>(sm.vertices.size());
     auto ref = [&](int v) {

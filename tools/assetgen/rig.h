@@ -28,7 +28,7 @@ struct Rig {
     return static_cast<int>(bones.size()) - 1;
   }
   int Find(const std::string& name) const;
-  std::vector<MdlBoneSpec> Specs() const;
+  std::vector<MdlBoneDesc> BoneDescs() const;
 };
 
 struct Pose {
@@ -63,15 +63,15 @@ class PoseCurve {
 };
 
 // Samples f at frames 0..frames-1 (t = f / (frames - 1)) into a clip.
-MdlClipSpec MakeClip(const Rig& rig, const std::string& name, float fps, int frames, int group,
+MdlClipDesc MakeClip(const Rig& rig, const std::string& name, float fps, int frames, int group,
                      const std::function<Pose(float)>& f);
 
 // Groups the mesh's triangles by material into meshes of one submodel. materialSkin maps a
 // material to its skin reference; textures (indexed by skin reference) give the texel
 // sizes for the coordinates. Vertices move into their bone's rest space. Winding is
 // reversed because the model draw mirrors the model's Y axis.
-MdlSubmodelSpec MakeSubmodel(const std::string& name, const Mesh& mesh, const Rig& rig,
+MdlSubmodelDesc MakeSubmodel(const std::string& name, const Mesh& mesh, const Rig& rig,
                              const std::vector<int>& materialSkin,
-                             const std::vector<MdlTextureSpec>& textures);
+                             const std::vector<MdlTextureDesc>& textures);
 
 }  // namespace kv::assetgen

@@ -17,7 +17,7 @@ void Add(std::string* s, const char* fmt, double a, double b, double c, const ch
 }  // namespace
 
 bool WriteXFile(const std::string& path, const std::string& meshName, const Mesh& mesh,
-                const std::vector<XMaterialSpec>& materials, std::string* error) {
+                const std::vector<XMaterialDesc>& materials, std::string* error) {
   std::string s = "xof 0303txt 0032\n\n";
   s += "Mesh " + meshName + " {\n";
   std::size_t nv = mesh.pos.size(), nf = mesh.tris.size();
@@ -52,7 +52,7 @@ bool WriteXFile(const std::string& path, const std::string& meshName, const Mesh
   for (std::size_t i = 0; i < nf; ++i)
     s += "  " + std::to_string(mesh.tris[i].material) + (i + 1 < nf ? "," : ";") + "\n";
   for (std::size_t m = 0; m < materials.size(); ++m) {
-    const XMaterialSpec& mat = materials[m];
+    const XMaterialDesc& mat = materials[m];
     char buf[256];
     std::snprintf(buf, sizeof buf,
                   "\n  Material {\n   %.6f;%.6f;%.6f;1.000000;;\n   0.000000;\n"

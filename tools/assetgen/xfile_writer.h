@@ -12,13 +12,13 @@
 
 namespace kv::assetgen {
 
-struct XMaterialSpec {
+struct XMaterialDesc {
   std::string texture;  // file name beside the X file
   float r = 1, g = 1, b = 1;
 };
 
 // Writes mesh (triangle material = index into materials) as a text X file.
 bool WriteXFile(const std::string& path, const std::string& meshName, const Mesh& mesh,
-                const std::vector<XMaterialSpec>& materials, std::string* error);
+                const std::vector<XMaterialDesc>& materials, std::string* error);
 
 }  // namespace kv::assetgen

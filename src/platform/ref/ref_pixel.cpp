@@ -769,8 +769,8 @@ void ShadeSpan(const RasterTriangle& t, const PixelState& s, int y, int x0, int 
       if (needSpecular)
         for (int i = 0; i < n4; i += 4) {
           const F4 fx = Load(fxs + i), ww = Load(w + i);
-          const I4 c = (channel(kSpecR, fx, ww) << 16) | (channel(kSpecG, fx, ww) << 8) |
-                       channel(kSpecB, fx, ww);
+          const I4 c = (channel(kHighlightR, fx, ww) << 16) | (channel(kHighlightG, fx, ww) << 8) |
+                       channel(kHighlightB, fx, ww);
           std::memcpy(specular + i, &c, sizeof c);
         }
     }

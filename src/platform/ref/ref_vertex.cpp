@@ -82,9 +82,9 @@ void Store(ClipVertex* v, const ColourValue& d, const ColourValue& s) {
   v->attr[kDiffG] = d.g;
   v->attr[kDiffB] = d.b;
   v->attr[kDiffA] = d.a;
-  v->attr[kSpecR] = s.r;
-  v->attr[kSpecG] = s.g;
-  v->attr[kSpecB] = s.b;
+  v->attr[kHighlightR] = s.r;
+  v->attr[kHighlightG] = s.g;
+  v->attr[kHighlightB] = s.b;
 }
 
 }  // namespace

@@ -21,9 +21,9 @@ enum Attr : int {
   kDiffG,
   kDiffB,
   kDiffA,  // diffuse colour, 0..1
-  kSpecR,
-  kSpecG,
-  kSpecB,  // specular colour, 0..1
+  kHighlightR,
+  kHighlightG,
+  kHighlightB,  // specular colour, 0..1
   kTexU,
   kTexV,  // texture coordinates of stage 0
   kAttrCount

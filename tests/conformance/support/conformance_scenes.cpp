@@ -976,7 +976,7 @@ void PointAndSpotLights(Device& d) {
 }
 
 // Specular highlights with a local viewer, and a format without a normal (ambient only).
-void SpecularAndNoNormal(Device& d) {
+void HighlightAndNoNormal(Device& d) {
   Begin(d, 0xFF102030u);
   RenderSetup(d);
   Camera(d, 0, 0, -5, 0, 0, 0);
@@ -1283,7 +1283,7 @@ const std::vector<ConformanceScene>& ConformanceScenes() {
       {"depth_functions", DepthFunctions},
       {"near_far_clip", NearFarClip},
       {"point_spot_lights", PointAndSpotLights},
-      {"specular_no_normal", SpecularAndNoNormal},
+      {"highlight_no_normal", HighlightAndNoNormal},
       {"shade_modes", ShadeModes},
       {"address_modes", AddressModes},
       {"filters_mips", FiltersAndMips},

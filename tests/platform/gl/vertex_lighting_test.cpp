@@ -188,19 +188,19 @@ TEST_F(Lighting, SpecularNeedsItsStateAndFollowsTheViewer) {
   l.specular = ColourValue{1, 1, 1, 0};
   AddLight(0, l);
   const XyzNormal offAxis{5, 0, 10, 0, 0, -1};
-  Rgba spec;
-  Light(offAxis, kXyzNormal, &spec);
-  EXPECT_EQ(spec.r, 0.0f);  // off by default
+  Rgba highlight;
+  Light(offAxis, kXyzNormal, &highlight);
+  EXPECT_EQ(highlight.r, 0.0f);  // off by default
   device.SetRenderState(D3DRS_SPECULARENABLE, 1);
-  Light(offAxis, kXyzNormal, &spec);
+  Light(offAxis, kXyzNormal, &highlight);
   // Local viewer (the default): the half vector of the eye direction and the light.
   const float ex = -5 / std::sqrt(125.0f), ez = -10 / std::sqrt(125.0f);
   const float hz = (ez - 1) / std::sqrt(ex * ex + (ez - 1) * (ez - 1));
-  EXPECT_NEAR(spec.r, std::pow(-hz, 50.0f), 1e-3);
+  EXPECT_NEAR(highlight.r, std::pow(-hz, 50.0f), 1e-3);
   // A distant viewer sees the highlight straight on.
   device.SetRenderState(D3DRS_LOCALVIEWER, 0);
-  Light(offAxis, kXyzNormal, &spec);
-  EXPECT_NEAR(spec.r, 1.0f, 1e-5);
+  Light(offAxis, kXyzNormal, &highlight);
+  EXPECT_NEAR(highlight.r, 1.0f, 1e-5);
 }
 
 TEST_F(Lighting, NormalsFollowTheWorldAndViewTransforms) {
