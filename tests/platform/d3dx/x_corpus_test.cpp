@@ -65,6 +65,7 @@ const CorpusFile kFiles[] = {
 class XCorpus : public ::testing::TestWithParam<CorpusFile> {};
 
 TEST_P(XCorpus, LoadsAndAgreesWithOracles) {
+  if (!std::ifstream(kCorpus + "test.x")) GTEST_SKIP() << "no corpus at " << kCorpus;
   const CorpusFile& c = GetParam();
   const std::string path = kCorpus + c.name;
   std::vector<XMaterial> materials;

@@ -5,6 +5,8 @@
 #include "platform/d3dx/x_file.h"
 
 #include <gtest/gtest.h>
+
+#include <fstream>
 #include <zlib.h>
 
 #include <cmath>
@@ -333,6 +335,7 @@ TEST(XFile, MalformedFilesSayWhereAndWhat) {
 // reading outside the file (run under a sanitizer to see that part).
 TEST(XFile, TruncatedAndCorruptedCorpusFilesFailCleanly) {
   const std::string dir = KELVARA_SOURCE_DIR "/../shared/corpus/x/";
+  if (!std::ifstream(dir + "test.x")) GTEST_SKIP() << "no corpus at " << dir;
   for (const char* name : {"test_cube_binary.x", "test_cube_compressed.x", "test_cube_text.x",
                            "teapot.x", "heli.x", "tiny.x"}) {
     Bytes whole;
