@@ -7,12 +7,14 @@
 #include "assets/fatal_error.h"
 #include "assets/scoped_directory.h"
 #include "assets/texture_cache.h"
+#include "platform/d3dx/load_mesh_from_x.h"
+#include "platform/regular_file.h"
 
 namespace kv {
 namespace {
 
 // Far above any model the system draws; keeps a stray huge file from exhausting memory.
-constexpr long kMaxFileBytes = 256L << 20;
+constexpr std::size_t kMaxFileBytes = std::size_t(256) << 20;
 
 // The program entry prints the line on standard output.
 [[noreturn]] void EndWith(const std::string& line) {
@@ -23,29 +25,21 @@ void Check(const std::string& problem) {
   if (!problem.empty()) EndWith(problem + "\n");
 }
 
-// Reads one file of the current directory whole. Missing or unreadable ends the program.
+// Reads one file of the current directory whole. Missing or unusable ends the program.
 MdlImage ReadWhole(const std::string& name) {
   MdlImage image;
   image.fileName = name;
-  std::FILE* file = std::fopen(name.c_str(), "rb");
-  bool ok = file != nullptr;
-  long length = -1;
-  if (ok)
-    ok = std::fseek(file, 0, SEEK_END) == 0 && (length = std::ftell(file)) >= 0 &&
-         std::fseek(file, 0, SEEK_SET) == 0;
-  if (ok && length > kMaxFileBytes) {
-    std::fclose(file);
-    EndWith("bad model file " + name + ": the file is " + std::to_string(length) +
-            " bytes, too large for a model\n");
-  }
-  if (ok) {
-    image.bytes.resize(static_cast<std::size_t>(length));
-    ok = length == 0 ||
-         std::fread(image.bytes.data(), 1, image.bytes.size(), file) == image.bytes.size();
-  }
-  if (file) std::fclose(file);
-  if (!ok) EndWith("unable to open " + name + "\n");
+  bool missing = false;
+  std::string why;
+  if (!ReadRegularFile(name, kMaxFileBytes, &image.bytes, &missing, &why))
+    EndWith(missing ? "unable to open " + name + "\n" : "bad model file " + why + "\n");
   return image;
+}
+
+// A texture lies beside its model: a folder in the stored name ("a/b.tga", "C:\\x\\b.tga")
+// is dropped, as for X files, so no name reaches outside the model folder.
+std::string ModelTextureName(const MdlTexture& record) {
+  return TextureBaseName(record.Name());
 }
 
 void RegisterTextures(const MdlImage& image, TextureCache& modelTextures, Device* device) {
@@ -53,7 +47,7 @@ void RegisterTextures(const MdlImage& image, TextureCache& modelTextures, Device
   MdlHeader h{view};
   if (h.TextureOffset() == 0) return;
   for (int i = 0; i < h.TextureCount(); ++i) {
-    modelTextures.Load(TextureAt(view, h, i).Name(), device);
+    modelTextures.Load(ModelTextureName(TextureAt(view, h, i)), device);
   }
 }
 
@@ -112,7 +106,7 @@ void MdlData::LoadModelFiles(const std::string& name, TextureCache& modelTexture
   for (int i = 0; i < th.TextureCount(); ++i) {
     MdlTexture record = TextureAt(view, th, i);
     MdlTextureInfo info;
-    info.name = record.Name();
+    info.name = ModelTextureName(record);
     info.flags = record.Flags();
     info.su = 1.0f / static_cast<float>(record.Width());
     info.sv = 1.0f / static_cast<float>(record.Height());

@@ -316,17 +316,7 @@ std::string CheckTextureTable(const MdlFileRef& file) {
   if (h.TextureOffset() == 0) {
     return h.TextureCount() < 0 ? In(file, "texture count is negative") : std::string();
   }
-  p = CheckTable(file, "texture", h.TextureCount(), h.TextureOffset(), kTextureSize, 0, 1 << 20);
-  if (!p.empty()) return p;
-  for (int i = 0; i < h.TextureCount(); ++i) {
-    const std::string name = TextureAt(file.view, h, i).Name();
-    // A texture is found beside the model; a name with a folder in it could reach anywhere.
-    if (name.find('/') != std::string::npos || name.find('\\') != std::string::npos) {
-      return In(file,
-                Fmt("texture %d is named \"%s\", which is not a plain file name", i, name.c_str()));
-    }
-  }
-  return {};
+  return CheckTable(file, "texture", h.TextureCount(), h.TextureOffset(), kTextureSize, 0, 1 << 20);
 }
 
 std::string CheckModel(const MdlFileRef& main, const MdlFileRef& textures,

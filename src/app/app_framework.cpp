@@ -88,8 +88,12 @@ void AppFramework::FillPlatformDefaults() {
   if (!platform_.messages) platform_.messages = CreateSystemMessageBoxes();
   if (!platform_.input) platform_.input = CreateSdlInput();
   if (!platform_.input) platform_.input = std::make_shared<NoInput>();
-  if (!platform_.registry)
+  if (!platform_.registry) {
     platform_.registry = std::make_shared<Registry>(Registry::LoadStandard());
+    // The other file's values still apply; the user should learn why theirs did not.
+    for (const std::string& problem : platform_.registry->Problems())
+      std::fprintf(stderr, "kelvara: %s\n", problem.c_str());
+  }
   if (!platform_.frameTimer) UseSystemTimer(options_.fixedStep, &platform_);
 }
 

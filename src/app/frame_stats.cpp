@@ -27,11 +27,11 @@ const char* DepthFormatSuffix(D3DFORMAT format) {
 bool FrameStats::Update(double t, const D3DSURFACE_DESC& backBuffer, D3DFORMAT displayFormat,
                         bool useDepthBuffer, D3DFORMAT depthStencilFormat) {
   ++frames_;
-  const double since = t - static_cast<double>(lastUpdate_);
+  const double since = t - lastUpdate_;
   if (!(since > 1.0)) return false;
   framesPerSecond_ = static_cast<float>(frames_ / since);
   frames_ = 0;
-  lastUpdate_ = static_cast<float>(t);
+  lastUpdate_ = t;
   char buffer[64];  // the text needs at most 41 characters; snprintf cuts safely either way
   std::snprintf(buffer, sizeof buffer, "%.02f fps (%dx%dx%d)", framesPerSecond_,
                 static_cast<int>(backBuffer.width), static_cast<int>(backBuffer.height),

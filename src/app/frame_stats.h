@@ -24,7 +24,8 @@ class FrameStats {
 
  private:
   std::uint32_t frames_ = 0;
-  float lastUpdate_ = 0.0f;
+  // Double: as a float, seconds since boot lose whole frames after months of uptime.
+  double lastUpdate_ = 0.0;
   float framesPerSecond_ = 0.0f;
   std::string text_;
 };

@@ -26,6 +26,9 @@ bool ParsePositiveSeconds(const std::string& text, double* out) {
   char* end = nullptr;
   const double v = std::strtod(text.c_str(), &end);
   if (errno != 0 || *end != '\0' || !std::isfinite(v) || v <= 0.0 || v > 10.0) return false;
+  // The stepping clock counts whole nanoseconds: a shorter step would be no step at all,
+  // and a fixed-length run would then never end.
+  if (std::llround(v * 1e9) < 1) return false;
   *out = v;
   return true;
 }
@@ -96,7 +99,7 @@ OptionsParse ParseProgramOptions(int argc, const char* const* argv) {
       double v = 0;
       if (!needValue()) return parse;
       if (!ParsePositiveSeconds(value, &v)) {
-        parse.error = "--fixed-step needs seconds above 0 and at most 10, not '" + value + "'";
+        parse.error = "--fixed-step needs seconds from 0.000000001 to 10, not '" + value + "'";
         return parse;
       }
       o.fixedStep = v;

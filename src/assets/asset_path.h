@@ -8,7 +8,7 @@
 
 namespace kv {
 
-// S_OK with *path = name when that file opens for reading, else S_OK with
+// S_OK with *path = name when that is a regular file that opens for reading, else S_OK with
 // *path = mediaFolder + name when that one does; else E_FAIL with *path = name.
 // E_INVALIDARG when path is null or name is empty.
 Result ResolveAssetPath(std::string* path, const std::string& name, const std::string& mediaFolder);

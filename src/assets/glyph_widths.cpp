@@ -2,6 +2,7 @@
 #include "assets/glyph_widths.h"
 
 #include "assets/text_tokens.h"
+#include "platform/regular_file.h"
 
 namespace kv {
 
@@ -20,7 +21,7 @@ std::size_t ParseGlyphWidths(const std::string& text, float* widths, std::size_t
 std::size_t ReadGlyphWidths(const std::string& fileName, float* widths, std::size_t capacity) {
   std::string text, why;
   bool missing = false;
-  if (!ReadTextFile(fileName, text, missing, why)) return 0;
+  if (!ReadRegularFile(fileName, kMaxTextFileBytes, &text, &missing, &why)) return 0;
   return ParseGlyphWidths(text, widths, capacity);
 }
 

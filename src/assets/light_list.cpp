@@ -27,6 +27,9 @@ void LightList::LoadLights(Device* device, const std::string& fileName) {
   const LightsFile file = ReadLightsFile(fileName);
   if (file.error && file.error->kind == LightsFileError::Kind::kMissing)
     throw FatalError(1, FatalError::Show::MessageBox, "Error", "lights file not found");
+  // One that is there but cannot be read (a folder, a FIFO, no permission) is as absent.
+  if (file.error && file.error->kind == LightsFileError::Kind::kUnreadable)
+    throw FatalError(1, FatalError::Show::MessageBox, "Error", file.error->Message());
   // A damaged record ends the reading; the lights before it and the ambient level
   // still apply, and the reason is worth a line for whoever edits the file.
   if (file.error) std::fprintf(stderr, "%s\n", file.error->Message().c_str());

@@ -3,6 +3,7 @@
 
 #include "assets/text_tokens.h"
 #include "math/look_at.h"
+#include "platform/regular_file.h"
 
 namespace kv {
 
@@ -131,6 +132,9 @@ std::string LightsFileError::Message() const {
       return m + "lights file not found";
     case Kind::kUnreadable:
       return detail.empty() ? m + "cannot be read" : detail;
+    case Kind::kTooMany:
+      return m + "more than " + std::to_string(kMaxLightRecords) +
+             " light records; the rest are ignored (at most 8 are lit)";
     case Kind::kTruncated:
     case Kind::kMalformed:
       break;
@@ -154,6 +158,14 @@ LightsFile ParseLightsFile(const std::string& text, const std::string& fileName)
   }
   out.ambient = static_cast<std::uint32_t>(ambient);
   for (int record = 1; !p.AtEnd(); ++record) {
+    if (record > kMaxLightRecords) {
+      LightsFileError e;
+      e.kind = LightsFileError::Kind::kTooMany;
+      e.fileName = fileName;
+      e.record = record;
+      out.error = std::move(e);
+      break;
+    }
     p.StartRecord(record);
     LightRecord r;
     if (!ReadRecord(p, r)) break;
@@ -165,7 +177,7 @@ LightsFile ParseLightsFile(const std::string& text, const std::string& fileName)
 LightsFile ReadLightsFile(const std::string& fileName) {
   std::string text, why;
   bool missing = false;
-  if (!ReadTextFile(fileName, text, missing, why)) {
+  if (!ReadRegularFile(fileName, kMaxTextFileBytes, &text, &missing, &why)) {
     LightsFile out;
     LightsFileError e;
     e.kind = missing ? LightsFileError::Kind::kMissing : LightsFileError::Kind::kUnreadable;

@@ -20,6 +20,10 @@ namespace kv {
 // A field written as this keeps its built-in default.
 constexpr float kLightDefault = 9999.0f;
 
+// The devices light at most 8; every record set costs each draw, so a file of
+// thousands is cut here rather than slowing the saver down.
+constexpr int kMaxLightRecords = 64;
+
 // One record as written in the file, before the defaults are applied.
 struct LightRecord {
   std::int32_t type = 0;
@@ -45,6 +49,7 @@ struct LightsFileError {
     kUnreadable,  // present but cannot be read
     kTruncated,   // the text ends inside the header or a record
     kMalformed,   // a token where a number was expected is not one
+    kTooMany,     // records past kMaxLightRecords; those before them are kept
   };
   Kind kind = Kind::kMalformed;
   std::string fileName;

@@ -16,7 +16,8 @@ namespace kv {
 class ScopedDirectory {
  public:
   explicit ScopedDirectory(const std::string& folder) {
-    previous_ = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    // O_PATH: coming back needs no right to list the folder (a pack in mode 0711).
+    previous_ = ::open(".", O_PATH | O_DIRECTORY | O_CLOEXEC);
     entered_ = previous_ >= 0 && ::chdir(folder.c_str()) == 0;
   }
   ~ScopedDirectory() {

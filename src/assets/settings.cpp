@@ -12,6 +12,7 @@
 
 #include "assets/crc32.h"
 #include "assets/des.h"
+#include "platform/regular_file.h"
 
 #ifndef KELVARA_SETTINGS_KEY
 #error "KELVARA_SETTINGS_KEY must be set by the build"
@@ -24,7 +25,6 @@ static_assert(sizeof(KELVARA_SETTINGS_KEY) - 1 <= 8,
 
 namespace {
 
-constexpr std::size_t kReadPiece = 10240;
 // A settings text is under 200 bytes; anything this large is not one, and the
 // cap keeps a path to a device or a huge file from exhausting memory.
 constexpr std::size_t kMaxFileSize = 1 << 20;
@@ -38,41 +38,6 @@ std::string ErrnoText() {
 bool Fail(std::string* why, const std::string& message) {
   if (why) *why = message;
   return false;
-}
-
-// Reads the whole regular file, refusing anything else (a FIFO would block).
-bool ReadWholeFile(const std::string& file, std::vector<std::uint8_t>& bytes, bool& missing,
-                   std::string* why) {
-  missing = false;
-  const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) {
-    missing = errno == ENOENT;
-    return Fail(why, file + ": cannot open: " + ErrnoText());
-  }
-  struct stat st;
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    ::close(fd);
-    return Fail(why, file + ": not a regular file");
-  }
-  bytes.clear();
-  std::uint8_t piece[kReadPiece];
-  for (;;) {
-    const ssize_t got = ::read(fd, piece, sizeof piece);
-    if (got < 0) {
-      if (errno == EINTR) continue;
-      const std::string error = ErrnoText();
-      ::close(fd);
-      return Fail(why, file + ": read error: " + error);
-    }
-    if (got == 0) break;
-    if (bytes.size() + static_cast<std::size_t>(got) > kMaxFileSize) {
-      ::close(fd);
-      return Fail(why, file + ": too large for a settings file");
-    }
-    bytes.insert(bytes.end(), piece, piece + got);
-  }
-  ::close(fd);
-  return true;
 }
 
 std::string Hex32(std::uint32_t v) {
@@ -181,7 +146,7 @@ bool ReadEncryptedFile(const std::string& file, std::string& text, std::string* 
   text.clear();
   std::vector<std::uint8_t> bytes;
   bool missing = false;
-  if (!ReadWholeFile(file, bytes, missing, why)) return false;
+  if (!ReadRegularFile(file, kMaxFileSize, &bytes, &missing, why)) return false;
   const std::size_t n = bytes.size();
   if (n < kMinFileSize) return true;  // no whole block: an empty text
 

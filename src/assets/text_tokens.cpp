@@ -1,15 +1,9 @@
 // Token reading and number parsing for the text data files.
 #include "assets/text_tokens.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cfloat>
 #include <charconv>
 #include <cmath>
-#include <cstring>
 #include <system_error>
 
 namespace kv {
@@ -24,44 +18,6 @@ bool IsDigit(char c) {
 }
 
 }  // namespace
-
-bool ReadTextFile(const std::string& fileName, std::string& text, bool& missing, std::string& why,
-                  std::size_t limit) {
-  missing = false;
-  text.clear();
-  // Non-blocking so that a FIFO given as the file cannot hang the reader.
-  const int fd = ::open(fileName.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) {
-    missing = errno == ENOENT;
-    why = fileName + ": cannot open: " + std::strerror(errno);
-    return false;
-  }
-  struct stat st;
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    ::close(fd);
-    why = fileName + ": not a regular file";
-    return false;
-  }
-  char piece[10240];
-  for (;;) {
-    const ssize_t got = ::read(fd, piece, sizeof piece);
-    if (got < 0) {
-      if (errno == EINTR) continue;
-      why = fileName + ": read error: " + std::strerror(errno);
-      ::close(fd);
-      return false;
-    }
-    if (got == 0) break;
-    if (text.size() + static_cast<std::size_t>(got) > limit) {
-      ::close(fd);
-      why = fileName + ": larger than " + std::to_string(limit) + " bytes";
-      return false;
-    }
-    text.append(piece, static_cast<std::size_t>(got));
-  }
-  ::close(fd);
-  return true;
-}
 
 bool ParseDecimalFloat(const std::string& token, float& value) {
   // Check the shape first: from_chars would also take "inf", "nan" and hex.

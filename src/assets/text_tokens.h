@@ -1,5 +1,5 @@
 // Reader of white-space separated tokens in the system's small text data
-// files (glyph widths, lights), plus a bounded whole-file read.
+// files (glyph widths, lights).
 //
 // A token is a maximal run of non-white characters. Numbers must fill their
 // token: "0.5abc" is not a number. Parsing is locale-independent. Depends on
@@ -12,11 +12,8 @@
 
 namespace kv {
 
-// Reads a whole regular file of at most `limit` bytes. On failure `missing`
-// tells a nonexistent file from one that could not be read, and `why` names
-// the file and the reason.
-bool ReadTextFile(const std::string& fileName, std::string& text, bool& missing, std::string& why,
-                  std::size_t limit = 16u << 20);
+// Far above any glyph-width or lights file; a stray huge file is refused.
+constexpr std::size_t kMaxTextFileBytes = std::size_t(16) << 20;
 
 // Decimal number: optional sign, digits with an optional decimal point, an
 // optional exponent. Values beyond the float range clamp to +-FLT_MAX.

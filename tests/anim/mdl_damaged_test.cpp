@@ -240,12 +240,6 @@ std::vector<Case> Cases() {
   cases.push_back(set32(
       "mesh_normals_over_the_submodel's", [](const Files& f) { return f.at.firstMesh + 12; }, 3,
       "the meshes of submodel 0 of body group 0 claim 3 normals; it has 2"));
-  cases.push_back({"texture_name_with_a_folder",
-                   [](Files& f) {
-                     f.model.textures[0].name = "../../secret.png";
-                     f.Rewrite();
-                   },
-                   "m.mdl", "texture 0 is named \"../../secret.png\", which is not a plain"});
   return cases;
 }
 

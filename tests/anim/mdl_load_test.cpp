@@ -36,6 +36,23 @@ TEST(MdlLoad, TexturesInTheMainFileNeedNoCompanion) {
   EXPECT_EQ(data.GroupFilesLoaded(), 0);
 }
 
+// A stored folder is dropped, as the X-file loader does: the texture is the one beside the
+// model, and no name reaches outside the model folder.
+TEST(MdlLoad, TextureNamesWithAFolderTakeTheBaseName) {
+  for (const std::string stored : {"a/b.png", "../../b.png", "C:\\art\\b.png"}) {
+    ModelWorld world;
+    FixtureModel m = TwoBoneModel();
+    m.textures[0].name = stored;
+    world.folder.Write("bear.mdl", m.Write());
+    ScopedDirectory root(world.folder.Root());
+    const MdlData& data = world.cache.Attach("bear.mdl", world.textures, &world.device);
+    ASSERT_EQ(data.TextureInfos().size(), 1u) << stored;
+    EXPECT_EQ(data.TextureInfos()[0].name, "b.png") << stored;
+    EXPECT_EQ(world.textures.FindIndex("b.png"), 0) << stored;
+    EXPECT_EQ(world.textures.Count(), 1) << stored;
+  }
+}
+
 TEST(MdlLoad, CompanionTextureFileAndRegistrationAfterARestore) {
   ModelWorld world;
   FixtureModel m = TwoBoneModel();

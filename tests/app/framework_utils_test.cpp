@@ -90,6 +90,24 @@ TEST(FrameStats, FirstFrameThenAboutOnceASecond) {
   EXPECT_NEAR(stats.framesPerSecond(), 60 / 1.25, 0.5);
 }
 
+// After 231 days of uptime (2e7 s) a float keeps time to 2 s: a true 60 fps must still
+// update once a second and show 60.
+TEST(FrameStats, LongUptimesKeepTheRateRight) {
+  FrameStats stats;
+  const D3DSURFACE_DESC bb{D3DFMT_X8R8G8B8, 800, 600};
+  const double start = 2e7;
+  int updates = 0;
+  for (int frame = 0; frame <= 60 * 60; ++frame) {
+    if (stats.Update(start + frame / 60.0, bb, D3DFMT_X8R8G8B8, false, D3DFMT_UNKNOWN) &&
+        frame > 0) {
+      ++updates;
+      EXPECT_NEAR(stats.framesPerSecond(), 60.0, 1.0) << "at frame " << frame;
+    }
+  }
+  EXPECT_GE(updates, 58);  // once a second for a minute, give or take the rounding
+  EXPECT_LE(updates, 60);
+}
+
 TEST(FrameStats, DepthAndSuffixes) {
   struct Case {
     D3DFORMAT display;

@@ -42,7 +42,7 @@ TEST(ProgramOptions, BadValuesAreNamed) {
       {"--device", "gpu"}, {"--seed", "-1"},      {"--seed", "4294967296"},
       {"--seed", "12x"},   {"--fixed-step", "0"}, {"--fixed-step", "nan"},
       {"--frames", "0"},   {"--frames"},          {"--screenshot="},
-      {"--bogus"},         {"--help=yes"},
+      {"--bogus"},         {"--help=yes"},        {"--fixed-step", "4e-10"},
   };
   for (const auto& args : bad) {
     const OptionsParse p = Parse(args);
@@ -51,6 +51,15 @@ TEST(ProgramOptions, BadValuesAreNamed) {
               std::string::npos)
         << p.error;
   }
+}
+
+// A step that rounds to no nanosecond at all would spin a fixed-length run forever.
+TEST(ProgramOptions, FixedStepsDownToOneNanosecond) {
+  for (const char* good : {"1e-9", "6e-10", "10"})
+    EXPECT_EQ(Parse({"--fixed-step", good}).error, "") << good;
+  for (const char* bad : {"4.9e-10", "1e-300", "10.001"})
+    EXPECT_EQ(Parse({"--fixed-step", bad}).error,
+              std::string("--fixed-step needs seconds from 0.000000001 to 10, not '") + bad + "'");
 }
 
 }  // namespace

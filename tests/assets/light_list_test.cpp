@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "assets/fatal_error.h"
+#include "assets/lights_file.h"
 #include "platform/recording_device.h"
 
 namespace kv {
@@ -98,6 +99,30 @@ TEST_F(LightFixture, MissingFileEndsTheProgramWithItsMessage) {
   // The earlier lights were switched off before the file was looked for.
   EXPECT_EQ(device.log, std::vector<std::string>{"LightEnable(0, 0)"});
   EXPECT_TRUE(lights.Lights().empty());
+}
+
+TEST_F(LightFixture, AFileThatCannotBeReadEndsTheProgramNamingIt) {
+  try {
+    lights.LoadLights(&device, KELVARA_BUILD_DIR);  // a folder
+    FAIL() << "no FatalError";
+  } catch (const FatalError& e) {
+    EXPECT_EQ(e.code(), 1);
+    EXPECT_EQ(e.text(), std::string(KELVARA_BUILD_DIR) + ": not a regular file");
+  }
+}
+
+// Thousands of records would cost every draw; only the first kMaxLightRecords are set,
+// with one line saying so.
+TEST_F(LightFixture, RecordsPastTheCapAreIgnoredWithOneLine) {
+  std::string text = "ambient 1\n";
+  for (int i = 0; i < 10000; ++i) text += Record(3, "9999 0 0");
+  Write(text);
+  ::testing::internal::CaptureStderr();
+  lights.LoadLights(&device, file);
+  const std::string said = ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(lights.Lights().size(), static_cast<std::size_t>(kMaxLightRecords));
+  EXPECT_EQ(said, file + ": more than 64 light records; the rest are ignored (at most 8 are lit)\n");
+  EXPECT_EQ(Calls("SetLight(").size(), static_cast<std::size_t>(kMaxLightRecords));
 }
 
 }  // namespace

@@ -1,10 +1,8 @@
 // Format dispatch by signature, and whole-file reading.
 #include "platform/image/image_decode.h"
 
-#include <cstdio>
-#include <memory>
-
 #include "platform/image/png_codec.h"
+#include "platform/regular_file.h"
 
 namespace kv {
 
@@ -35,38 +33,7 @@ bool DecodeImage(const std::uint8_t* data, std::size_t size, Image* out, D3DFORM
 
 bool ReadFileBytes(const std::string& path, std::vector<std::uint8_t>* out, std::string* error,
                    std::size_t maxBytes) {
-  struct Closer {
-    void operator()(std::FILE* f) const { std::fclose(f); }
-  };
-  std::unique_ptr<std::FILE, Closer> f(std::fopen(path.c_str(), "rb"));
-  if (!f) {
-    if (error) *error = path + ": cannot open for reading";
-    return false;
-  }
-  out->clear();
-  // One read of the whole file when its size is known; the loop below finishes the rest.
-  if (std::fseek(f.get(), 0, SEEK_END) == 0) {
-    long size = std::ftell(f.get());
-    std::rewind(f.get());
-    if (size > 0 && static_cast<unsigned long>(size) <= maxBytes) {
-      out->resize(static_cast<std::size_t>(size));
-      out->resize(std::fread(out->data(), 1, out->size(), f.get()));
-    }
-  }
-  std::uint8_t chunk[1 << 16];
-  std::size_t n;
-  while ((n = std::fread(chunk, 1, sizeof chunk, f.get())) > 0) {
-    if (out->size() + n > maxBytes) {
-      if (error) *error = path + ": file is larger than " + std::to_string(maxBytes) + " bytes";
-      return false;
-    }
-    out->insert(out->end(), chunk, chunk + n);
-  }
-  if (std::ferror(f.get())) {
-    if (error) *error = path + ": read error";
-    return false;
-  }
-  return true;
+  return ReadRegularFile(path, maxBytes, out, nullptr, error);
 }
 
 bool LoadImageFile(const std::string& path, Image* out, D3DFORMAT* format, std::string* error) {

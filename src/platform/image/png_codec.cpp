@@ -8,6 +8,8 @@
 #include <cstring>
 #include <memory>
 
+#include "platform/image/image_decode.h"
+
 namespace kv {
 namespace {
 
@@ -112,17 +114,8 @@ bool DecodePng(const std::uint8_t* data, std::size_t size, Image* out, std::stri
 }
 
 bool ReadPngFile(const std::string& path, Image* out, std::string* error) {
-  std::FILE* f = std::fopen(path.c_str(), "rb");
-  if (!f) {
-    if (error) *error = path + ": cannot open";
-    return false;
-  }
   std::vector<std::uint8_t> bytes;
-  std::uint8_t chunk[65536];
-  std::size_t n;
-  while ((n = std::fread(chunk, 1, sizeof chunk, f)) > 0)
-    bytes.insert(bytes.end(), chunk, chunk + n);
-  std::fclose(f);
+  if (!ReadFileBytes(path, &bytes, error)) return false;
   std::string why;
   if (!DecodePng(bytes.data(), bytes.size(), out, &why)) {
     if (error) *error = path + ": " + why;

@@ -4,7 +4,9 @@
 #include <unistd.h>
 
 #include <cstdlib>
-#include <fstream>
+#include <sstream>
+
+#include "platform/regular_file.h"
 
 namespace kv {
 
@@ -16,6 +18,10 @@ std::string Trim(const std::string& s) {
   const auto e = s.find_last_not_of(" \t\r");
   return s.substr(b, e - b + 1);
 }
+
+// A registry holds a handful of lines; this keeps a link to a device or a huge
+// file from being read whole.
+constexpr std::size_t kMaxRegistryBytes = 1 << 20;
 
 std::string EnvOrEmpty(const char* name) {
   const char* v = std::getenv(name);
@@ -37,7 +43,14 @@ Registry Registry::LoadStandard() {
 
 void Registry::Merge(const std::string& file) {
   if (file.empty()) return;
-  std::ifstream in(file);
+  std::string text, why;
+  bool missing = false;
+  if (!ReadRegularFile(file, kMaxRegistryBytes, &text, &missing, &why)) {
+    if (!missing) problems_.push_back(why);
+    return;
+  }
+  if (text.compare(0, 3, "\xEF\xBB\xBF") == 0) text.erase(0, 3);
+  std::istringstream in(text);
   std::string line;
   while (std::getline(in, line)) {
     if (!line.empty() && line.back() == '\r') line.pop_back();

@@ -5,28 +5,34 @@
 // defaults file `kelvara.registry` next to the program, written by the build
 // and by the install. A name in the user file wins. Blank lines and lines
 // starting with '#' are ignored; whitespace around names is not part of them;
-// a value runs to the end of its line. Unknown names read as missing. The
-// program only reads the store.
+// a value runs to the end of its line; a UTF-8 byte-order mark that an editor
+// put at the start of a file is not part of the first name. Unknown names read
+// as missing. The program only reads the store.
 #pragma once
 
 #include <map>
 #include <string>
+#include <vector>
 
 namespace kv {
 
 class Registry {
  public:
   Registry() = default;
-  // Reads both files; a missing or unreadable file contributes nothing.
+  // Reads both files; a missing or unusable file contributes nothing, and an unusable
+  // one (a FIFO, a folder, unreadable) is named in Problems().
   static Registry Load(const std::string& userFile, const std::string& defaultsFile);
   // The standard locations for this process (environment and program folder).
   static Registry LoadStandard();
 
   bool Read(const std::string& name, std::string* value) const;
+  // One message per file that is present but could not be read, naming it.
+  const std::vector<std::string>& Problems() const { return problems_; }
 
  private:
   void Merge(const std::string& file);
   std::map<std::string, std::string> values_;
+  std::vector<std::string> problems_;
 };
 
 // $XDG_CONFIG_HOME/kelvara/registry, or $HOME/.config/kelvara/registry; empty if neither is set.

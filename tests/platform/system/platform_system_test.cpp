@@ -44,6 +44,26 @@ TEST(Registry, UserFileWinsAndUnknownNamesAreMissing) {
   std::remove(user.c_str());
 }
 
+// An editor's byte-order mark must not hide the first name; a user file that cannot be
+// read (here a folder) leaves the defaults in force and is named.
+TEST(Registry, ByteOrderMarkAndUnusableFiles) {
+  const std::string user = WriteFile("registry_bom.test", "\xEF\xBB\xBFinit_in=/my/pack\n");
+  std::string v;
+  ASSERT_TRUE(Registry::Load(user, "").Read("init_in", &v));
+  EXPECT_EQ(v, "/my/pack");
+  EXPECT_TRUE(Registry::Load(user, "").Problems().empty());
+  std::remove(user.c_str());
+
+  const std::string defaults = WriteFile("registry_defaults2.test", "init_in=/usr/share/kelvara\n");
+  const Registry r = Registry::Load(KELVARA_BUILD_DIR, defaults);
+  ASSERT_TRUE(r.Read("init_in", &v));
+  EXPECT_EQ(v, "/usr/share/kelvara");
+  EXPECT_EQ(r.Problems(), std::vector<std::string>{std::string(KELVARA_BUILD_DIR) +
+                                                   ": not a regular file"});
+  EXPECT_TRUE(Registry::Load("/nonexistent/registry", "").Problems().empty());
+  std::remove(defaults.c_str());
+}
+
 TEST(Registry, UserFileLocation) {
   const char* oldXdg = std::getenv("XDG_CONFIG_HOME");
   const std::string saved = oldXdg ? oldXdg : "";
