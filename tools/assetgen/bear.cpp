@@ -488,7 +488,8 @@ void PlainUv(Mesh* m, int material) {
   }
 }
 
-Mesh EyeMesh(const BearRig& r, const SdfModel& head, int state) {
+Mesh EyeMesh(const BearRig& r, const SdfModel& head, bool closed) {
+  int state = closed ? 2 : 0;
   SdfModel m;
   float mid = 0;
   for (int s = 0; s < 2; ++s) {
@@ -612,10 +613,12 @@ BuiltModel BuildBear(PackWriter* out) {
   AssignUv(&bodyMesh);
   desc.bodyParts.push_back({"body", {MakeSubmodel("body", bodyMesh, r.rig, skin, textures)}});
 
+  // The bear's body-part windows run every schedule 0 -> 1 -> 2 and end on 2: choice 0 is
+  // the face the opening starts with, 1 the action face (the yawn, the blink, the mouth
+  // open while drinking), 2 the face the bear rests with.
   MdlBodyPartDesc muzzle{"muzzle", {}};
-  const char* muzzleNames[] = {"closed", "open", "tongue"};
   SdfModel closedHead;
-  for (Muzzle kind : {Muzzle::kClosed, Muzzle::kOpen, Muzzle::kTongue}) {
+  for (Muzzle kind : {Muzzle::kClosed, Muzzle::kOpen}) {
     SdfModel m;
     AddMuzzle(&m, r, kind);
     if (kind == Muzzle::kClosed) closedHead = m;
@@ -627,16 +630,17 @@ BuiltModel BuildBear(PackWriter* out) {
     PlainUv(&mesh, kDark);
     PlainUv(&mesh, kMouth);
     PlainUv(&mesh, kTongue);
-    muzzle.submodels.push_back(
-        MakeSubmodel(muzzleNames[static_cast<int>(kind)], mesh, r.rig, skin, textures));
+    muzzle.submodels.push_back(MakeSubmodel(kind == Muzzle::kClosed ? "closed" : "open", mesh,
+                                            r.rig, skin, textures));
   }
+  muzzle.submodels.push_back(muzzle.submodels[0]);  // closed, open, closed
   desc.bodyParts.push_back(muzzle);
 
   MdlBodyPartDesc eyes{"eyes", {}};
-  const char* eyeNames[] = {"open", "half", "closed"};
-  for (int state = 0; state < 3; ++state)
-    eyes.submodels.push_back(
-        MakeSubmodel(eyeNames[state], EyeMesh(r, closedHead, state), r.rig, skin, textures));
+  MdlSubmodelDesc open = MakeSubmodel("open", EyeMesh(r, closedHead, false), r.rig, skin, textures);
+  eyes.submodels = {open,
+                    MakeSubmodel("closed", EyeMesh(r, closedHead, true), r.rig, skin, textures),
+                    open};
   desc.bodyParts.push_back(eyes);
 
   MdlBodyPartDesc accessory{"accessory", {}};

@@ -171,22 +171,45 @@ class Studio {
     device_->SetRenderState(D3DRS_ZWRITEENABLE, 1);
   }
 
-  // Draws a model posed at `frame` of `clip` with the given body-part choices.
-  void Model(const std::string& file, const std::string& clip, float frame, Vec3 pos, Vec3 scale,
-             float yaw, const std::vector<std::pair<int, int>>& choices) {
+  // A model posed at `frame` of `clip` with the given body-part choices, ready to draw.
+  std::unique_ptr<MdlModel> Posed(const std::string& file, const std::string& clip, float frame,
+                                  Vec3 pos, Vec3 scale, float yaw,
+                                  const std::vector<std::pair<int, int>>& choices) {
     ModelContext ctx{models_, textures_, device_.get()};
-    MdlModel m(ctx, file, pos.x, pos.y, pos.z);
-    m.PlayClip(clip);
+    auto m = std::make_unique<MdlModel>(ctx, file, pos.x, pos.y, pos.z);
+    m->PlayClip(clip);
     float fps = 20;
-    MdlSequence seq = SequenceAt(m.Data().Main(), MdlHeader{m.Data().Main()}, m.SequenceIndex());
+    MdlSequence seq =
+        SequenceAt(m->Data().Main(), MdlHeader{m->Data().Main()}, m->SequenceIndex());
     if (seq.Fps() > 0) fps = seq.Fps();
     for (float left = frame / fps; left > 1e-6f; left -= 0.1f)
-      m.StepAnimation(std::min(left, 0.1f));
-    m.UpdateModel(0);
-    for (const auto& [part, choice] : choices) m.SelectSubmodel(part, choice);
-    if (yaw != 0) m.Placement().Rotate(Vec3{0, 1, 0}, yaw);
-    m.SetScale(scale);
-    m.DrawModel(device_.get(), textures_, current_, scratch_);
+      m->StepAnimation(std::min(left, 0.1f));
+    m->UpdateModel(0);
+    for (const auto& [part, choice] : choices) m->SelectSubmodel(part, choice);
+    if (yaw != 0) m->Placement().Rotate(Vec3{0, 1, 0}, yaw);
+    m->SetScale(scale);
+    return m;
+  }
+  void Draw(MdlModel& m) { m.DrawModel(device_.get(), textures_, current_, scratch_); }
+  void Model(const std::string& file, const std::string& clip, float frame, Vec3 pos, Vec3 scale,
+             float yaw, const std::vector<std::pair<int, int>>& choices) {
+    Draw(*Posed(file, clip, frame, pos, scale, yaw, choices));
+  }
+  // Where a point given in the space of the named bone lies in the world, as drawn.
+  Vec3 BonePoint(MdlModel& m, const std::string& bone, Vec3 local) {
+    const ByteView f = m.Data().Main();
+    MdlHeader h{f};
+    m.ComputeBoneTransforms(*scratch_.bones);
+    Vec3 p = local;
+    for (int b = 0; b < h.BoneCount(); ++b)
+      if (f.Text(BoneAt(f, h, b).at, 32) == bone)
+        TransformPointAffine(local, scratch_.bones->transforms[b], p);
+    Matrix w = m.WorldMatrix();
+    const float in[3] = {p.x, -p.y, p.z};  // the draw mirrors the model's Y
+    float out[3];
+    for (int c = 0; c < 3; ++c)
+      out[c] = in[0] * w.m[0][c] + in[1] * w.m[1][c] + in[2] * w.m[2][c] + w.m[3][c];
+    return Vec3{out[0], out[1], out[2]};
   }
 
  private:
@@ -243,18 +266,109 @@ bool CloseShots(const std::string& out, std::vector<Shot>* shots, std::string* e
         }))
       return false;
   }
-  // Head close-up for the muzzle and eye choices.
-  const char* faces[] = {"face: closed, open", "face: open", "face: tongue, eyes half"};
-  for (int c = 0; c < 3; ++c) {
-    char name[32];
-    std::snprintf(name, sizeof name, "face_%d.png", c);
-    View v{{-20, -125, 1380}, {0, -135, 1440}, 0.5f};
-    if (!shot(name, faces[c], v, [&] {
-          s.Model("bear_intro.mdl", "idle", 0, bear, two, 0.35f,
-                  {{1, c}, {2, c == 2 ? 1 : 0}, {3, 1}});
-        }))
-      return false;
+  return true;
+}
+
+// The muzzle and eye choices the bear's schedule selects at `frame` of a clip of n frames,
+// once the opening has run (before it, both are 0).
+std::vector<std::pair<int, int>> ScheduledFace(const std::string& clip, float frame, float n) {
+  int muzzle = 2, eyes = 2;
+  if (clip == "act1") {
+    muzzle = frame > 0.35f * n ? 2 : (frame > 0.15f * n ? 1 : 0);
+    eyes = frame > 0.9f * n ? 2 : (frame > 0.8f * n ? 1 : 0);
+  } else if (clip == "drink" && frame > 0.1f * n && frame < 0.88f * n) {
+    muzzle = 1;
   }
+  return {{1, muzzle}, {2, eyes}, {3, 1}};
+}
+
+// The bear's face at the key frames of every clip, seen from the scene camera's side, and
+// every clip at many frames in a sheet (the scarf must hold together in all of them).
+bool FaceShots(const std::string& out, std::vector<Shot>* shots, std::string* error) {
+  struct Key {
+    const char* clip;
+    float frame, frames;
+    const char* label;
+  };
+  const std::vector<Key> keys = {
+      {"act1", 10, 201, "face: act1 start"},    {"act1", 45, 201, "face: act1 yawn"},
+      {"act1", 120, 201, "face: act1 looking"}, {"act1", 170, 201, "face: act1 blink"},
+      {"shake", 0, 51, "face: shake, resting"}, {"shake", 24, 51, "face: shake"},
+      {"drink", 60, 161, "face: drinking"},     {"drink", 150, 161, "face: drink end"},
+      {"Weav", 20, 121, "face: Weav"},          {"Weav", 60, 121, "face: Weav waving"}};
+  const Vec3 bear{0, -180, 1500}, camera{0, -140, 1100};
+  Studio s;
+  for (std::size_t i = 0; i < keys.size(); ++i) {
+    const Key& k = keys[i];
+    auto m = s.Posed("bear_intro.mdl", k.clip, k.frame, bear, {2, 2, 2}, 0,
+                     ScheduledFace(k.clip, k.frame, k.frames));
+    Vec3 head = s.BonePoint(*m, "head", Vec3{-4.5f, 0, -1.0f});
+    Vec3 toCamera = camera - head;
+    Vec3 eye = head + toCamera * (70.0f / Length(toCamera));
+    s.Begin(View{{eye.x, eye.y, eye.z}, {head.x, head.y, head.z}, 0.42f}, 0xFF6F8294);
+    s.Mesh("iceberg1.x", bear, {1, 1, 1}, 3.14f);
+    s.Draw(*m);
+    char name[32];
+    std::snprintf(name, sizeof name, "face_%zu.png", i);
+    if (!s.End(out + "/" + name, error)) return false;
+    shots->push_back({name, k.label});
+  }
+  // Clip sheets: 4 x 3 frames of each clip from the camera and from the side.
+  const int tw = 400, th = 300;
+  Studio small(tw, th);
+  for (const Key& k : {Key{"act1", 0, 201, ""}, Key{"shake", 0, 51, ""},
+                       Key{"drink", 0, 161, ""}, Key{"Weav", 0, 121, ""}}) {
+    Canvas sheet(4 * tw, 3 * th);
+    for (int j = 0; j < 12; ++j) {
+      float frame = (k.frames - 1) * j / 12.0f;
+      float yaw = (j % 3) == 2 ? 1.2f : (j % 3) * 0.45f;
+      auto m = small.Posed("bear_intro.mdl", k.clip, frame, bear, {2, 2, 2}, yaw,
+                           ScheduledFace(k.clip, frame, k.frames));
+      small.Begin(View{{0, -125, 1330}, {0, -150, 1500}, 0.6f}, 0xFF6F8294);
+      small.Mesh("iceberg1.x", bear, {1, 1, 1}, 3.14f + yaw);
+      small.Draw(*m);
+      small.Dev()->EndScene();
+      small.Dev()->Present();
+      std::vector<std::uint32_t> argb;
+      std::uint32_t w = 0, h = 0;
+      if (!small.Dev()->ReadFrame(&argb, &w, &h)) {
+        *error = "the device returned no frame";
+        return false;
+      }
+      for (int y = 0; y < th; ++y)
+        for (int x = 0; x < tw; ++x) {
+          std::uint32_t p = argb[y * w + x];
+          sheet.At((j % 4) * tw + x, (j / 4) * th + y) = {((p >> 16) & 255) / 255.0f,
+                                                         ((p >> 8) & 255) / 255.0f,
+                                                         (p & 255) / 255.0f, 1};
+        }
+      char label[48];
+      std::snprintf(label, sizeof label, "%s %.0f", k.clip, frame);
+      DrawText(&sheet, DefaultFontPath(), label, 14, (j % 4) * tw + 6, (j / 4) * th + 18,
+               {0.95f, 0.95f, 0.95f, 1});
+    }
+    if (!WritePreviewPng(out + "/clip_" + k.clip + ".png", sheet, error)) return false;
+  }
+  // The bear from the scene camera at full HD.
+  Studio hd(1920, 1080);
+  hd.Begin(View{{camera.x, camera.y, camera.z}, {0, -130, 1500}, 0.7853982f}, 0xFF000000);
+  hd.Mesh("skybox3.x", camera, {1, 1, 1}, 0, true);
+  hd.Mesh("iceberg1.x", bear, {1, 1, 1}, 3.14f);
+  hd.Model("bear_intro.mdl", "shake", 0, bear, {2, 2, 2}, 0, ScheduledFace("shake", 0, 51));
+  return hd.End(out + "/bear_1920x1080.png", error);
+}
+
+bool ModelShots(const std::string& out, std::vector<Shot>* shots, std::string* error) {
+  Studio s;
+  const ArgbColour backdrop = 0xFF6F8294;
+  auto shot = [&](const std::string& name, const std::string& label, const View& v,
+                  const std::function<void()>& draw) {
+    s.Begin(v, backdrop);
+    draw();
+    if (!s.End(out + "/" + name, error)) return false;
+    shots->push_back({name, label});
+    return true;
+  };
   const Vec3 gull{0, 0, 0};
   for (int f : {0, 6, 12, 40}) {
     char name[32];
@@ -371,7 +485,8 @@ int RenderCommand(const std::string& packDir, const std::string& outDir) {
   std::string error;
   bool ok = false;
   try {
-    ok = SceneShots(out, &shots, &error) && CloseShots(out, &shots, &error);
+    ok = SceneShots(out, &shots, &error) && CloseShots(out, &shots, &error) &&
+         FaceShots(out, &shots, &error) && ModelShots(out, &shots, &error);
   } catch (const FatalError& e) {
     error = e.text();
   }
