@@ -1,6 +1,9 @@
 // The application framework: see app_framework.h.
 #include "app/app_framework.h"
 
+#include <unistd.h>
+
+#include <climits>
 #include <cstdio>
 #include <vector>
 
@@ -72,6 +75,12 @@ void AppFramework::SetPlatform(AppPlatform platform) {
 }
 void AppFramework::SetProgramOptions(const ProgramOptions& options) {
   options_ = options;
+  // The scene enters the asset folder before the frame is written: a relative name means
+  // the folder the program was started in, not the (perhaps read-only) pack.
+  if (!options_.screenshot.empty() && options_.screenshot[0] != '/') {
+    char start[PATH_MAX];
+    if (::getcwd(start, sizeof start)) options_.screenshot = start + ("/" + options_.screenshot);
+  }
 }
 void AppFramework::SetScreenSize(std::uint32_t screenWidth, std::uint32_t screenHeight) {
   screenWidth_ = screenWidth;

@@ -1,9 +1,7 @@
 // Reading and writing the enciphered settings file.
 #include "assets/settings.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <cctype>
 #include <cerrno>
@@ -13,6 +11,7 @@
 #include "assets/crc32.h"
 #include "assets/des.h"
 #include "platform/regular_file.h"
+#include "platform/replace_file.h"
 
 #ifndef KELVARA_SETTINGS_KEY
 #error "KELVARA_SETTINGS_KEY must be set by the build"
@@ -31,10 +30,6 @@ constexpr std::size_t kMaxFileSize = 1 << 20;
 constexpr std::size_t kTrailerSize = 4;
 constexpr std::size_t kMinFileSize = 8 + kTrailerSize;
 
-std::string ErrnoText() {
-  return std::strerror(errno);
-}
-
 bool Fail(std::string* why, const std::string& message) {
   if (why) *why = message;
   return false;
@@ -44,31 +39,6 @@ std::string Hex32(std::uint32_t v) {
   char buffer[16];
   std::snprintf(buffer, sizeof buffer, "0x%08X", v);
   return buffer;
-}
-
-std::string FolderOf(const std::string& file) {
-  const std::size_t slash = file.rfind('/');
-  if (slash == std::string::npos) return ".";
-  if (slash == 0) return "/";
-  return file.substr(0, slash);
-}
-
-std::string BaseOf(const std::string& file) {
-  const std::size_t slash = file.rfind('/');
-  return slash == std::string::npos ? file : file.substr(slash + 1);
-}
-
-bool WriteAll(int fd, const std::uint8_t* data, std::size_t size) {
-  while (size > 0) {
-    const ssize_t put = ::write(fd, data, size);
-    if (put < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    data += put;
-    size -= static_cast<std::size_t>(put);
-  }
-  return true;
 }
 
 }  // namespace
@@ -246,38 +216,7 @@ SettingsReadResult ReadSettingsExplained(const std::string& file, const Settings
 bool WriteSettings(const std::string& file, const Settings& settings, std::string* why,
                    const SettingsKey& key) {
   const std::vector<std::uint8_t> bytes = EncodeSettingsFile(FormatSettingsText(settings), key);
-  const std::string folder = FolderOf(file);
-
-  mode_t mode = 0644;
-  struct stat old;
-  if (::stat(file.c_str(), &old) == 0) {
-    if (!S_ISREG(old.st_mode)) return Fail(why, file + ": not a regular file");
-    mode = old.st_mode & 07777;
-  }
-
-  std::string temp = folder + "/." + BaseOf(file) + ".XXXXXX";
-  const int fd = ::mkstemp(&temp[0]);
-  if (fd < 0)
-    return Fail(why, file + ": cannot create a temporary file in " + folder + ": " + ErrnoText());
-  const bool written =
-      WriteAll(fd, bytes.data(), bytes.size()) && ::fchmod(fd, mode) == 0 && ::fsync(fd) == 0;
-  const std::string error = written ? std::string() : ErrnoText();
-  if (::close(fd) != 0 || !written) {
-    ::unlink(temp.c_str());
-    return Fail(why, temp + ": cannot write: " + (written ? ErrnoText() : error));
-  }
-  if (::rename(temp.c_str(), file.c_str()) != 0) {
-    const std::string rename_error = ErrnoText();
-    ::unlink(temp.c_str());
-    return Fail(why, file + ": cannot replace: " + rename_error);
-  }
-  // Make the rename itself durable.
-  const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dir >= 0) {
-    ::fsync(dir);
-    ::close(dir);
-  }
-  return true;
+  return ReplaceFile(file, bytes.data(), bytes.size(), why);
 }
 
 }  // namespace kv

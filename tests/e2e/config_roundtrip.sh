@@ -30,7 +30,9 @@ grep -q '^#' <<<"$shown" && fail "a valid file was reported as defaults"
 "$tool" set value4=-5 >/dev/null
 expect_line "$("$tool" show)" "value4=-5"
 expect_line "$("$tool" show)" "brightness=128"  # kept from the earlier set
-[ "$(ls -A)" = "options.dat" ] || fail "temporary files left behind: $(ls -A)"
+# The lock file of concurrent sets stays (empty); nothing else may.
+[ "$(ls -A | grep -vx .options.dat.lock)" = "options.dat" ] ||
+  fail "temporary files left behind: $(ls -A)"
 
 # Refusals: non-zero exit, clear message, file unchanged.
 cp options.dat before.dat
@@ -88,4 +90,21 @@ if printf '12345678' | des -e >/dev/null; then
 else
   echo "note: openssl without the legacy DES provider; interoperability part skipped"
 fi
+# Concurrent sets of different names: each read-modify-write waits for the other, so
+# every pair keeps both changes (without the lock most pairs lost one).
+pairs=${KELVARA_CONFIG_PAIRS:-60}
+mkdir race && cd race
+lost=0
+for ((i = 1; i <= pairs; i++)); do
+  "$tool" set options.dat brightness=$((i % 256)) >/dev/null &
+  "$tool" set options.dat screenWidth=$((320 + i)) >/dev/null &
+  wait
+  shown=$("$tool" show options.dat)
+  grep -qx "brightness=$((i % 256))" <<<"$shown" && grep -qx "screenWidth=$((320 + i))" <<<"$shown" ||
+    lost=$((lost + 1))
+done
+[ "$lost" -eq 0 ] || fail "$lost of $pairs concurrent set pairs lost a change"
+echo "$pairs concurrent set pairs kept both changes"
+cd ..
+
 echo "config round trip: ok"

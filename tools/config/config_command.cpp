@@ -9,6 +9,7 @@
 #include <cstdlib>
 
 #include "assets/settings.h"
+#include "settings_lock.h"
 
 namespace kv {
 
@@ -91,6 +92,8 @@ int Set(const std::vector<std::string>& args, const std::string& defaultFile, st
     return 2;
   }
 
+  // Held from the read to the rename, so a concurrent set cannot drop this change or lose its own.
+  const SettingsLock lock(file);
   const SettingsReadResult current = ReadSettingsExplained(file);
   Settings settings = current.settings;
   bool refused = false;

@@ -118,7 +118,6 @@ bool DecodeDds(const std::uint8_t* data, std::size_t size, Image* out, D3DFORMAT
   Image img;
   img.width = width;
   img.height = height;
-  img.argb.resize(std::size_t(width) * height);
   if (pfFlags & kPfFourCc) {
     int kind = fourCc == FourCc("DXT1")   ? 1
                : fourCc == FourCc("DXT3") ? 3
@@ -139,6 +138,7 @@ bool DecodeDds(const std::uint8_t* data, std::size_t size, Image* out, D3DFORMAT
       return Fail(error, "DDS block data is truncated (" +
                              std::to_string(std::size_t(bw) * bh * blockBytes) + " bytes needed, " +
                              std::to_string(r.Remaining()) + " present)");
+    img.argb.resize(std::size_t(width) * height);  // only now: the data is all there
     std::uint32_t texels[16];
     std::uint8_t alpha[16];
     for (std::uint32_t by = 0; by < bh; ++by)
@@ -172,6 +172,7 @@ bool DecodeDds(const std::uint8_t* data, std::size_t size, Image* out, D3DFORMAT
     if (!r.Bytes(pitch * height, &pixels))
       return Fail(error, "DDS pixel data is truncated (" + std::to_string(pitch * height) +
                              " bytes needed, " + std::to_string(r.Remaining()) + " present)");
+    img.argb.resize(std::size_t(width) * height);
     const bool alpha = (pfFlags & (kPfAlphaPixels | kPfAlpha)) && masks[3];
     for (std::size_t i = 0; i < img.argb.size(); ++i) {
       std::uint32_t v = 0;

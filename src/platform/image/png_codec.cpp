@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "platform/image/image_decode.h"
+#include "platform/replace_file.h"
 
 namespace kv {
 namespace {
@@ -126,16 +127,17 @@ bool ReadPngFile(const std::string& path, Image* out, std::string* error) {
 
 namespace {
 
-struct FileCloser {
-  void operator()(std::FILE* f) const {
-    if (f) std::fclose(f);
-  }
-};
+void AppendBytes(png_structp png, png_bytep data, png_size_t length) {
+  auto* out = static_cast<std::vector<std::uint8_t>*>(png_get_io_ptr(png));
+  out->insert(out->end(), data, data + length);
+}
 
-bool EncodeTo(png_structp png, png_infop info, std::FILE* file, std::uint32_t width,
-              std::uint32_t height, std::vector<png_bytep>* rows) {
+void NoFlush(png_structp) {}
+
+bool EncodeTo(png_structp png, png_infop info, std::vector<std::uint8_t>* out,
+              std::uint32_t width, std::uint32_t height, std::vector<png_bytep>* rows) {
   if (setjmp(png_jmpbuf(png))) return false;
-  png_init_io(png, file);
+  png_set_write_fn(png, out, AppendBytes, NoFlush);
   png_set_IHDR(png, info, width, height, 8, PNG_COLOR_TYPE_RGB_ALPHA, PNG_INTERLACE_NONE,
                PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
   png_write_info(png, info);
@@ -163,25 +165,18 @@ bool WritePng(const std::string& path, const std::uint32_t* argb, std::uint32_t 
   std::vector<png_bytep> rows(height);
   for (std::uint32_t y = 0; y < height; ++y)
     rows[y] = rgba.data() + static_cast<std::size_t>(y) * width * 4;
-  std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "wb"));
-  if (!file) {
-    if (error) *error = "cannot open " + path + " for writing";
-    return false;
-  }
   ErrorSink sink;
+  std::vector<std::uint8_t> encoded;
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &sink, OnError, OnWarning);
   png_infop info = png ? png_create_info_struct(png) : nullptr;
-  bool ok = png && info && EncodeTo(png, info, file.get(), width, height, &rows);
+  const bool ok = png && info && EncodeTo(png, info, &encoded, width, height, &rows);
   if (png) png_destroy_write_struct(&png, info ? &info : nullptr);
   if (!ok) {
     if (error) *error = "writing " + path + " failed: " + sink.message;
     return false;
   }
-  if (std::fflush(file.get()) != 0) {
-    if (error) *error = "writing " + path + " failed";
-    return false;
-  }
-  return true;
+  // Whole or not at all: a full disk must not leave a truncated picture behind.
+  return ReplaceFile(path, encoded.data(), encoded.size(), error);
 }
 
 }  // namespace kv

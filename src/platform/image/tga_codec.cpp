@@ -133,6 +133,14 @@ bool DecodeTga(const std::uint8_t* data, std::size_t size, Image* out, D3DFORMAT
   const bool alpha16 = bytes == 2 && kind == 2 && alphaBits > 0;
   PixelConverter convert(kind, bytes, alpha16, &palette);
   const std::size_t count = std::size_t(h.width) * h.height;
+  // The fewest bytes that can hold the declared pixels (run-length: one packet of 128
+  // per 128 pixels), checked before the pixels are allocated: a forged 18-byte header
+  // must not cost a quarter of a gigabyte.
+  const std::size_t fewest = rle ? (count + 127) / 128 * (1 + std::size_t(bytes)) : count * bytes;
+  if (r.Remaining() < fewest)
+    return Fail(error, "TGA pixel data is truncated (" + std::to_string(h.width) + "x" +
+                           std::to_string(h.height) + " needs at least " + std::to_string(fewest) +
+                           " bytes, " + std::to_string(r.Remaining()) + " present)");
   // Stored bottom row first unless bit 5 says top; right to left when bit 4 is set.
   const bool topFirst = (h.descriptor & 0x20) != 0;
   const bool rightFirst = (h.descriptor & 0x10) != 0;

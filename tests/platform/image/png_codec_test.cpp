@@ -1,8 +1,14 @@
 // PNG round trip through the writer and decoder, and refusal of damaged files.
 #include "platform/image/png_codec.h"
 
+#include <dirent.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <csignal>
 #include <fstream>
 #include <iterator>
 #include <vector>
@@ -28,6 +34,45 @@ TEST(PngCodec, WriteThenDecodeGivesSamePixels) {
   EXPECT_TRUE(img.hasAlpha);
   ASSERT_EQ(img.argb.size(), 6u);
   for (int i = 0; i < 6; ++i) EXPECT_EQ(img.argb[i], pixels[i]) << i;
+}
+
+// A disk that fills while the picture is written (here: a file-size limit of 4 KiB in a
+// child process) leaves the earlier picture whole and no temporary file behind.
+TEST(PngCodec, AFullDiskLeavesTheOldPictureWhole) {
+  const std::string dir = std::string(KELVARA_BUILD_DIR) + "/png_full_" + std::to_string(::getpid());
+  ASSERT_EQ(::mkdir(dir.c_str(), 0755), 0);
+  const std::string path = dir + "/shot.png";
+  const std::uint32_t small[1] = {0xFF00FF00};
+  std::string err;
+  ASSERT_TRUE(WritePng(path, small, 1, 1, &err)) << err;
+  const std::vector<std::uint8_t> before = ReadAll(path);
+
+  const pid_t child = ::fork();
+  if (child == 0) {
+    std::signal(SIGXFSZ, SIG_IGN);  // writes past the limit then fail with EFBIG
+    const rlimit limit{4096, 4096};
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+    std::vector<std::uint32_t> noise(256 * 256);
+    for (std::size_t i = 0; i < noise.size(); ++i)
+      noise[i] = static_cast<std::uint32_t>(i * 2654435761u);
+    std::string why;
+    const bool wrote = WritePng(path, noise.data(), 256, 256, &why);
+    ::_exit(!wrote && why.find(path + ": ") == 0 ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the write did not fail by name";
+  EXPECT_EQ(ReadAll(path), before);
+  std::vector<std::string> left;
+  if (DIR* d = ::opendir(dir.c_str())) {
+    while (dirent* e = ::readdir(d))
+      if (e->d_name[0] != '.' || (std::string(e->d_name) != "." && std::string(e->d_name) != ".."))
+        left.push_back(e->d_name);
+    ::closedir(d);
+  }
+  EXPECT_EQ(left, std::vector<std::string>{"shot.png"});
+  std::remove(path.c_str());
+  ::rmdir(dir.c_str());
 }
 
 TEST(PngCodec, RefusesTruncatedAndDamagedFiles) {
