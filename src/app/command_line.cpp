@@ -6,7 +6,13 @@
 namespace kv {
 
 std::string BuildCommandLine(const std::string& program, const std::vector<std::string>& args) {
-  std::string line = program.find(' ') != std::string::npos ? "\"" + program + "\"" : program;
+  // The decoding only skips the program name, and its rules know no quote inside a quoted
+  // name (the host's paths cannot hold one): a Linux path's quotes are left out, else the
+  // rest of the path after such a quote would be read as the switch.
+  std::string name;
+  for (char c : program)
+    if (c != '"') name += c;
+  std::string line = name.find(' ') != std::string::npos ? "\"" + name + "\"" : name;
   for (const std::string& a : args) line += " " + a;
   return line;
 }

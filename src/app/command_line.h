@@ -1,9 +1,10 @@
 // The screensaver switch: the command line as the saver's host passes it.
 //
 // The Linux argument vector is rebuilt into one command line (the program path
-// quoted when it holds a space, the arguments joined by spaces) and decoded by
-// the fixed rules: skip the program name, then one switch letter (after an
-// optional '-' or '/'), case-insensitive, with an optional number.
+// without its double quotes, quoted when it holds a space, the arguments joined
+// by spaces) and decoded by the fixed rules: skip the program name, then one
+// switch letter (after an optional '-' or '/'), case-insensitive, with an
+// optional number.
 #pragma once
 
 #include <cstdint>

@@ -57,6 +57,12 @@ TEST(CommandLine, RebuildsFromArgumentsQuotingAProgramPathWithSpaces) {
   EXPECT_EQ(DecodeSwitch(BuildCommandLine("/opt/my apps/kelvara", {"/s"})).mode, kRunModeRun);
   // Empty arguments become the extra spaces of a hand-typed line.
   EXPECT_EQ(DecodeSwitch(BuildCommandLine("/opt/kelvara", {"", "", "/s"})).mode, kRunModeRun);
+  // A Linux path may hold quotes too; with a space as well, the quote used to end the
+  // program name early and "b/kelvara\"" was taken for the switch.
+  for (const char* path : {"/tmp/a \"b/kelvara", "/tmp/\"a b\"/kelvara", "/tmp/a\"b/kelvara"}) {
+    EXPECT_EQ(DecodeSwitch(BuildCommandLine(path, {"/s"})).mode, kRunModeRun) << path;
+    EXPECT_EQ(DecodeSwitch(BuildCommandLine(path, {"/p", "1"})).mode, kRunModePreview) << path;
+  }
 }
 
 // An application whose Open must never run in the modes that end at once.

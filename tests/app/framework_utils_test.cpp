@@ -14,21 +14,51 @@
 namespace kv {
 namespace {
 
-TEST(ErrorText, FixedTextsAndSuffixes) {
-  EXPECT_EQ(ErrorMessageText(ErrNoUsableDevice, kSeverityFatal),
-            "Could not find any compatible Direct3D\ndevices.\n\nThis sample will now exit.");
-  EXPECT_EQ(ErrorMessageText(ErrDirect3DCreate, kSeverityFatal).substr(0, 39),
-            "Could not initialize Direct3D. You may\n");
-  EXPECT_NE(ErrorMessageText(ErrDirect3DCreate, 0).find("system.  Also"), std::string::npos);
-  EXPECT_EQ(ErrorMessageText(ErrHardwareNoWindow, kSeveritySwitchToRef),
-            "Your Direct3D hardware accelerator cannot\nrender into a window.\n"
-            "\n\nSwitching to the reference rasterizer,\na software device that implements "
-            "the entire\nDirect3D feature set, but runs very slowly.");
-  EXPECT_EQ(ErrorMessageText(D3DERR_OUTOFVIDEOMEMORY, 0), "Not enough video memory.");
-  EXPECT_EQ(ErrorMessageText(E_OUTOFMEMORY, 0), "Not enough memory.");
-  EXPECT_EQ(ErrorMessageText(ErrDeviceReset, 0), "Could not reset the Direct3D device.");
-  EXPECT_EQ(ErrorMessageText(E_FAIL, 0),
-            "Generic application error. Enable\ndebug output for detailed information.");
+// Every code's box text, whole, and each severity's suffix: one table, so a changed or
+// swapped text fails by name.
+TEST(ErrorText, EveryCodeAndSuffix) {
+  const struct {
+    Result code;
+    const char* text;
+  } codes[] = {
+      {E_OUTOFMEMORY, "Not enough memory."},
+      {ErrDirect3DCreate,
+       "Could not initialize Direct3D. You may\nwant to check that the latest version of\n"
+       "DirectX is correctly installed on your\nsystem.  Also make sure that this program\n"
+       "was compiled with header files that match\nthe installed DirectX DLLs."},
+      {ErrNoUsableDevice, "Could not find any compatible Direct3D\ndevices."},
+      {ErrNoWindowedDevice,
+       "This game cannot run with\nthe current display settings.\nPlease change your desktop "
+       "settings to a\n16- or 32-bit display mode and re-run this\nsample."},
+      {ErrNoHardwareDevice, "No hardware-accelerated Direct3D devices\nwere found."},
+      {ErrHardwareUnfit,
+       "This game requires functionality that is\nnot available on your Direct3D hardware\n"
+       "accelerator."},
+      {ErrHardwareNoWindow, "Your Direct3D hardware accelerator cannot\nrender into a window.\n"},
+      {ErrHardwareNoDesktopWindow,
+       "Your Direct3D hardware accelerator cannot\nrender into a window with the current\n"
+       "desktop display settings.\nPress F2 while the app is running to see a\n"
+       "list of available devices and modes."},
+      {ErrHardwareUnfitOnDesktop,
+       "This sample requires functionality that is\nnot available on your Direct3D hardware\n"
+       "accelerator with the current desktop display\nsettings.\nPress F2 while the app is "
+       "running to see a\nlist of available devices and modes."},
+      {ErrDeviceReset, "Could not reset the Direct3D device."},
+      {D3DERR_OUTOFVIDEOMEMORY, "Not enough video memory."},
+      {E_FAIL, "Generic application error. Enable\ndebug output for detailed information."},
+  };
+  const std::string fatal = "\n\nThis sample will now exit.";
+  const std::string toRef =
+      "\n\nSwitching to the reference rasterizer,\na software device that implements the "
+      "entire\nDirect3D feature set, but runs very slowly.";
+  for (const auto& c : codes) {
+    EXPECT_EQ(ErrorMessageText(c.code, 0), c.text) << std::hex << c.code;
+    EXPECT_EQ(ErrorMessageText(c.code, kSeverityFatal), c.text + fatal) << std::hex << c.code;
+    EXPECT_EQ(ErrorMessageText(c.code, kSeveritySwitchToRef), c.text + toRef)
+        << std::hex << c.code;
+  }
+  // Codes the table does not name, the unused 0x82000002 among them, are generic.
+  EXPECT_EQ(ErrorMessageText(static_cast<Result>(0x82000002u), 0), codes[11].text);
 }
 
 TEST(ReadRegistryString, ValueOrDefault) {

@@ -64,6 +64,12 @@ TEST_F(LifecycleFixture, LostDeviceSkipsFramesThenResetReloadsEverything) {
   const std::size_t aircraft = app.director().world().aircraft.size();
   progress.clear();
 
+  // The font picture appears only now: a texture after the reset proves the font was
+  // loaded again from its file, not kept from the start.
+  ASSERT_EQ(app.director().font().GetTexture(), nullptr);
+  const char tga[] = {0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 2, 0, 2, 0, 32, 8};
+  folder.Write("textures/font.tga", std::string(tga, sizeof tga) + std::string(16, '\x7F'));
+
   Device().cooperativeResults = {D3DERR_DEVICELOST, D3DERR_DEVICELOST, D3DERR_DEVICENOTRESET};
   ASSERT_EQ(app.RenderFrame(), S_OK);
   ASSERT_EQ(app.RenderFrame(), S_OK);
@@ -81,8 +87,10 @@ TEST_F(LifecycleFixture, LostDeviceSkipsFramesThenResetReloadsEverything) {
   EXPECT_EQ(app.director().meshTextures().Count(), sprites);
   EXPECT_EQ(app.director().screenTextures().Count(), 2);
   EXPECT_EQ(app.director().lights().Lights().size(), 1u);
-  // The font was loaded again after the reset (its file is absent here, so by name only).
+  // The font was loaded again after the reset, from the file that appeared meanwhile.
   EXPECT_EQ(app.director().font().FileName(), "font.tga");
+  ASSERT_NE(app.director().font().GetTexture(), nullptr);
+  EXPECT_EQ(app.director().font().GetTexture()->debugName, "font.tga");
 
   ASSERT_EQ(app.RenderFrame(), S_OK);
   EXPECT_EQ(Bear().updates, updates + 1);
