@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "app/frame_profile_report.h"
 #include "app/frame_timer.h"
 #include "app/system_timer.h"
 #include "platform/image/png_codec.h"
@@ -331,6 +332,8 @@ Result AppFramework::RenderFrame() {
     singleStep_ = false;
   }
   const FrameTimings::Clock::time_point updated = FrameTimings::Clock::now();
+  if (!options_.profileFrame.empty() && options_.frames && framesPresented_ + 1 == *options_.frames)
+    device_->ProfileNextFrame(&profile_);
   r = DrawScene();
   if (Failed(r)) return r;
   UpdateFrameStats();
@@ -362,6 +365,7 @@ void AppFramework::FinishFixedRun() {
                          backBufferDesc_.height)
                  .c_str(),
              stderr);
+  if (!options_.profileFrame.empty()) WriteFrameProfile();
   if (!options_.screenshot.empty()) {
     std::vector<std::uint32_t> argb;
     std::uint32_t w = 0, h = 0;
@@ -378,6 +382,26 @@ void AppFramework::FinishFixedRun() {
     }
   }
   CloseMainWindow();
+}
+
+void AppFramework::WriteFrameProfile() {
+  std::string error;
+  if (profile_.width == 0 || profile_.shadedPerPixel.empty()) {
+    error = "the device kept no figures for the last frame (only the software device does)";
+  } else {
+    std::fputs(FormatFrameProfile(profile_).c_str(), stdout);
+    std::printf("heat map %s: shaded pixels per screen pixel, black 0, blue 1, cyan 2, green 3, "
+                "yellow 4, red 6, white %d or more\n",
+                options_.profileFrame.c_str(), kHeatMapTop);
+    std::fflush(stdout);
+    WritePng(options_.profileFrame, HeatMap(profile_).data(), profile_.width, profile_.height,
+             &error);
+  }
+  if (!error.empty()) {
+    std::fprintf(stderr, "kelvara: cannot write the frame profile %s: %s\n",
+                 options_.profileFrame.c_str(), error.c_str());
+    closeExitCode_ = 1;
+  }
 }
 
 void AppFramework::CloseMainWindow() {

@@ -138,6 +138,7 @@ class AppFramework {
   void UpdateFrameStats();
   void CloseMainWindow();
   void FinishFixedRun();
+  void WriteFrameProfile();  // --profile-frame: the table on standard output, the heat map
 
   AppPlatform platform_;
   ProgramOptions options_;
@@ -169,6 +170,7 @@ class AppFramework {
   int closeExitCode_ = 0;  // what the quit after a close returns
   std::uint64_t framesPresented_ = 0;
   FrameTimings timings_;  // printed at the end of a --frames run
+  FrameProfile profile_;  // the last frame's cost, with --profile-frame
 };
 
 }  // namespace kv

@@ -118,12 +118,28 @@ OptionsParse ParseProgramOptions(int argc, const char* const* argv) {
         return parse;
       }
       o.screenshot = value;
+    } else if (name == "--profile-frame") {
+      if (!needValue()) return parse;
+      if (value.empty()) {
+        parse.error = "--profile-frame needs a file name";
+        return parse;
+      }
+      o.profileFrame = value;
     } else {
       parse.error = "unknown option " + name;
       return parse;
     }
   }
   for (; i < argc; ++i) o.switchArgs.push_back(argv[i]);
+  if (!o.profileFrame.empty()) {
+    // Only the reference device counts its pixels.
+    if (o.device == DeviceChoice::Hal) {
+      parse.error = "--profile-frame needs the software device (--device ref)";
+      return parse;
+    }
+    o.device = DeviceChoice::Ref;
+    if (!o.frames) o.frames = kProfiledFrameDefault;
+  }
   return parse;
 }
 
@@ -143,6 +159,10 @@ std::string UsageText(const std::string& program) {
          "  --fixed-step SECONDS    advance every frame by SECONDS instead of the clock\n"
          "  --frames N              end after N rendered frames with status 0\n"
          "  --screenshot FILE.png   write the last presented frame to FILE.png\n"
+         "  --profile-frame FILE.png\n"
+         "                          on the software device, print what the last frame of the\n"
+         "                          run (--frames, default 100) cost by kind of draw, and\n"
+         "                          write its overdraw as a heat map to FILE.png\n"
          "  --window                run in a normal window instead of fullscreen\n"
          "  --help                  show this help and exit\n"
          "  --version               show the version and exit\n"

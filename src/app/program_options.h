@@ -1,7 +1,7 @@
 // The program's Linux options, read before the screensaver switch.
 //
 // `--help`, `--version`, `--device hal|ref`, `--seed N`, `--fixed-step SECONDS`,
-// `--frames N`, `--screenshot FILE.png` and `--window`. Options come first; the
+// `--frames N`, `--screenshot FILE.png`, `--profile-frame FILE.png` and `--window`. Options come first; the
 // first argument that is not one of them starts the screensaver switch, which
 // is rebuilt into a command line (command_line.h). None of the options changes
 // what a switch does. The scene reads the seed and the fixed step.
@@ -16,6 +16,9 @@ namespace kv {
 
 enum class DeviceChoice { Any, Hal, Ref };
 
+// Frames of a --profile-frame run without --frames: past the loading screen.
+constexpr std::uint64_t kProfiledFrameDefault = 100;
+
 struct ProgramOptions {
   bool help = false;
   bool version = false;
@@ -24,6 +27,7 @@ struct ProgramOptions {
   std::optional<double> fixedStep;      // seconds per frame instead of the clock
   std::optional<std::uint64_t> frames;  // end after this many rendered frames
   std::string screenshot;               // PNG of the last presented frame; empty: none
+  std::string profileFrame;             // heat map of the last frame's cost; empty: none
   bool window = false;                  // run in a normal window instead of fullscreen
   bool showStats = false;               // the frame-statistics line on every frame (-fps)
   std::optional<int> brightness;        // 0..255 instead of the settings' (-brightness)

@@ -1,6 +1,8 @@
 // World container: see scene_world.h.
 #include "environment/scene_world.h"
 
+#include <algorithm>
+
 #include "math/random.h"
 
 namespace kv {
@@ -125,19 +127,40 @@ void StepWorld(SceneWorld& world, const SceneKinds& kinds, const SceneContext& c
   UpdateAll(world.snowFalls, dt);
 }
 
+// Names the draws that follow in cost reports (--profile-frame).
+static void Label(Device* device, const char* name) {
+  if (device) device->SetDrawLabel(name);
+}
+
 void DrawWorld(SceneWorld& world, Device* device) {
+  static const char* const kCloudLabels[] = {"cloud layer 1", "cloud layer 2", "cloud layer 3+"};
+  Label(device, "sky box");
   if (world.skyBox) world.skyBox->DrawMeshes(device);
-  for (auto& layer : world.cloudLayers) layer->DrawLayer(device);
+  for (std::size_t i = 0; i < world.cloudLayers.size(); ++i) {
+    Label(device, kCloudLabels[std::min<std::size_t>(i, 2)]);
+    world.cloudLayers[i]->DrawLayer(device);
+  }
+  Label(device, "far water");
   if (world.water) world.water->DrawFarWater(device);
-  for (auto& actor : world.mainActors) actor->DrawMeshes(device);
+  for (auto& actor : world.mainActors) {
+    Label(device, actor == world.mainActors.front() ? "bear" : "gulls");
+    actor->DrawMeshes(device);
+  }
+  Label(device, "floes");
   for (auto& actor : world.floes) actor->DrawMeshes(device);
+  Label(device, "aircraft");
   for (auto& actor : world.aircraft) actor->DrawMeshes(device);
+  Label(device, "near water");
   if (world.water) world.water->DrawNearWater(device);
+  Label(device, nullptr);
 }
 
 void DrawWorldSprites(SceneWorld& world, const Camera& camera, Device* device) {
+  Label(device, "sprites");
   for (auto& actor : world.mainActors) actor->DrawSprites(camera, device);
+  Label(device, "snow");
   for (auto& actor : world.snowFalls) actor->DrawSprites(camera, device);
+  Label(device, nullptr);
 }
 
 void RestoreWorld(SceneWorld& world, Device* device) {

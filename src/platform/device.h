@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "platform/d3d_types.h"
+#include "platform/frame_profile.h"
 #include "platform/texture.h"
 
 namespace kv {
@@ -124,6 +125,13 @@ class Device {
   // Tests: when set, every call of the interface appends one line to the log, such as
   // "SetRenderState(D3DRS_ZENABLE, 1)" or "DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, 24)".
   void SetCallLog(std::vector<std::string>* log) { callLog_ = log; }
+  // Names the kind of the draws that follow ("sky box", "bear") for cost reports: a marker
+  // only, it changes no state, nothing drawn and no call log. The string must outlive the
+  // frame (a literal); null clears it.
+  void SetDrawLabel(const char* label) { drawLabel_ = label; }
+  // Asks for the cost of the next presented frame in *out (filled at that Present); false
+  // when the back end keeps no such figures (only the reference device does).
+  virtual bool ProfileNextFrame(FrameProfile* /*out*/) { return false; }
 
   // The last presented frame at back-buffer size, gamma applied, as ARGB words.
   virtual bool ReadFrame(std::vector<std::uint32_t>* argb, std::uint32_t* width,
@@ -145,6 +153,7 @@ class Device {
   DeviceState state_;
   D3DPRESENT_PARAMETERS params_;
   std::vector<std::string>* callLog_ = nullptr;  // borrowed
+  const char* drawLabel_ = nullptr;              // see SetDrawLabel
 
  private:
   D3DDEVTYPE type_;

@@ -191,11 +191,13 @@ void SceneDirector::DrawScene(Device* device, const std::string& statsText, bool
   DrawWorldSprites(world_, camera_, device);
   device->SetVertexShader(D3DFVF_XYZ | D3DFVF_DIFFUSE | D3DFVF_TEX1);
   const float sx = screenScale_.sx, sy = screenScale_.sy;
+  device->SetDrawLabel("text");
   if (showStats)
     font_.DrawAlignedText(statsText, 10 * sx, 10 * sy, 20 * sx, 20 * sx, 255, 255, 0, 255,
                           D3DBLEND_SRCALPHA, D3DBLEND_INVSRCALPHA, device, 1, 1.0f);
   font_.DrawAlignedText(noticeText_, 980 * sx, 720 * sy, 25 * sx, 25 * sx, 255, 255, 0, 255,
                         D3DBLEND_SRCALPHA, D3DBLEND_INVSRCALPHA, device, 2, 1.0f);
+  device->SetDrawLabel(nullptr);
   device->SetRenderState(D3DRS_ZWRITEENABLE, 1);
   device->SetRenderState(D3DRS_ZENABLE, 1);
   device->SetRenderState(D3DRS_FOGENABLE, 0);

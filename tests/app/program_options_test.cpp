@@ -37,12 +37,23 @@ TEST(ProgramOptions, HelpVersionAndNoArguments) {
   EXPECT_EQ(Parse({"--", "--s"}).options.switchArgs, (std::vector<std::string>{"--s"}));
 }
 
+TEST(ProgramOptions, ProfileFrameTakesTheSoftwareDeviceAndAFixedRun) {
+  const ProgramOptions alone = Parse({"--profile-frame", "heat.png", "/s"}).options;
+  EXPECT_EQ(alone.profileFrame, "heat.png");
+  EXPECT_EQ(alone.device, DeviceChoice::Ref);
+  EXPECT_EQ(alone.frames, kProfiledFrameDefault);
+  const OptionsParse given = Parse({"--frames", "7", "--device", "ref", "--profile-frame=h.png"});
+  EXPECT_EQ(given.error, "");
+  EXPECT_EQ(given.options.frames, 7u);
+}
+
 TEST(ProgramOptions, BadValuesAreNamed) {
   const std::vector<std::vector<const char*>> bad = {
       {"--device", "gpu"}, {"--seed", "-1"},      {"--seed", "4294967296"},
       {"--seed", "12x"},   {"--fixed-step", "0"}, {"--fixed-step", "nan"},
       {"--frames", "0"},   {"--frames"},          {"--screenshot="},
       {"--bogus"},         {"--help=yes"},        {"--fixed-step", "4e-10"},
+      {"--profile-frame="}, {"--device", "hal", "--profile-frame", "heat.png"},
   };
   for (const auto& args : bad) {
     const OptionsParse p = Parse(args);

@@ -5,6 +5,7 @@
 #include "platform/ref/ref_device.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <vector>
 
@@ -60,6 +61,7 @@ class RefDevice : public Device {
     SetupContext ctx;
     std::vector<ClipVertex> vertices;  // filled at the flush
     std::size_t firstJob = 0;
+    std::uint8_t kind = 0;  // in a profiled frame: index into kinds_
   };
   struct Command {
     bool clear;
@@ -101,11 +103,23 @@ class RefDevice : public Device {
     return S_OK;
   }
 
+  bool ProfileNextFrame(FrameProfile* out) override {
+    Flush();  // what is pending belongs to the frame before
+    profile_ = out;
+    if (!out) return true;
+    kinds_.assign(1, DrawKindCost{});
+    kinds_[kClearKind].kind = "clear";
+    shadedPerPixel_.assign(std::size_t(width_) * height_, 0);
+    profileWallMs_ = 0;
+    return true;
+  }
+
   // Renders everything pending into the back buffer: the geometry of every pending draw
   // (vertex chunks, then primitive chunks, in parallel), binning in submission order, and
   // the tiles (in parallel).
   void Flush() {
     if (commands_.empty()) return;
+    const Clock::time_point flushStart = Clock::now();
     // Vertices, in chunks of every draw.
     jobs_.clear();
     for (std::size_t d = 0; d < drawCount_; ++d) {
@@ -113,12 +127,18 @@ class RefDevice : public Device {
       for (std::uint32_t b = 0; b < draw.call.vertexCount; b += kVertexChunk)
         jobs_.push_back(Job{d, b});
     }
+    jobMs_.assign(profile_ ? jobs_.size() : 0, 0.0);
     pool_.ParallelFor(static_cast<int>(jobs_.size()), [&](int j) {
+      const Clock::time_point begin = profile_ ? Clock::now() : Clock::time_point();
       PendingDraw& draw = *draws_[jobs_[j].draw];
-      const std::uint32_t begin = jobs_[j].begin;
-      ProcessVertices(draw.call, draw.state, draw.call.indices ? draw.used.data() : nullptr, begin,
-                      std::min(draw.call.vertexCount, begin + kVertexChunk), draw.vertices.data());
+      const std::uint32_t first = jobs_[j].begin;
+      ProcessVertices(draw.call, draw.state, draw.call.indices ? draw.used.data() : nullptr, first,
+                      std::min(draw.call.vertexCount, first + kVertexChunk), draw.vertices.data());
+      if (profile_) jobMs_[j] = MsSince(begin);
     });
+    if (profile_)
+      for (std::size_t j = 0; j < jobs_.size(); ++j)
+        kinds_[draws_[jobs_[j].draw]->kind].geometryMs += jobMs_[j];
     // Set-up, in chunks of primitives; each chunk keeps its own output.
     jobs_.clear();
     for (std::size_t d = 0; d < drawCount_; ++d) {
@@ -128,14 +148,20 @@ class RefDevice : public Device {
         jobs_.push_back(Job{d, b});
     }
     if (chunkTriangles_.size() < jobs_.size()) chunkTriangles_.resize(jobs_.size());
+    jobMs_.assign(profile_ ? jobs_.size() : 0, 0.0);
     pool_.ParallelFor(static_cast<int>(jobs_.size()), [&](int j) {
+      const Clock::time_point begin = profile_ ? Clock::now() : Clock::time_point();
       const PendingDraw& draw = *draws_[jobs_[j].draw];
       std::vector<RasterTriangle>* out = &chunkTriangles_[j];
       out->clear();
-      const std::uint32_t begin = jobs_[j].begin;
-      SetupPrimitives(draw, begin, std::min(draw.call.primitiveCount, begin + kPrimitiveChunk),
+      const std::uint32_t first = jobs_[j].begin;
+      SetupPrimitives(draw, first, std::min(draw.call.primitiveCount, first + kPrimitiveChunk),
                       out);
+      if (profile_) jobMs_[j] = MsSince(begin);
     });
+    if (profile_)
+      for (std::size_t j = 0; j < jobs_.size(); ++j)
+        kinds_[draws_[jobs_[j].draw]->kind].geometryMs += jobMs_[j];
     // Binning in submission order: clears and triangles as they came.
     for (const Command& c : commands_) {
       if (c.clear) {
@@ -147,6 +173,7 @@ class RefDevice : public Device {
         for (const RasterTriangle& t : chunkTriangles_[j]) {
           triangles_.push_back(t);
           bins_.AddTriangle(t, static_cast<std::uint32_t>(triangles_.size() - 1));
+          if (profile_) triangleKinds_.push_back(draw.kind);
         }
       }
     }
@@ -154,9 +181,18 @@ class RefDevice : public Device {
                    width_,         height_,
                    &triangles_,    &states_,
                    &clears_};
+    if (profile_) {
+      tileCosts_.assign(std::size_t(bins_.TileCount()) * kinds_.size(), TileCost{});
+      work.triangleKinds = triangleKinds_.data();
+      work.tileCosts = tileCosts_.data();
+      work.kindCount = static_cast<int>(kinds_.size());
+      work.shaded = shadedPerPixel_.data();
+    }
     if (!bins_.Empty())
       pool_.ParallelFor(bins_.TileCount(), [&](int tile) { bins_.RenderTile(tile, work); });
+    if (profile_) AddTileCosts();
     DiscardPending();
+    if (profile_) profileWallMs_ += MsSince(flushStart);
   }
 
  protected:
@@ -211,6 +247,10 @@ class RefDevice : public Device {
     }
     ctx.flat = state_.Rs(D3DRS_SHADEMODE) == D3DSHADE_FLAT;
     PreparePlanes(&ctx);
+    if (profile_) {
+      draw.kind = KindOf(drawLabel_);
+      ++kinds_[draw.kind].draws;
+    }
     const PixelState ps = MakePixelState(state_, !depth_.empty(), targetHasAlpha_);
     if (states_.empty() || std::memcmp(&states_.back(), &ps, sizeof ps) != 0) states_.push_back(ps);
     ctx.state = static_cast<std::uint32_t>(states_.size() - 1);
@@ -257,6 +297,7 @@ class RefDevice : public Device {
 
   Result PresentFrame() override {
     Flush();
+    if (profile_) FinishProfile();
     front_.resize(colour_.size());
     if (GammaIsIdentity()) {
       for (std::size_t i = 0; i < colour_.size(); ++i) front_[i] = colour_[i] | 0xFF000000u;
@@ -305,9 +346,51 @@ class RefDevice : public Device {
     return s;
   }
 
+  using Clock = std::chrono::steady_clock;
+  static double MsSince(Clock::time_point t) {
+    return std::chrono::duration<double, std::milli>(Clock::now() - t).count();
+  }
+
+  // Index of a draw label in kinds_, adding it at its first draw; past 255 kinds the
+  // rest share the last.
+  std::uint8_t KindOf(const char* label) {
+    const char* name = label ? label : "unlabelled";
+    for (std::size_t k = 1; k < kinds_.size(); ++k)
+      if (kinds_[k].kind == name) return static_cast<std::uint8_t>(k);
+    if (kinds_.size() == 256) return 255;
+    kinds_.push_back(DrawKindCost{});
+    kinds_.back().kind = name;
+    return static_cast<std::uint8_t>(kinds_.size() - 1);
+  }
+
+  void AddTileCosts() {
+    const std::size_t kindCount = kinds_.size();
+    for (std::size_t i = 0; i < tileCosts_.size(); ++i) {
+      DrawKindCost& k = kinds_[i % kindCount];
+      k.covered += tileCosts_[i].counts.covered;
+      k.shaded += tileCosts_[i].counts.shaded;
+      k.written += tileCosts_[i].counts.written;
+      k.pixelMs += tileCosts_[i].ms;
+    }
+    for (std::uint8_t kind : triangleKinds_) ++kinds_[kind].triangles;
+  }
+
+  void FinishProfile() {
+    FrameProfile& p = *profile_;
+    p.width = static_cast<std::uint32_t>(width_);
+    p.height = static_cast<std::uint32_t>(height_);
+    p.threads = pool_.ThreadCount();
+    p.clearMs = kinds_[kClearKind].pixelMs;
+    p.kinds.assign(kinds_.begin() + 1, kinds_.end());
+    p.shadedPerPixel = std::move(shadedPerPixel_);
+    p.wallMs = profileWallMs_;
+    profile_ = nullptr;
+  }
+
   void DiscardPending() {
     bins_.Reset();
     triangles_.clear();
+    triangleKinds_.clear();
     states_.clear();
     clears_.clear();
     commands_.clear();
@@ -323,6 +406,7 @@ class RefDevice : public Device {
     colour_.assign(std::size_t(width_) * height_, targetHasAlpha_ ? 0u : 0xFF000000u);
     depth_.assign(params.enableAutoDepthStencil ? colour_.size() : 0, 1.0f);
     bins_.Resize(width_, height_);
+    if (profile_) shadedPerPixel_.assign(colour_.size(), 0);
     hasFrame_ = false;
   }
 
@@ -346,6 +430,15 @@ class RefDevice : public Device {
   std::vector<PixelState> states_;
   std::vector<ClearCommand> clears_;
   TileBins bins_;
+
+  // A profiled frame (see ProfileNextFrame): profile_ is set until its Present.
+  FrameProfile* profile_ = nullptr;  // borrowed
+  std::vector<DrawKindCost> kinds_;  // kClearKind, then the labels in order of first draw
+  std::vector<std::uint8_t> triangleKinds_;  // parallel to triangles_
+  std::vector<TileCost> tileCosts_;
+  std::vector<double> jobMs_;
+  std::vector<std::uint16_t> shadedPerPixel_;
+  double profileWallMs_ = 0;
 };
 
 RefTexture::~RefTexture() {

@@ -694,6 +694,7 @@ void ShadeSpan(const RasterTriangle& t, const PixelState& s, int y, int x0, int 
 
   for (int start = x0; start <= x1; start += kBatch) {
     const int end = std::min(x1, start + kBatch - 1);
+    if (target.counts) target.counts->covered += end - start + 1;
     int px[kBatch];
     float z[kBatch];
     int n = 0;
@@ -736,6 +737,11 @@ void ShadeSpan(const RasterTriangle& t, const PixelState& s, int y, int x0, int 
       if (n == 0) continue;
     } else {
       for (int x = start; x <= end; ++x) px[n++] = x;
+    }
+    if (target.counts) {
+      target.counts->shaded += n;
+      for (int i = 0; i < n; ++i)
+        if (target.shaded[px[i]] != 0xFFFF) ++target.shaded[px[i]];
     }
     // Lanes past n repeat the last pixel, so four-wide loops may run over them.
     const int n4 = (n + 3) & ~3;
@@ -832,6 +838,7 @@ void ShadeSpan(const RasterTriangle& t, const PixelState& s, int y, int x0, int 
       if (n == 0) continue;
     }
 
+    if (target.counts) target.counts->written += n;
     std::uint32_t* colour = target.colour;
     if (s.blend) {
       std::uint32_t dst[kBatch];

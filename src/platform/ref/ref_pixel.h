@@ -54,9 +54,16 @@ struct PixelState {
 // Resolves the pixel state of a draw. depthBuffer: the device has one.
 PixelState MakePixelState(const DeviceState& state, bool depthBuffer, bool targetHasAlpha);
 
+// Pixel counts of a cost report (see frame_profile.h).
+struct SpanCounts {
+  std::uint64_t covered = 0, shaded = 0, written = 0;
+};
+
 struct SpanTarget {
-  std::uint32_t* colour;  // row start of the back buffer
-  float* depth;           // row start of the depth buffer, or null
+  std::uint32_t* colour;           // row start of the back buffer
+  float* depth;                    // row start of the depth buffer, or null
+  SpanCounts* counts = nullptr;    // counted when set (a profiled frame)
+  std::uint16_t* shaded = nullptr;  // row start of the shaded-per-pixel counts, with counts
 };
 
 // Shades pixels x0..x1 (inclusive) of row y.

@@ -2,6 +2,7 @@
 #include "platform/ref/ref_raster.h"
 
 #include <algorithm>
+#include <chrono>
 
 namespace kv {
 namespace ref {
@@ -28,12 +29,13 @@ std::int64_t EdgeMin(const RasterTriangle& t, int k, int x0, int y0, int x1, int
 }
 
 void RasterizeInRect(const RasterTriangle& t, const PixelState& s, int x0, int y0, int x1, int y1,
-                     const FrameWork& work) {
+                     const FrameWork& work, SpanCounts* counts) {
   bool inside = true;
   for (int k = 0; k < 3 && inside; ++k) inside = EdgeMin(t, k, x0, y0, x1, y1) >= 0;
   for (int y = y0; y <= y1; ++y) {
     SpanTarget target{work.colour + std::size_t(y) * work.width,
-                      work.depth ? work.depth + std::size_t(y) * work.width : nullptr};
+                      work.depth ? work.depth + std::size_t(y) * work.width : nullptr, counts,
+                      counts ? work.shaded + std::size_t(y) * work.width : nullptr};
     if (inside) {
       ShadeSpan(t, s, y, x0, x1, target);
       continue;
@@ -115,19 +117,27 @@ void TileBins::RenderTile(int tile, const FrameWork& work) const {
   const int left = tx << kTileShift, top = ty << kTileShift;
   const int right = std::min(width_, left + kTileSize) - 1,
             bottom = std::min(height_, top + kTileSize) - 1;
+  TileCost* costs = work.tileCosts ? work.tileCosts + std::size_t(tile) * work.kindCount : nullptr;
+  using Clock = std::chrono::steady_clock;
   for (const std::uint32_t entry : bins_[tile]) {
+    const Clock::time_point begin = costs ? Clock::now() : Clock::time_point();
+    TileCost* cost = nullptr;
     if (entry & kClearBit) {
       const ClearCommand& c = (*work.clears)[entry & ~kClearBit];
       const int x0 = std::max(left, c.rect.x0), x1 = std::min(right, c.rect.x1 - 1);
       const int y0 = std::max(top, c.rect.y0), y1 = std::min(bottom, c.rect.y1 - 1);
       if (x0 <= x1 && y0 <= y1) ClearRect(c, x0, y0, x1, y1, work);
-      continue;
+      if (costs) cost = &costs[kClearKind];
+    } else {
+      const RasterTriangle& t = (*work.triangles)[entry];
+      const int x0 = std::max(left, t.minX), x1 = std::min(right, t.maxX);
+      const int y0 = std::max(top, t.minY), y1 = std::min(bottom, t.maxY);
+      if (x0 > x1 || y0 > y1) continue;
+      if (costs) cost = &costs[work.triangleKinds[entry]];
+      RasterizeInRect(t, (*work.states)[t.state], x0, y0, x1, y1, work,
+                      cost ? &cost->counts : nullptr);
     }
-    const RasterTriangle& t = (*work.triangles)[entry];
-    const int x0 = std::max(left, t.minX), x1 = std::min(right, t.maxX);
-    const int y0 = std::max(top, t.minY), y1 = std::min(bottom, t.maxY);
-    if (x0 > x1 || y0 > y1) continue;
-    RasterizeInRect(t, (*work.states)[t.state], x0, y0, x1, y1, work);
+    if (cost) cost->ms += std::chrono::duration<double, std::milli>(Clock::now() - begin).count();
   }
 }
 

@@ -27,6 +27,15 @@ struct ClearCommand {
   Scissor rect;
 };
 
+// What a tile's work of one kind of draw cost, in a profiled frame.
+struct TileCost {
+  SpanCounts counts;
+  double ms = 0;
+};
+
+// Kind 0 of a profiled frame: clears.
+constexpr std::uint8_t kClearKind = 0;
+
 // Everything a tile needs, borrowed for the duration of the render.
 struct FrameWork {
   std::uint32_t* colour;  // width * height words
@@ -35,6 +44,12 @@ struct FrameWork {
   const std::vector<RasterTriangle>* triangles;
   const std::vector<PixelState>* states;
   const std::vector<ClearCommand>* clears;
+  // A profiled frame (else null): the kind of every triangle, one TileCost per tile and
+  // kind (tile * kindCount + kind), and the shaded-per-pixel counts (width * height).
+  const std::uint8_t* triangleKinds = nullptr;
+  TileCost* tileCosts = nullptr;
+  int kindCount = 0;
+  std::uint16_t* shaded = nullptr;
 };
 
 class TileBins {

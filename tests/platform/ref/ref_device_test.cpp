@@ -88,6 +88,69 @@ TEST(RefDevice, ResetResizesTheBackBuffer) {
 namespace kv {
 namespace {
 
+// A screen rectangle of pre-transformed vertices with one colour, at depth z.
+void DrawRect(Device* dev, float x0, float y0, float x1, float y1, float z, std::uint32_t argb) {
+  struct V {
+    float x, y, z, rhw;
+    std::uint32_t colour;
+  };
+  const V v[4] = {{x0, y0, z, 1, argb}, {x1, y0, z, 1, argb}, {x0, y1, z, 1, argb},
+                  {x1, y1, z, 1, argb}};
+  dev->SetVertexShader(D3DFVF_XYZRHW | D3DFVF_DIFFUSE);
+  dev->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, v, sizeof(V));
+}
+
+TEST(RefDevice, ProfiledFrameCountsPixelsByLabel) {
+  auto dev = CreateRefDevice(SmallParams(8, 6), nullptr);
+  FrameProfile profile;
+  ASSERT_TRUE(dev->ProfileNextFrame(&profile));
+  dev->Clear(D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0, 1.0f, 0);
+  dev->SetRenderState(D3DRS_LIGHTING, 0);
+  dev->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+  dev->SetDrawLabel("front");
+  DrawRect(dev.get(), 0, 0, 8, 6, 0.25f, 0xFFFFFFFFu);
+  dev->SetDrawLabel("hidden");  // behind the first: covered, never shaded
+  DrawRect(dev.get(), 0, 0, 8, 6, 0.75f, 0xFFFFFFFFu);
+  dev->SetDrawLabel("front");  // passes depth, fails the alpha test: shaded, not written
+  dev->SetRenderState(D3DRS_ALPHATESTENABLE, 1);
+  dev->SetRenderState(D3DRS_ALPHAFUNC, D3DCMP_GREATER);
+  dev->SetTextureStageState(0, D3DTSS_ALPHAARG1, D3DTA_DIFFUSE);
+  DrawRect(dev.get(), 0, 0, 4, 4, 0.1f, 0x00FFFFFFu);
+  dev->SetDrawLabel(nullptr);
+  dev->SetRenderState(D3DRS_ALPHATESTENABLE, 0);
+  DrawRect(dev.get(), 0, 0, 1, 1, 0.0f, 0xFFFFFFFFu);
+  dev->Present();
+
+  EXPECT_EQ(profile.width, 8u);
+  EXPECT_EQ(profile.height, 6u);
+  ASSERT_EQ(profile.kinds.size(), 3u);
+  const DrawKindCost& front = profile.kinds[0];
+  EXPECT_EQ(front.kind, "front");
+  EXPECT_EQ(front.draws, 2u);
+  EXPECT_EQ(front.triangles, 4u);
+  EXPECT_EQ(front.covered, 48u + 16u);
+  EXPECT_EQ(front.shaded, 48u + 16u);
+  EXPECT_EQ(front.written, 48u);
+  const DrawKindCost& hidden = profile.kinds[1];
+  EXPECT_EQ(hidden.kind, "hidden");
+  EXPECT_EQ(hidden.covered, 48u);
+  EXPECT_EQ(hidden.shaded, 0u);
+  EXPECT_EQ(hidden.written, 0u);
+  EXPECT_EQ(profile.kinds[2].kind, "unlabelled");
+  EXPECT_EQ(profile.kinds[2].written, 1u);
+  ASSERT_EQ(profile.shadedPerPixel.size(), 48u);
+  EXPECT_EQ(profile.shadedPerPixel[0], 3);       // front, the alpha-tested square, unlabelled
+  EXPECT_EQ(profile.shadedPerPixel[3 * 8 + 3], 2);  // front and the square
+  EXPECT_EQ(profile.shadedPerPixel[5 * 8 + 7], 1);  // front only
+
+  // Only the asked-for frame is profiled.
+  const FrameProfile before = profile;
+  DrawRect(dev.get(), 0, 0, 8, 6, 0.5f, 0xFFFFFFFFu);
+  dev->Present();
+  EXPECT_EQ(profile.shadedPerPixel, before.shadedPerPixel);
+  EXPECT_EQ(profile.kinds.size(), before.kinds.size());
+}
+
 TEST(RefDevice, ReleasingATextureRendersThePendingDrawsFirst) {
   D3DPRESENT_PARAMETERS p = SmallParams(4, 4);
   auto dev = CreateRefDevice(p, nullptr);
