@@ -162,14 +162,17 @@ TEST(AssetgenRoundTrip, BearStandsOnItsPawsFacingMinusXAtSceneSize) {
   EXPECT_GT(-box.lo.x, box.hi.x + 8);
 }
 
-TEST(AssetgenRoundTrip, GullKeepsTexturesInItsCompanionAndSpansFortyUnits) {
+TEST(AssetgenRoundTrip, GullKeepsTexturesInItsCompanionAndSpansAboutOneHundredSeventyUnits) {
   auto data = Load("gull1.mdl");
   ASSERT_TRUE(data);
   EXPECT_EQ(MdlHeader{data->Main()}.TextureCount(), 0);
   EXPECT_TRUE(data->HasTextureFile());
-  // Frame 0 of "idle" is the glide; drawn at scale 0.3 the wings span about 40 units.
+  // Frame 0 of "idle" is the glide; drawn at scale 0.3 the wings span 150 to 200 units,
+  // 20 to 40 pixels at 800x600 where the flock flies.
   Box glide = SkinnedBounds(*data, 0, 0, Pose("gull1.mdl", "idle", 0));
-  EXPECT_NEAR((glide.hi.y - glide.lo.y) * 0.3f, 40, 5);
+  float span = (glide.hi.y - glide.lo.y) * 0.3f;
+  EXPECT_GT(span, 150);
+  EXPECT_LT(span, 200);
 }
 
 struct XFacts {
@@ -218,7 +221,17 @@ TEST(AssetgenRoundTrip, XFilesReadBackWithTheirTexturesAndPlacement) {
   EXPECT_NEAR(floe.hi.y, 0, 1.5);  // top at the origin: 20 above the sea for the bear
   EXPECT_LT(floe.lo.y, -30);       // deep enough for the bob of 10
   EXPECT_GT(floe.hi.x - floe.lo.x, 140);
-  for (const char* berg : {"ice_1.x", "ice_2.x"}) EXPECT_LT(Bounds(LoadX(berg)).lo.y, -130 / 1.8f);
+  // Bergs end at their waterline (130 / 1.8 to 130 / 2 below the origin): nothing of them
+  // shows under it against the far sea, which no near water covers.
+  for (const char* berg : {"ice_1.x", "ice_2.x"}) {
+    EXPECT_LT(Bounds(LoadX(berg)).lo.y, -130 / 1.8f) << berg;
+    EXPECT_GT(Bounds(LoadX(berg)).lo.y, -130 / 1.8f - 3) << berg;
+  }
+  // Two different bergs, large enough to read from the camera: a wide table, and peaks
+  // rising well above it.
+  Box table = Bounds(LoadX("ice_1.x")), peaks = Bounds(LoadX("ice_2.x"));
+  EXPECT_GT(table.hi.x - table.lo.x, 300);
+  EXPECT_GT(peaks.hi.y, table.hi.y + 60);
   Box sky = Bounds(LoadX("skybox3.x"));
   EXPECT_LT(std::max(sky.hi.x, -sky.lo.x), 9000);
   EXPECT_GT(sky.hi.y, 1000);

@@ -35,6 +35,16 @@ GullRig MakeRig() {
 
 constexpr float kRoot = 3, kWrist = 30, kTip = 66;
 
+// The bird is designed at a 132-unit span and grown to about 560 in the file: drawn at the
+// scene's scale 0.3 it spans about 170 world units, 20 to 40 pixels at the distances the
+// flock flies, so the wing beat reads.
+constexpr float kSize = 4.25f;
+
+void Grow(Rig* rig, Mesh* mesh) {
+  for (Rig::Bone& b : rig->bones) b.rest = b.rest * kSize;
+  for (V3& p : mesh->pos) p = p * kSize;
+}
+
 // Wing planform: leading edge x and chord at span y (>= 0).
 void Planform(float y, float* lead, float* chord, float* thick) {
   if (y < kWrist) {
@@ -164,8 +174,9 @@ Canvas EyeTexture() {
 MdlClipDesc IdleClip(const GullRig& r) {
   return MakeClip(r.rig, "idle", 20, 65, 0, [&](float t) {
     Pose p(r.rig.bones.size());
-    float flap = SmoothStep(0.0f, 0.1f, t) * SmoothStep(0.46f, 0.34f, t);
-    float phase = 2 * kPi * 2 * t / 0.42f;
+    // A burst of four beats (about three a second), then the glide.
+    float flap = SmoothStep(0.0f, 0.08f, t) * SmoothStep(0.5f, 0.4f, t);
+    float phase = 2 * kPi * 4 * t / 0.46f;
     float glideIn = 0.2f, glideOut = -0.42f;
     for (int s = 0; s < 2; ++s) {
       float k = s == 0 ? 1.f : -1.f;
@@ -176,7 +187,7 @@ MdlClipDesc IdleClip(const GullRig& r) {
       p.rot[r.wing[s][0]].x = k * inner;
       p.rot[r.wing[s][1]].x = k * outer;
     }
-    p.root = V3(0, 0, -1.2f * flap * std::sin(phase));
+    p.root = V3(0, 0, -1.2f * kSize * flap * std::sin(phase));
     p.rot[r.body].x = 0.06f * std::sin(2 * kPi * t);
     p.rot[r.body].y = 0.05f * flap;
     p.rot[r.head].y = -0.05f * flap;
@@ -199,6 +210,7 @@ BuiltModel BuildGull(PackWriter* out) {
   std::vector<int> skin = {0, 1, 2, 3};
   Mesh mesh = BodyMesh(r);
   for (int s = 0; s < 2; ++s) mesh.Append(WingMesh(r, s));
+  Grow(&r.rig, &mesh);
 
   MdlModelDesc desc;
   desc.name = "gull1.mdl";

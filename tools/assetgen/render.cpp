@@ -370,10 +370,10 @@ bool ModelShots(const std::string& out, std::vector<Shot>* shots, std::string* e
     return true;
   };
   const Vec3 gull{0, 0, 0};
-  for (int f : {0, 6, 12, 40}) {
+  for (int f : {0, 9, 13, 40}) {
     char name[32];
     std::snprintf(name, sizeof name, "gull_%d.png", f);
-    View v{{25, 22, -45}, {0, 0, 0}, 0.8f};
+    View v{{106, 94, -190}, {0, 0, 0}, 0.8f};
     std::string label = "gull idle frame " + std::to_string(f);
     if (!shot(name, label, v, [&] {
           s.Model("gull1.mdl", "idle", float(f), gull, {0.3f, 0.3f, 0.3f}, 2.4f, {});
@@ -381,7 +381,7 @@ bool ModelShots(const std::string& out, std::vector<Shot>* shots, std::string* e
       return false;
   }
   if (!shot("gull_below.png", "gull from below, as the scene sees it",
-            View{{10, -60, -30}, {0, 0, 0}, 0.8f}, [&] {
+            View{{42, -255, -128}, {0, 0, 0}, 0.8f}, [&] {
               s.Model("gull1.mdl", "idle", 40, gull, {0.3f, 0.3f, 0.3f}, 2.4f, {});
             }))
     return false;
@@ -405,6 +405,25 @@ bool ModelShots(const std::string& out, std::vector<Shot>* shots, std::string* e
               s.Mesh("ice_2.x", {260, -70, 1100}, {2.0f, 1.9f, 2.0f}, -0.4f);
             }))
     return false;
+  // The ice from the sides the scene camera never shows: the floe's foot and slush ledge
+  // at the waterline, and each iceberg near enough to judge its walls and top.
+  if (!shot("floe_side.png", "floe from the side, at the waterline",
+            View{{300, -190, 1280}, {0, -205, 1500}, 0.7f},
+            [&] { s.Mesh("iceberg1.x", bear, {1, 1, 1}, 3.14f); }))
+    return false;
+  if (!shot("floe_above.png", "floe from above", View{{-120, 40, 1260}, {0, -190, 1500}, 0.7f},
+            [&] { s.Mesh("iceberg1.x", bear, {1, 1, 1}, 3.14f); }))
+    return false;
+  const char* bergs[][2] = {{"ice_1.x", "ice_1.x (tabular), close"},
+                            {"ice_2.x", "ice_2.x (peaks), close"}};
+  for (int b = 0; b < 2; ++b) {
+    std::string name = std::string("berg_") + std::to_string(b + 1) + ".png";
+    if (!shot(name, bergs[b][1], View{{520, -80, -760}, {0, -110, 0}, 0.75f}, [&] {
+          s.Mesh("skybox3.x", {520, -80, -760}, {1, 1, 1}, 0, true);
+          s.Mesh(bergs[b][0], {0, -70, 0}, {2.0f, 1.9f, 2.0f}, 0.3f);
+        }))
+      return false;
+  }
   return true;
 }
 

@@ -1,0 +1,395 @@
+// Ice as text X files with their textures (in "xfiles").
+//
+// The floe is an explicit slab: a broken outline, a snow top with a rounded lip, ice
+// cliffs, a darker wet band, a ledge of slush at the waterline and a deep foot below it
+// that the near water's alpha hides (a flat bottom, so a bob never shows a bowl). The
+// icebergs are distance-field sculptures cut flat at the waterline (nothing below it
+// to show against the far sea), roughened with grooves and noise, then faceted: faces
+// that look up carry snow, the rest grooved blue ice with a wet band at the foot.
+// Depends on mesh.h, noise.h and the PackWriter.
+#include "ice.h"
+
+#include <cmath>
+#include <vector>
+
+#include "noise.h"
+
+namespace kv::assetgen {
+namespace {
+
+// Keeps the three angles of a face on one side of the azimuth seam.
+float SeamSafeAngle(const V3& p, float faceAngle) {
+  float a = std::atan2(p.z, p.x);
+  if (a - faceAngle > kPi) a -= 2 * kPi;
+  if (faceAngle - a > kPi) a += 2 * kPi;
+  return a;
+}
+
+// Faces of `material` keep their shared vertices (smooth once the loader recomputes the
+// normals); every other face gets its own three (faceted).
+Mesh SmoothOnly(const Mesh& m, int material) {
+  Mesh out;
+  std::vector<int> shared(m.pos.size(), -1);
+  for (const Tri& t : m.tris) {
+    int ids[3] = {t.a, t.b, t.c};
+    for (int& id : ids) {
+      if (t.material != material) {
+        id = out.AddVertex(m.pos[id], m.nrm[id]);
+      } else {
+        if (shared[id] < 0) shared[id] = out.AddVertex(m.pos[id], m.nrm[id]);
+        id = shared[id];
+      }
+    }
+    out.AddTri(ids[0], ids[1], ids[2], t.material);
+  }
+  out.ComputeNormals();
+  return out;
+}
+
+// ---- The floe under the bear ----
+
+enum FloeMat { kFloeSnow, kFloeSide, kFloeSlush };
+
+// The floe's side rows from the rim down (y, radius scale, share of the ledge, material
+// of the band below the row). The sea is at y -20 +- 10 of bob +- 10 of waves.
+struct FloeRow {
+  float y, scale, ledge;
+  int material;
+};
+const FloeRow kFloeRows[] = {{-2.2f, 1.0f, 0, kFloeSide},   {-6, 1.012f, 0, kFloeSide},
+                             {-12, 1.0f, 0, kFloeSide},     {-18, 0.99f, 0, kFloeSide},
+                             {-21, 0.995f, 0, kFloeSlush},  {-23, 1.0f, 1.0f, kFloeSlush},
+                             {-27, 1.0f, 1.05f, kFloeSide}, {-32, 1.0f, 0.6f, kFloeSide},
+                             {-46, 0.98f, 0, kFloeSide},    {-60, 0.93f, 0, kFloeSide}};
+constexpr float kFloeBottom = -60;
+
+// Distance from the origin along angle a to the closed polygon through the corners
+// (listed by increasing angle): straight broken edges between them.
+float PolygonRadius(const std::vector<V3>& corners, float a) {
+  V3 dir(std::cos(a), 0, std::sin(a));
+  for (std::size_t k = 0; k < corners.size(); ++k) {
+    const V3& p = corners[k];
+    const V3& q = corners[(k + 1) % corners.size()];
+    // Ray origin + t dir meets p + s (q - p).
+    V3 e = q - p;
+    float den = dir.x * e.z - dir.z * e.x;
+    if (std::fabs(den) < 1e-6f) continue;
+    float t = (p.x * e.z - p.z * e.x) / den;
+    float sp = (p.x * dir.z - p.z * dir.x) / den;
+    if (t > 0 && sp >= -1e-4f && sp <= 1 + 1e-4f) return t;
+  }
+  return 0;
+}
+
+Mesh FloeMesh() {
+  Rng rng(3);
+  const int n = 72, topRings = 6;
+  // Eleven corners at uneven angles, so the edge is a run of straight breaks.
+  std::vector<V3> corners;
+  const int cornerCount = 11;
+  for (int k = 0; k < cornerCount; ++k) {
+    float a = 2 * kPi * (k + rng.Range(-0.3f, 0.3f)) / cornerCount;
+    // Longer behind the bear (+z in the loaded floe) than in front of its paws.
+    float z = std::sin(a);
+    float base = z > 0 ? Mix(88, 108, z) : Mix(88, 58, std::pow(-z, 0.7f));
+    float rr = base * rng.Range(0.9f, 1.1f);
+    corners.push_back(V3(std::cos(a) * rr, 0, std::sin(a) * rr));
+  }
+  std::vector<float> ang(n), r(n), ledge(n);
+  for (int i = 0; i < n; ++i) {
+    float a = 2 * kPi * (i + rng.Range(-0.3f, 0.3f)) / n;
+    ang[i] = a;
+    float fine = PeriodicNoise2(a / (2 * kPi) * 13, 0.5f, 13, 1, 42);
+    r[i] = PolygonRadius(corners, a) * (1 + 0.035f * fine + 0.018f * rng.Range(-1, 1));
+    ledge[i] = 0.03f + 0.07f * (0.5f + 0.5f * PeriodicNoise2(a / (2 * kPi) * 7, 0.3f, 7, 1, 43));
+  }
+  // Bites broken out of the edge: sharp V notches.
+  struct Bite {
+    float at, halfWidth, depth;
+  };
+  for (const Bite& b : {Bite{0.7f, 0.16f, 0.18f}, Bite{2.6f, 0.12f, 0.14f},
+                        Bite{4.3f, 0.2f, 0.12f}, Bite{5.5f, 0.09f, 0.12f}})
+    for (int i = 0; i < n; ++i) {
+      float d = std::fabs(std::remainder(ang[i] - b.at, 2 * kPi)) / b.halfWidth;
+      if (d < 1) r[i] *= 1 - b.depth * (1 - d);
+    }
+  auto top = [](float x, float z) {
+    return -0.3f + 0.9f * Fbm2(x / 70 + 8, z / 70 + 8, 64, 64, 2, 0.5f, 44);
+  };
+
+  Mesh m;
+  int centre = m.AddVertex(V3(0, top(0, 0), 0), V3(0, 1, 0));
+  std::vector<std::vector<int>> rows;
+  for (int k = 1; k <= topRings; ++k) {
+    float f = float(k) / topRings;
+    std::vector<int> ring;
+    for (int i = 0; i < n; ++i) {
+      float x = std::cos(ang[i]) * r[i] * f, z = std::sin(ang[i]) * r[i] * f;
+      float y = top(x, z);
+      if (k == topRings) y = kFloeRows[0].y;  // the snow lip rounds off into the cliff
+      else if (k == topRings - 1) y -= 0.7f;
+      ring.push_back(m.AddVertex(V3(x, y, z), V3(0, 1, 0)));
+    }
+    rows.push_back(ring);
+  }
+  for (int i = 0; i < n; ++i) m.AddTri(centre, rows[0][(i + 1) % n], rows[0][i], kFloeSnow);
+  auto band = [&](const std::vector<int>& a, const std::vector<int>& b, int material) {
+    for (int i = 0; i < n; ++i) {
+      int j = (i + 1) % n;
+      m.AddTri(a[i], a[j], b[i], material);
+      m.AddTri(a[j], b[j], b[i], material);
+    }
+  };
+  for (int k = 0; k + 1 < topRings; ++k) band(rows[k], rows[k + 1], kFloeSnow);
+  std::vector<int> above = rows.back();
+  const int rowCount = sizeof kFloeRows / sizeof kFloeRows[0];
+  for (int row = 1; row < rowCount; ++row) {
+    const FloeRow& fr = kFloeRows[row];
+    bool rough = fr.ledge == 0 && row + 1 < rowCount;
+    std::vector<int> ring;
+    for (int i = 0; i < n; ++i) {
+      float s = (fr.scale + fr.ledge * ledge[i]) * (1 + (rough ? rng.Range(-0.015f, 0.015f) : 0));
+      float y = fr.y + (rough ? rng.Range(-1.0f, 1.0f) : 0);
+      ring.push_back(m.AddVertex(V3(std::cos(ang[i]) * r[i] * s, y, std::sin(ang[i]) * r[i] * s),
+                                 V3(1, 0, 0)));
+    }
+    band(above, ring, kFloeRows[row - 1].material);
+    above = ring;
+  }
+  int bottom = m.AddVertex(V3(0, kFloeBottom, 0), V3(0, -1, 0));
+  for (int i = 0; i < n; ++i) m.AddTri(bottom, above[i], above[(i + 1) % n], kFloeSide);
+
+  Mesh f = SmoothOnly(m, kFloeSnow);
+  for (const Tri& tri : f.tris) {
+    V3 c = (f.pos[tri.a] + f.pos[tri.b] + f.pos[tri.c]) / 3.0f;
+    float ca = std::atan2(c.z, c.x);
+    for (int id : {tri.a, tri.b, tri.c}) {
+      const V3& p = f.pos[id];
+      float a = SeamSafeAngle(p, ca) / (2 * kPi);
+      if (tri.material == kFloeSnow) {
+        f.u[id] = p.x / 160 + 0.5f;
+        f.v[id] = p.z / 160 + 0.5f;
+      } else if (tri.material == kFloeSlush) {
+        f.u[id] = a * 16;
+        f.v[id] = Saturate((-21 - p.y) / 6);
+      } else {
+        f.u[id] = a * 8;
+        f.v[id] = Saturate(-p.y / -kFloeBottom);
+      }
+    }
+  }
+  return f;
+}
+
+Canvas SnowTop(std::uint32_t seed) {
+  Canvas c(128, 128);
+  for (int y = 0; y < 128; ++y)
+    for (int x = 0; x < 128; ++x) {
+      float n = Fbm2(x / 16.0f, y / 16.0f, 8, 8, 4, 0.55f, seed);
+      float drift = Fbm2(x / 40.0f, y / 40.0f, 3, 3, 2, 0.5f, seed + 5);
+      float sparkle = HashUnit(Hash3(x, y, 0, seed + 9));
+      V3 snow(0.97f, 0.98f, 1.0f), shadow(0.80f, 0.88f, 0.97f);
+      V3 col = Lerp(snow, shadow, Saturate(0.35f + 0.5f * n + 0.3f * drift));
+      if (sparkle > 0.985f) col = Lerp(col, V3(1, 1, 1), 0.7f);
+      c.At(x, y) = {col.x, col.y, col.z, 1};
+    }
+  return c;
+}
+
+// Grooved blue-white ice, the groove streaks running along v.
+V3 GroovedIce(int x, int y, int size, std::uint32_t seed) {
+  float u = (x + 0.5f) / size, v = (y + 0.5f) / size;
+  float grooves = Fbm2(u * 24, v * 3, 24, 3, 3, 0.5f, seed);
+  float streaks = Fbm2(u * 64, v * 2, 64, 2, 2, 0.5f, seed + 2);
+  float vein = std::fabs(Fbm2(u * 6, v * 6, 6, 6, 4, 0.55f, seed + 1));
+  V3 ice(0.88f, 0.95f, 0.99f), deep(0.58f, 0.79f, 0.92f), veinCol(0.40f, 0.64f, 0.86f);
+  V3 col = Lerp(ice, deep, Saturate(0.4f + 0.8f * grooves + 0.35f * streaks));
+  return Lerp(col, veinCol, 0.35f * SmoothStep(0.04f, 0.0f, vein));
+}
+
+// The floe's side, v from the top (0) to the flat bottom at y -60 (1).
+Canvas FloeSide() {
+  const int n = 128;
+  Canvas c(n, n);
+  for (int y = 0; y < n; ++y)
+    for (int x = 0; x < n; ++x) {
+      float v = (y + 0.5f) / n, depth = v * -kFloeBottom;  // below the top
+      V3 col = GroovedIce(x, y, n, 44);
+      col = Lerp(col, V3(0.55f, 0.74f, 0.88f), Saturate((depth - 4) / 16) * 0.5f);
+      // Snow lip on the rim.
+      col = Lerp(col, V3(0.96f, 0.97f, 1.0f), SmoothStep(3.2f, 1.8f, depth));
+      // Wet band above the ledge, then the ledge's underwater foot: turquoise going deep teal.
+      col = Lerp(col, V3(0.36f, 0.56f, 0.66f), 0.8f * SmoothStep(15, 18.5f, depth));
+      V3 under = Lerp(V3(0.34f, 0.66f, 0.70f), V3(0.08f, 0.26f, 0.31f),
+                      SmoothStep(24, 56, depth));
+      col = Lerp(col, under, SmoothStep(20, 23, depth));
+      c.At(x, y) = {col.x, col.y, col.z, 1};
+    }
+  return c;
+}
+
+// Slush and foam on the ledge at the waterline: white clots over grey-blue slush.
+Canvas FloeSlush() {
+  const int n = 64;
+  Canvas c(n, n);
+  for (int y = 0; y < n; ++y)
+    for (int x = 0; x < n; ++x) {
+      float v = (y + 0.5f) / n;
+      float clots = Fbm2(x / 8.0f, y / 8.0f, 8, 8, 3, 0.55f, 45);
+      V3 slush(0.66f, 0.80f, 0.86f), foam(0.97f, 0.98f, 0.99f);
+      V3 col = Lerp(slush, foam, SmoothStep(-0.15f, 0.25f, clots) * (1 - 0.5f * v));
+      c.At(x, y) = {col.x, col.y, col.z, 1};
+    }
+  return c;
+}
+
+// ---- Icebergs ----
+
+// What a sculpted berg needs beyond its distance field.
+struct BergStyle {
+  V3 lo, hi;           // polygonising box
+  int triangles;       // budget
+  float grooveDepth;   // vertical grooves pushed into the walls
+  float roughness;     // general noise along the normal
+  float yTop, yFoot;   // the side texture's v runs from yTop (0) to yFoot (1)
+  std::uint32_t seed;
+};
+
+enum BergMat { kBergSnow, kBergIce };
+
+Mesh Sculpt(const SdfModel& sdf, const BergStyle& st) {
+  Mesh m = Polygonise(sdf, st.lo, st.hi, st.triangles, 2.5f);
+  m.ComputeNormals();
+  for (std::size_t i = 0; i < m.pos.size(); ++i) {
+    V3 p = m.pos[i], n = m.nrm[i];
+    if (p.y < st.yFoot + 0.5f) continue;  // the cut at the waterline stays flat
+    float az = std::atan2(p.z, p.x) / (2 * kPi) + 0.5f;
+    float groove = Fbm2(az * 64, p.y / 70, 64, 64, 2, 0.5f, st.seed);
+    float lump = Fbm3(p.x / 45 + 32, p.y / 45 + 32, p.z / 45 + 32, 64, 64, 64, 3, 0.5f,
+                      st.seed + 1);
+    V3 side(n.x, 0, n.z);
+    float feet = SmoothStep(st.yFoot + 0.5f, st.yFoot + 6, p.y);  // keeps the foot on the cut
+    m.pos[i] = p + (side * (st.grooveDepth * groove) + n * (st.roughness * lump)) * feet;
+  }
+  Mesh f = m.Unwelded();
+  for (Tri& tri : f.tris) {
+    V3 n = Normalized(Cross(f.pos[tri.b] - f.pos[tri.a], f.pos[tri.c] - f.pos[tri.a]));
+    V3 c = (f.pos[tri.a] + f.pos[tri.b] + f.pos[tri.c]) / 3.0f;
+    tri.material = n.y > 0.62f && c.y > st.yFoot + 4 ? kBergSnow : kBergIce;
+    bool alongZ = std::fabs(n.x) > std::fabs(n.z);
+    for (int id : {tri.a, tri.b, tri.c}) {
+      const V3& p = f.pos[id];
+      if (tri.material == kBergSnow) {
+        f.u[id] = p.x / 160 + 0.5f;
+        f.v[id] = p.z / 160 + 0.5f;
+      } else {
+        f.u[id] = (alongZ ? p.z : p.x) / 90;
+        f.v[id] = Saturate((st.yTop - p.y) / (st.yTop - st.yFoot));
+      }
+    }
+  }
+  return f;
+}
+
+// Icebergs are only ever seen far off; with no fog in the scene their own pictures
+// carry the distance: a little bluer and paler than the floe under the bear.
+Canvas Distant(Canvas c) {
+  for (int y = 0; y < c.Height(); ++y)
+    for (int x = 0; x < c.Width(); ++x) {
+      Rgba& p = c.At(x, y);
+      p.r = Mix(p.r, 0.74f, 0.3f);
+      p.g = Mix(p.g, 0.84f, 0.3f);
+      p.b = Mix(p.b, 0.95f, 0.3f);
+    }
+  return c;
+}
+
+// A berg's walls: grooved ice, bluer low down, the wet band over the last `wet` of v.
+Canvas BergSide(float wet, std::uint32_t seed) {
+  const int n = 128;
+  Canvas c(n, n);
+  for (int y = 0; y < n; ++y)
+    for (int x = 0; x < n; ++x) {
+      float v = (y + 0.5f) / n;
+      V3 col = Lerp(GroovedIce(x, y, n, seed), V3(0.50f, 0.72f, 0.86f), 0.35f * v);
+      col = Lerp(col, V3(0.30f, 0.50f, 0.60f), 0.85f * SmoothStep(1 - wet, 1 - wet * 0.6f, v));
+      c.At(x, y) = {col.x, col.y, col.z, 1};
+    }
+  return c;
+}
+
+// Waterline of the bergs: the floe field sets them at y -70, 130 above the sea, scaled
+// 1.8 to 2 in height; the cut sits just under the deepest of those.
+constexpr float kBergCut = -73;
+
+Mesh TabularBerg() {
+  SdfModel s;
+  // The table: overlapping slabs turned against each other give a plan of straight
+  // broken walls; their tops differ a little, and a lower terrace has broken off at the
+  // west end.
+  auto yaw = [](float a) { return AxisAngle(V3(0, 1, 0), a); };
+  s.Box(V3(0, -36.5f, 0), V3(118, 36.5f, 70), 0, 0, 0, yaw(0.12f) * AxisAngle(V3(1, 0, 0), 0.025f));
+  s.Box(V3(40, -38, 26), V3(80, 35, 62), 0, 0, 0, yaw(-0.42f));
+  s.Box(V3(-50, -37, -24), V3(70, 36, 55), 0, 0, 0, yaw(0.55f));
+  s.Box(V3(-150, -50, 14), V3(52, 24, 50), 3, 0, 0, yaw(-0.25f));
+  // A crevasse across the top and bays in the walls.
+  int crevasse = s.Box(V3(35, 0, 0), V3(4.5f, 24, 110), 2, 0, 0, AxisAngle(V3(0, 1, 0), 0.45f));
+  int bay = s.Ellipsoid(V3(60, -42, 84), V3(34, 48, 22), 3, 0, 0);
+  int notch = s.Box(V3(118, -2, -70), V3(30, 16, 24), 2, 0, 0, AxisAngle(V3(0, 1, 0), 0.7f));
+  for (int i : {crevasse, bay, notch}) s.Primitives()[i].subtract = true;
+  // A bergy bit that calved off.
+  s.Box(V3(180, -60, 76), V3(20, 14, 16), 0, 0, 0, AxisAngle(V3(0, 1, 0), 0.8f));
+  s.ClipPlane(V3(0, kBergCut, 0), V3(0, -1, 0));
+  BergStyle st{V3(-215, kBergCut - 3, -110), V3(215, 8, 110), 2600, 3.0f, 1.6f,
+               0, kBergCut, 51};
+  return Sculpt(s, st);
+}
+
+Mesh PeakedBerg() {
+  SdfModel s;
+  s.Ellipsoid(V3(0, -74, 0), V3(105, 30, 82), 0, 0, 0);
+  s.Cone(V3(-10, -70, 5), 64, V3(2, 100, 14), 3, 14, 0, 0);
+  s.Cone(V3(48, -70, -26), 44, V3(60, 46, -36), 3, 12, 0, 0);
+  s.Cone(V3(-58, -70, -24), 38, V3(-76, 14, -42), 4, 10, 0, 0);
+  s.Box(V3(62, -64, 46), V3(42, 8, 30), 6, 0, 0, AxisAngle(V3(0, 1, 0), 0.4f));
+  // A cleft between the summits.
+  int cleft = s.Box(V3(22, 40, -8), V3(5, 45, 40), 4, 0, 0, AxisAngle(V3(0, 0, 1), 0.35f));
+  s.Primitives()[cleft].subtract = true;
+  // Growlers beside it.
+  s.Ellipsoid(V3(150, -72, -56), V3(19, 10, 14), 0, 0, 0);
+  s.Ellipsoid(V3(-142, -72, 62), V3(13, 8, 10), 0, 0, 0);
+  s.ClipPlane(V3(0, kBergCut, 0), V3(0, -1, 0));
+  BergStyle st{V3(-170, kBergCut - 3, -110), V3(170, 112, 110), 2800, 2.5f, 5.0f,
+               100, kBergCut, 61};
+  return Sculpt(s, st);
+}
+
+}  // namespace
+
+void BuildIce(PackWriter* out, std::vector<BuiltMesh>* built) {
+  // The bear's floe: top at the origin, 20 above the sea. Design and file axes agree for
+  // the floe: its frame and the loader both turn by 3.14.
+  Mesh floe = FloeMesh();
+  const std::vector<std::string> floeTex = {"floe_top.tga", "floe_side.tga", "floe_slush.tga"};
+  out->XFile("xfiles/iceberg1.x", "floe", floe, {{floeTex[0]}, {floeTex[1]}, {floeTex[2]}});
+  built->push_back({"iceberg1.x", floe, floeTex});
+  out->Tga("xfiles/floe_top.tga", SnowTop(43));
+  out->Tga("xfiles/floe_side.tga", FloeSide());
+  out->Tga("xfiles/floe_slush.tga", FloeSlush());
+
+  // The wet band: the last 4 of the 73 units of the tabular wall, the last 4 of the
+  // peaked berg's 173.
+  Mesh tab = TabularBerg();
+  out->XFile("xfiles/ice_1.x", "iceberg_tabular", tab, {{"ice1_top.tga"}, {"ice1_side.tga"}});
+  built->push_back({"ice_1.x", tab, {"ice1_top.tga", "ice1_side.tga"}});
+  out->Tga("xfiles/ice1_top.tga", Distant(SnowTop(53)));
+  out->Tga("xfiles/ice1_side.tga", Distant(BergSide(4.0f / 73, 54)));
+
+  Mesh peak = PeakedBerg();
+  out->XFile("xfiles/ice_2.x", "iceberg_peaked", peak, {{"ice2_top.tga"}, {"ice2_side.tga"}});
+  built->push_back({"ice_2.x", peak, {"ice2_top.tga", "ice2_side.tga"}});
+  out->Tga("xfiles/ice2_top.tga", Distant(SnowTop(63)));
+  out->Tga("xfiles/ice2_side.tga", Distant(BergSide(4.0f / 173, 64)));
+}
+
+}  // namespace kv::assetgen
