@@ -407,12 +407,13 @@ bool ModelShots(const std::string& out, std::vector<Shot>* shots, std::string* e
     return false;
   // The ice from the sides the scene camera never shows: the floe's foot and slush ledge
   // at the waterline, and each iceberg near enough to judge its walls and top.
+  const Vec3 floe{0, -180, 1500};
   if (!shot("floe_side.png", "floe from the side, at the waterline",
             View{{300, -190, 1280}, {0, -205, 1500}, 0.7f},
-            [&] { s.Mesh("iceberg1.x", bear, {1, 1, 1}, 3.14f); }))
+            [&] { s.Mesh("iceberg1.x", floe, {1, 1, 1}, 3.14f); }))
     return false;
   if (!shot("floe_above.png", "floe from above", View{{-120, 40, 1260}, {0, -190, 1500}, 0.7f},
-            [&] { s.Mesh("iceberg1.x", bear, {1, 1, 1}, 3.14f); }))
+            [&] { s.Mesh("iceberg1.x", floe, {1, 1, 1}, 3.14f); }))
     return false;
   const char* bergs[][2] = {{"ice_1.x", "ice_1.x (tabular), close"},
                             {"ice_2.x", "ice_2.x (peaks), close"}};
