@@ -1,12 +1,15 @@
 // The program entry: Linux options, the settings, the screensaver switch.
 //
 // Options (--help, --version, --device, --seed, --fixed-step, --frames,
-// --screenshot, --window) are read first; then the settings file of the
-// current folder; then the switch, rebuilt into the command line the
-// screensaver host would pass, decides the run mode. Fatal endings of the
-// scene (FatalError) are shown here, followed by the final clean-up.
+// --screenshot, --window) are read first; then the settings file (the user's,
+// else the asset folder's: settings_location.h); then the switch, rebuilt into
+// the command line the screensaver host would pass, decides the run mode.
+// Fatal endings of the scene (FatalError) are shown here, followed by the
+// final clean-up. An end signal ends every mode (end_signals.h).
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -16,11 +19,29 @@
 #include "app/program_options.h"
 #include "assets/fatal_error.h"
 #include "assets/settings.h"
+#include "assets/settings_location.h"
+#include "platform/system/end_signals.h"
 #include "platform/system/message_box.h"
+#include "platform/system/registry.h"
 #include "platform/system/shell_open.h"
 #include "scene/scene_app.h"
 
-int main(int argc, char** argv) {
+namespace {
+
+bool EnvSet(const char* name) {
+  const char* v = std::getenv(name);
+  return v != nullptr && v[0] != '\0';
+}
+
+// The run switch with nothing to show it on would run unseen until killed; a --frames or
+// --screenshot run is meant to be headless.
+bool RunsUnseen(const kv::ProgramOptions& options, const std::string& commandLine) {
+  if (options.frames || !options.screenshot.empty()) return false;
+  if (EnvSet("DISPLAY") || EnvSet("WAYLAND_DISPLAY") || EnvSet("SDL_VIDEODRIVER")) return false;
+  return kv::DecodeSwitch(commandLine).mode == kv::kRunModeRun;
+}
+
+int Run(int argc, char** argv) {
   const std::string program = argc > 0 && argv[0] ? argv[0] : "kelvara";
   // The daemons' options (-root, -window-id, -fps, -delay) may stand anywhere.
   const kv::HostedParse hostedParse = kv::ParseHostedOptions(argc, argv);
@@ -58,19 +79,35 @@ int main(int argc, char** argv) {
     return 2;
   }
 
-  const kv::Settings settings = kv::ReadSettings("options.dat");
   const std::string commandLine = kv::BuildCommandLine(program, options.switchArgs);
+  if (!target.hosted && RunsUnseen(options, commandLine)) {
+    std::fputs("kelvara: there is no display to run the screensaver on (DISPLAY is not set)\n",
+               stderr);
+    return 1;
+  }
+
+  auto registry = std::make_shared<kv::Registry>(kv::Registry::LoadStandard());
+  std::optional<std::string> initIn;
+  if (std::string folder; registry->Read("init_in", &folder)) initIn = folder;
+  const std::string settingsFile =
+      kv::SettingsFileToRead(kv::FindSettingsPaths(initIn, kv::UserConfigFolder()));
+  const kv::Settings settings = kv::ReadSettings(settingsFile);
 
   kv::SceneApp app;
   app.SetProgramOptions(options);
+  app.SetSettingsFile(settingsFile);
   app.SetScreenSize(static_cast<std::uint32_t>(settings.screenWidth),
                     static_cast<std::uint32_t>(settings.screenHeight));
-  auto boxes = kv::CreateSystemMessageBoxes();
+  // In a daemon's window nobody could answer a box: reports go to standard error only.
+  std::shared_ptr<kv::MessageBoxes> boxes =
+      target.hosted ? kv::CreateStderrMessageBoxes() : kv::CreateSystemMessageBoxes();
   kv::EntryServices services;
   services.messages = boxes.get();
   services.openWebAddress = &kv::OpenWebAddress;
   services.makerUrl = KELVARA_MAKER_URL;
   kv::AppPlatform platform;
+  platform.messages = boxes;
+  platform.registry = registry;
   kv::UseDelayedTimer(options, kv::FrameDelay(hostedParse.options, target), &platform);
   try {
     if (target.hosted) {
@@ -91,4 +128,15 @@ int main(int argc, char** argv) {
     app.ShutDown();
     return e.code();
   }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const int boxAnswer = kv::RunMessageBoxChild(argc, argv);
+  if (boxAnswer >= 0) return boxAnswer;
+  kv::CatchEndSignals();
+  const int status = Run(argc, argv);
+  kv::FinishEndSignal();  // ended by a signal: end the way it asks
+  return status;
 }

@@ -106,14 +106,17 @@ HostedTarget ResolveHostedTarget(const HostedOptions& hosted, const ProgramOptio
                                  const char* environmentWindow) {
   HostedTarget target;
   const bool given = hosted.root || !hosted.windowId.empty();
+  const bool hasEnvironment = environmentWindow && environmentWindow[0] != '\0';
+  // The daemons' convention: XSCREENSAVER_WINDOW names the window -root means (a locker
+  // starts its saver with -root and its own window there); alone it stands for -root.
   const bool environment =
-      !given && options.switchArgs.empty() && environmentWindow && environmentWindow[0] != '\0';
+      hosted.windowId.empty() && hasEnvironment && (hosted.root || options.switchArgs.empty());
   if (!given && !environment) return target;
 
   // A settings dialog's preview adds -window-id to the command that holds -root; it wins.
   const std::string how = !hosted.windowId.empty() ? "-window-id"
-                          : hosted.root            ? "-root"
-                                                   : "XSCREENSAVER_WINDOW";
+                          : environment            ? "XSCREENSAVER_WINDOW"
+                                                   : "-root";
   if (!options.switchArgs.empty()) {
     target.error = "the screensaver switch '" + options.switchArgs[0] +
                    "' means nothing when drawing into a given window (" + how + ")";
@@ -152,7 +155,6 @@ void UseDelayedTimer(const ProgramOptions& options, std::uint32_t delayMicroseco
 }
 
 int RunHosted(AppFramework& app, const HostedTarget& target, AppPlatform platform) {
-  CatchEndSignals();
   PrepareHostedVideo();
   std::string error;
   std::unique_ptr<HostedWindow> host =
@@ -175,13 +177,14 @@ std::string HostedUsageText() {
   return "\nScreen-saver daemon options (one or two dashes, anywhere):\n"
          "  -root                   draw on the root window (or the daemon's virtual root)\n"
          "  -window-id ID           draw into the X window ID (decimal or 0x hexadecimal);\n"
-         "                          without either, XSCREENSAVER_WINDOW names the window\n"
+         "                          XSCREENSAVER_WINDOW, when set, names the window -root\n"
+         "                          means (and stands for -root when neither is given)\n"
          "  -fps                    show the frame-statistics line all the time\n"
          "  -delay MICROSECONDS     sleep this long before every frame (0 to 1000000;\n"
          "                          default 20000 in a given window, else 0)\n"
          "  -brightness N           brightness 0 to 255 instead of the settings' level\n"
          "In a given window only the daemon ends the saver (SIGTERM, or destroying the\n"
-         "window); keys and the mouse do not.\n";
+         "window); keys and the mouse do not, and reports go to standard error only.\n";
 }
 
 }  // namespace kv

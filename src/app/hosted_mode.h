@@ -6,7 +6,8 @@
 // (0-255) stands in for the settings' brightness, for the daemons' configuration dialogs. Each is
 // also accepted with two dashes, anywhere on the command line; the rest goes to the program's
 // options and the screensaver switch. In hosted mode the daemon decides when the saver ends: input
-// does not end it; SIGTERM, SIGINT, SIGHUP and the window's destruction end it with status 0.
+// does not end it; SIGTERM, SIGINT and SIGHUP end it by that signal (end_signals.h), the
+// window's destruction with status 0.
 // Depends on app_framework.h and platform/system/hosted_window.h.
 #pragma once
 
@@ -42,8 +43,8 @@ struct HostedTarget {
   std::string error;  // non-empty: the command line (or the environment) is refused
 };
 
-// environmentWindow: XSCREENSAVER_WINDOW or null. It is consulted only when neither -root
-// nor -window-id is given and there is no screensaver switch; -window-id wins over -root.
+// environmentWindow: XSCREENSAVER_WINDOW or null. When set it names the window -root means,
+// and alone (no switch) it stands for -root; -window-id wins over both.
 HostedTarget ResolveHostedTarget(const HostedOptions& hosted, const ProgramOptions& options,
                                  const char* environmentWindow);
 

@@ -45,6 +45,10 @@ OptionsParse ParseProgramOptions(int argc, const char* const* argv) {
       ++i;
       break;
     }
+    if (arg == "-h") {  // no switch letter 'h': the usual short form of --help
+      o.help = true;
+      continue;
+    }
     if (arg.rfind("--", 0) != 0) break;  // the screensaver switch starts here
     std::string name = arg, value;
     bool hasValue = false;
@@ -164,7 +168,7 @@ std::string UsageText(const std::string& program) {
          "                          run (--frames, default 100) cost by kind of draw, and\n"
          "                          write its overdraw as a heat map to FILE.png\n"
          "  --window                run in a normal window instead of fullscreen\n"
-         "  --help                  show this help and exit\n"
+         "  -h, --help              show this help and exit\n"
          "  --version               show the version and exit\n"
          "\n"
          "The asset folder is the registry value init_in, read from\n"

@@ -3,9 +3,13 @@
 
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
 #include <ctime>
+#include <string>
 
 #include "app/framework_utils.h"
+#include "assets/fatal_error.h"
 #include "assets/settings.h"
 #include "platform/system/virtual_keys.h"
 
@@ -25,15 +29,22 @@ Result SceneApp::InitOnce() {
   // Every relative asset path from here on is resolved against the installation folder.
   char folder[1000];
   ReadRegistryString(registry(), "init_in", folder, sizeof folder, "nothing");
-  if (::chdir(folder) != 0) {
-    // No folder recorded, or it cannot be entered: the current directory stays.
+  std::string named;
+  if (::chdir(folder) != 0 && registry().Read("init_in", &named) && !named.empty()) {
+    // A folder that is named but cannot be entered would end later in a missing model, with
+    // nothing to say where it was looked for.
+    const int error = errno;
+    throw FatalError(1, FatalError::Show::MessageBox, windowTitle(),
+                     "The asset folder \"" + named +
+                         "\" (the registry's init_in) cannot be entered: " +
+                         std::strerror(error) + ".");
   }
   director_.InitOnce();
   return S_OK;
 }
 
 Result SceneApp::BuildScene() {
-  const Settings settings = ReadSettings("options.dat");
+  const Settings settings = ReadSettings(settingsFile_);
   ++counts_.builds;
   director_.BuildScene(device(), presentParameters(), Seed(),
                        options().brightness.value_or(settings.brightness));

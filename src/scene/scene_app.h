@@ -11,6 +11,7 @@
 
 #include <functional>
 #include <memory>
+#include <string>
 
 #include "app/app_framework.h"
 #include "platform/system/audio_device.h"
@@ -37,6 +38,9 @@ class SceneApp : public AppFramework {
   // How the activity test ends the process (normal termination with status 0
   // unless a test supplies its own).
   void SetEndProcess(std::function<void()> endProcess) { endProcess_ = std::move(endProcess); }
+  // The settings file BuildScene reads (the entry's choice; "options.dat" of the asset folder
+  // unless set).
+  void SetSettingsFile(std::string file) { settingsFile_ = std::move(file); }
 
   // SceneState: 0 until the scene is assembled, then 2.
   int sceneState() const { return director_.sceneState(); }
@@ -55,6 +59,7 @@ class SceneApp : public AppFramework {
   std::function<void()> endProcess_ = &InputActivity::EndProcess;
   AudioDevice audio_;
   HookCounts counts_;
+  std::string settingsFile_ = "options.dat";
 };
 
 }  // namespace kv

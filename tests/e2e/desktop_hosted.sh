@@ -1,8 +1,9 @@
 #!/bin/bash
 # End to end on a private Xvfb: Kelvara as a screen-saver daemon's module. A stand-in daemon
 # window (tools/host_window) is handed over with -window-id and with XSCREENSAVER_WINDOW; the
-# scene must show in it, follow a resize, survive a key press and mouse movement, and end with
-# status 0 within 500 ms of SIGTERM and of the window's destruction, on the OpenGL device and
+# scene must show in it, follow a resize, survive a key press and mouse movement, and end within
+# 500 ms of SIGTERM (killed by it, as stock modules end) and of the window's destruction
+# (status 0), on the OpenGL device and
 # once on the software device. Also: the refusals of switches that mean nothing there, and of
 # a Wayland token in XSCREENSAVER_WINDOW.
 # Argument 1: the build directory. Needs Xvfb, xdotool, xdpyinfo and ImageMagick's import.
@@ -121,16 +122,16 @@ scene_in_window() {
   shows_scene "$1" "$2" "$3" || fail "$1 does not show the scene"
 }
 
-# ended_within START_NS WHAT: the saver has ended with status 0 soon enough.
+# ended_within START_NS WHAT [STATUS]: the saver has ended with STATUS (0) soon enough.
 ended_within() {
-  local status end ms
+  local status end ms want=${3:-0}
   wait "$SAVER_PID"
   status=$?
   end=$(date +%s%N)
   SAVER_PID=
   ms=$(((end - $1) / 1000000))
   echo "  ended ${ms} ms after $2, status $status"
-  [ "$status" -eq 0 ] || fail "exit status $status after $2"
+  [ "$status" -eq "$want" ] || fail "exit status $status after $2, not $want"
   [ "$ms" -lt "$LIMIT_MS" ] || fail "ended ${ms} ms after $2 (limit $LIMIT_MS)"
 }
 
@@ -163,10 +164,11 @@ hosted_case() {
   start=$(date +%s%N)
   if [ "$ending" = SIGTERM ]; then
     kill -TERM "$SAVER_PID"
+    ended_within "$start" "$ending" 143
   else
     host_do destroy
+    ended_within "$start" "$ending"
   fi
-  ended_within "$start" "$ending"
   host_stop
 }
 

@@ -4,9 +4,12 @@
 // command leaves the file as it was.
 #include "config_command.h"
 
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 
 #include "assets/settings.h"
 #include "settings_lock.h"
@@ -17,14 +20,17 @@ namespace {
 
 const char kProgram[] = "kelvara-config";
 
-void PrintUsage(std::ostream& out, const std::string& defaultFile) {
+void PrintUsage(std::ostream& out, const DefaultSettingsFiles& defaults) {
+  const std::string defaultFile = defaults.refusal.empty() ? defaults.write : defaults.refusal;
   out << "Usage: kelvara-config show [FILE]\n"
          "       kelvara-config set [FILE] NAME=VALUE ...\n"
          "\n"
-         "Shows or changes the screensaver's settings file (default: options.dat in the\n"
-         "installation folder the registry names, now "
+         "Shows or changes the screensaver's settings file. Without a FILE: the user's\n"
+         "own file ($XDG_CONFIG_HOME/kelvara/options.dat) when it exists, else options.dat\n"
+         "in the installation folder the registry names; \"set\" writes the user's file\n"
+         "when that folder may not be written (now "
       << defaultFile
-      << ").\n\"set\" starts from the file's current values, or from the\n"
+      << ").\n\"set\" starts from the current values, or from the\n"
          "defaults when there is no usable file, and replaces the file atomically.\n"
          "\n"
          "Names and accepted values:\n"
@@ -64,13 +70,34 @@ bool ParseInteger(const std::string& text, long long& value) {
   return errno == 0;
 }
 
-int Show(const std::vector<std::string>& args, const std::string& defaultFile, std::ostream& out,
-         std::ostream& err) {
+// The user's file may be the first thing in a folder that does not exist yet.
+bool MakeParentFolders(const std::string& file, std::string* why) {
+  for (std::size_t slash = file.find('/', 1); slash != std::string::npos;
+       slash = file.find('/', slash + 1)) {
+    const std::string folder = file.substr(0, slash);
+    if (::mkdir(folder.c_str(), 0755) != 0 && errno != EEXIST) {
+      *why = "cannot make the folder " + folder + ": " + std::strerror(errno);
+      return false;
+    }
+  }
+  return true;
+}
+
+bool Refused(const DefaultSettingsFiles& defaults, std::ostream& err) {
+  if (defaults.refusal.empty()) return false;
+  err << kProgram << ": " << defaults.refusal << "\n";
+  return true;
+}
+
+int Show(const std::vector<std::string>& args, const DefaultSettingsFiles& defaults,
+         std::ostream& out, std::ostream& err) {
   if (args.size() > 1) {
     err << kProgram << ": show takes at most one FILE (see --help)\n";
     return 2;
   }
-  const std::string file = args.empty() ? defaultFile : args[0];
+  const std::string file = args.empty() ? defaults.read : args[0];
+  // Which of the user's and the installed file this is.
+  if (args.empty()) out << "# file: " << file << "\n";
   const SettingsReadResult r = ReadSettingsExplained(file);
   if (r.source != SettingsSource::kFile) out << "# defaults: " << r.reason << "\n";
   for (const SettingsField& f : SettingsFields()) {
@@ -79,22 +106,32 @@ int Show(const std::vector<std::string>& args, const std::string& defaultFile, s
   return 0;
 }
 
-int Set(const std::vector<std::string>& args, const std::string& defaultFile, std::ostream& out,
-        std::ostream& err) {
+int Set(const std::vector<std::string>& args, const DefaultSettingsFiles& defaults,
+        std::ostream& out, std::ostream& err) {
   std::size_t first = 0;
-  std::string file = defaultFile;
+  std::string file = defaults.write;
+  std::string startFrom = defaults.read;
   if (!args.empty() && args[0].find('=') == std::string::npos) {
-    file = args[0];
+    file = startFrom = args[0];
     first = 1;
   }
   if (first == args.size()) {
     err << kProgram << ": set needs at least one NAME=VALUE (see --help)\n";
     return 2;
   }
-
+  if (first == 0 && Refused(defaults, err)) return 1;
+  std::string why;
+  // The user's file, and the lock beside it, may be the first things in their folder.
+  if (first == 0 && !MakeParentFolders(file, &why)) {
+    err << kProgram << ": " << why << "\n";
+    return 1;
+  }
   // Held from the read to the rename, so a concurrent set cannot drop this change or lose its own.
   const SettingsLock lock(file);
-  const SettingsReadResult current = ReadSettingsExplained(file);
+  // A user's first file starts from the installed settings, not from the defaults.
+  struct stat st;
+  if (::stat(file.c_str(), &st) == 0 || startFrom.empty()) startFrom = file;
+  const SettingsReadResult current = ReadSettingsExplained(startFrom);
   Settings settings = current.settings;
   bool refused = false;
   for (std::size_t i = first; i < args.size(); ++i) {
@@ -130,7 +167,6 @@ int Set(const std::vector<std::string>& args, const std::string& defaultFile, st
   if (current.source == SettingsSource::kUnusable) {
     err << kProgram << ": note: " << current.reason << "; starting from the defaults\n";
   }
-  std::string why;
   if (!WriteSettings(file, settings, &why)) {
     err << kProgram << ": " << why << "\n";
     return 1;
@@ -143,20 +179,27 @@ int Set(const std::vector<std::string>& args, const std::string& defaultFile, st
 
 int RunConfigCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
                      const std::string& defaultFile) {
+  DefaultSettingsFiles defaults;
+  defaults.read = defaults.write = defaultFile;
+  return RunConfigCommand(args, out, err, defaults);
+}
+
+int RunConfigCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
+                     const DefaultSettingsFiles& defaults) {
   if (args.empty()) {
-    PrintUsage(err, defaultFile);
+    PrintUsage(err, defaults);
     return 2;
   }
   const std::string& command = args[0];
   const std::vector<std::string> rest(args.begin() + 1, args.end());
   for (const std::string& arg : args) {
     if (IsHelp(arg)) {
-      PrintUsage(out, defaultFile);
+      PrintUsage(out, defaults);
       return 0;
     }
   }
-  if (command == "show") return Show(rest, defaultFile, out, err);
-  if (command == "set") return Set(rest, defaultFile, out, err);
+  if (command == "show") return Show(rest, defaults, out, err);
+  if (command == "set") return Set(rest, defaults, out, err);
   err << kProgram << ": unknown command '" << command << "' (expected show or set; see --help)\n";
   return 2;
 }

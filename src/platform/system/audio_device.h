@@ -1,10 +1,10 @@
-// The scene's audio device: opened in the design's format and kept silent.
+// The scene's audio device: the object the scene creates and releases, silent.
 //
-// 2 channels, 22050 samples per second, 16-bit signed samples; nothing is ever
-// played. Every failure is silent: the scene runs without audio.
+// Nothing is ever played, so no playback stream is opened at all: a stream that
+// only carries silence would keep the sound server's sink running all night and
+// show in the user's mixer. Create and Release keep their places in the scene's
+// lifecycle; there is no device behind them.
 #pragma once
-
-#include <cstdint>
 
 namespace kv {
 
@@ -15,15 +15,14 @@ class AudioDevice {
   AudioDevice(const AudioDevice&) = delete;
   AudioDevice& operator=(const AudioDevice&) = delete;
 
-  // Opens the default playback device; false (silently) when there is none.
+  // Always succeeds: there is nothing to open.
   bool Create();
-  // Closes it; releasing an absent device does nothing.
+  // Forgets it; releasing an absent device does nothing.
   void Release();
-  bool Open() const { return device_ != 0; }
+  bool Open() const { return created_; }
 
  private:
-  std::uint32_t device_ = 0;  // SDL audio device id; 0 = none
-  bool subsystemStarted_ = false;
+  bool created_ = false;
 };
 
 }  // namespace kv

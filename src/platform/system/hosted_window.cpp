@@ -8,10 +8,10 @@
 #include <X11/Xutil.h>
 
 #include <cerrno>
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 
+#include "platform/system/end_signals.h"
 #include "platform/system/video.h"
 #include "platform/system/window.h"
 #include "platform/system/window_sdl.h"
@@ -19,12 +19,6 @@
 namespace kv {
 
 namespace {
-
-volatile std::sig_atomic_t endRequested = 0;
-
-void OnEndSignal(int) {
-  endRequested = 1;
-}
 
 // Xlib's own handler ends the process with status 1 on any error; we note and ignore them.
 // One kind means the daemon has destroyed its window (and with it our child) while a
@@ -97,13 +91,6 @@ VisualID SdlOpenGlVisual(Display* display) {
 void PrepareHostedVideo() {
   SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, "x11", SDL_HINT_OVERRIDE);
   SDL_SetHintWithPriority(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1", SDL_HINT_OVERRIDE);
-}
-
-void CatchEndSignals() {
-  struct sigaction action {};
-  action.sa_handler = &OnEndSignal;
-  sigemptyset(&action.sa_mask);
-  for (int sig : {SIGTERM, SIGINT, SIGHUP}) sigaction(sig, &action, nullptr);
 }
 
 bool ParseWindowId(const std::string& text, unsigned long* id) {
@@ -254,7 +241,7 @@ void HostedWindow::Pump(Window& window) {
       height = event.xconfigure.height;
     }
   }
-  if (hostGone || endRequested) {
+  if (hostGone || EndRequested()) {
     h.closePosted = true;
     window.PostMessage(WindowMessage::Of(WindowMessage::Kind::Close));
     return;

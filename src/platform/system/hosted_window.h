@@ -6,7 +6,7 @@
 // of ours that fills the daemon's window, of its visual where OpenGL allows; it selects no
 // input, so the daemon's window still gets every key and click. The message
 // pump it installs on the adopted Window turns a resize into the framework's
-// size/move messages and the window's end, or an end signal, into a close.
+// size/move messages and the window's end, or an end signal (end_signals.h), into a close.
 // Depends on Xlib, SDL (video hints, the adopted window) and window.h.
 #pragma once
 
@@ -20,9 +20,6 @@ class Window;
 // Before anything starts SDL's video: its X11 driver (the Wayland one cannot adopt an X
 // window), and the system's screen saver left allowed, as the daemon runs us under it.
 void PrepareHostedVideo();
-
-// SIGTERM, SIGINT and SIGHUP then only ask for the end; the pump closes the window.
-void CatchEndSignals();
 
 // The X window id in `text`: decimal or 0x hexadecimal, above 0. False when it is not one.
 bool ParseWindowId(const std::string& text, unsigned long* id);

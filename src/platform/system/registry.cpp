@@ -71,13 +71,18 @@ bool Registry::Read(const std::string& name, std::string* value) const {
   return true;
 }
 
-std::string UserRegistryPath() {
+std::string UserConfigFolder() {
   const std::string xdg = EnvOrEmpty("XDG_CONFIG_HOME");
   // A relative XDG_CONFIG_HOME is invalid by the base-directory rules and is ignored.
-  if (!xdg.empty() && xdg[0] == '/') return xdg + "/kelvara/registry";
+  if (!xdg.empty() && xdg[0] == '/') return xdg + "/kelvara";
   const std::string home = EnvOrEmpty("HOME");
-  if (!home.empty()) return home + "/.config/kelvara/registry";
+  if (!home.empty()) return home + "/.config/kelvara";
   return "";
+}
+
+std::string UserRegistryPath() {
+  const std::string folder = UserConfigFolder();
+  return folder.empty() ? "" : folder + "/registry";
 }
 
 std::string DefaultsRegistryPath() {

@@ -35,7 +35,9 @@ class Registry {
   std::vector<std::string> problems_;
 };
 
-// $XDG_CONFIG_HOME/kelvara/registry, or $HOME/.config/kelvara/registry; empty if neither is set.
+// $XDG_CONFIG_HOME/kelvara, or $HOME/.config/kelvara; empty if neither is set.
+std::string UserConfigFolder();
+// The registry file in that folder; empty if neither is set.
 std::string UserRegistryPath();
 // `kelvara.registry` in the folder of the running program.
 std::string DefaultsRegistryPath();

@@ -2,9 +2,11 @@
 #include "platform/system/video.h"
 
 #include <SDL.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 namespace kv {
 
@@ -15,9 +17,26 @@ bool EnvSet(const char* name) {
   return v != nullptr && v[0] != '\0';
 }
 
+// SDL's video start asks for the session bus (for its input methods and screen-saver
+// inhibition). With no session bus the bus library "autolaunches" one through dbus-launch,
+// which stays behind after we end; a daemon starts us hundreds of times a night. Without a
+// bus address and without the session's bus socket, the start is given an address that
+// cannot connect, for the length of the start only (programs we start see the real
+// environment).
+bool SessionBusMissing() {
+  if (std::getenv("DBUS_SESSION_BUS_ADDRESS") != nullptr) return false;
+  const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+  if (runtime == nullptr || runtime[0] == '\0') return true;
+  return ::access((std::string(runtime) + "/bus").c_str(), F_OK) != 0;
+}
+
 bool InitWith(const char* driver) {
   if (driver) SDL_SetHint(SDL_HINT_VIDEODRIVER, driver);
-  return SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+  const bool noBus = SessionBusMissing();
+  if (noBus) ::setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 1);
+  const bool ok = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+  if (noBus) ::unsetenv("DBUS_SESSION_BUS_ADDRESS");
+  return ok;
 }
 
 VideoStatus Start() {
@@ -30,6 +49,8 @@ VideoStatus Start() {
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   // A click on our window must count as a button press even before it has the focus.
   SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
+  // The end signals are ours (end_signals.h), not turned into SDL's quit event.
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
 
   bool ok = false;
   if (EnvSet("SDL_VIDEODRIVER")) {

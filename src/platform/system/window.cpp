@@ -5,6 +5,7 @@
 
 #include "platform/gl/gl_device.h"
 #include "platform/system/display_covers.h"
+#include "platform/system/end_signals.h"
 #include "platform/system/surface_sink.h"
 #include "platform/system/video.h"
 #include "platform/system/window_sdl.h"
@@ -190,8 +191,16 @@ void Window::Translate(const void* sdlEvent) {
   }
 }
 
+// An end signal closes the window like the user would, once.
+void Window::NoteEndSignal() {
+  if (endSignalSeen_ || !EndRequested()) return;
+  endSignalSeen_ = true;
+  queue_.push_back(WindowMessage::Of(WindowMessage::Kind::Close));
+}
+
 bool Window::PeekMessage(WindowMessage* message, bool remove) {
   if (pump_) pump_();
+  NoteEndSignal();
   SDL_Event e;
   while (queue_.empty() && SDL_PollEvent(&e)) Translate(&e);
   if (queue_.empty()) return false;
@@ -203,15 +212,11 @@ bool Window::PeekMessage(WindowMessage* message, bool remove) {
 void Window::GetMessage(WindowMessage* message) {
   SDL_Event e;
   while (queue_.empty()) {
-    if (pump_) {
-      pump_();  // the pump's sources are not SDL's: look at them often
-      if (!queue_.empty()) break;
-      if (SDL_WaitEventTimeout(&e, 20)) Translate(&e);
-    } else if (SDL_WaitEvent(&e)) {
-      Translate(&e);
-    } else {
-      SDL_Delay(10);  // the event system failed; do not spin
-    }
+    // The pump's sources and the end signals are not SDL's: look at them often.
+    if (pump_) pump_();
+    NoteEndSignal();
+    if (!queue_.empty()) break;
+    if (SDL_WaitEventTimeout(&e, 20)) Translate(&e);
   }
   *message = queue_.front();
   queue_.pop_front();

@@ -70,11 +70,13 @@ class Window {
  private:
   explicit Window(std::unique_ptr<Impl> impl);
   void Translate(const void* sdlEvent);
+  void NoteEndSignal();
 
   std::unique_ptr<Impl> impl_;
   std::deque<WindowMessage> queue_;
   std::function<void()> pump_;
   bool fullscreen_ = false;
+  bool endSignalSeen_ = false;
 };
 
 }  // namespace kv
