@@ -81,33 +81,6 @@ std::unique_ptr<MouseDevice> FakeInput::CreateMouse(Window*) {
   return std::make_unique<FakeMouse>(&mouseScript);
 }
 
-double ManualTimer::Command(int c) {
-  commands.push_back(c);
-  const bool frozen = stop != 0.0;
-  const double r = (frozen && c != 1 && c != 4) ? stop : now;
-  switch (c) {
-    case 1:
-      base += r - stop;
-      stop = 0.0;
-      lastDelta = r;
-      return 0.0;
-    case 2:
-      stop = r;
-      return 0.0;
-    case 4:
-      return r;
-    case 5:
-      return r - base;
-    case 6: {
-      const double d = r - lastDelta;
-      lastDelta = r;
-      return d;
-    }
-    default:
-      return -1.0;
-  }
-}
-
 FakePlatform::FakePlatform() : d3dTemplate(std::make_shared<FakeDirect3D>()) {
   // Windows come from SDL's dummy driver: no display needed.
   setenv("SDL_VIDEODRIVER", "dummy", 1);

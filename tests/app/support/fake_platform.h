@@ -1,6 +1,6 @@
 // Fakes for the framework's platform services: a scriptable Direct3D object that hands out
 // recording devices, message boxes that remember what they showed, input with scripted keys,
-// and a timer driven by hand.
+// and a timer driven by hand (support/stepping_clock.h).
 #pragma once
 
 #include <cstdint>
@@ -13,6 +13,7 @@
 #include "app/app_framework.h"
 #include "platform/direct3d.h"
 #include "platform/recording_device.h"
+#include "support/stepping_clock.h"
 
 namespace kv::testing {
 
@@ -95,14 +96,6 @@ class FakeInput : public InputSystem {
   std::unique_ptr<MouseDevice> CreateMouse(Window*) override;
 };
 
-// A timer whose clock moves only when told; commands are logged.
-struct ManualTimer {
-  double now = 100.0;
-  double stop = 0.0, base = 0.0, lastDelta = 0.0;
-  std::vector<int> commands;
-  double Command(int c);
-};
-
 // Platform services for a framework under test; the Window comes from SDL's dummy driver.
 struct FakePlatform {
   FakePlatform();
@@ -112,7 +105,8 @@ struct FakePlatform {
   FakeDirect3D* d3d = nullptr;                // the one the framework created last
   std::shared_ptr<RecordingBoxes> boxes = std::make_shared<RecordingBoxes>();
   std::shared_ptr<FakeInput> input = std::make_shared<FakeInput>();
-  std::shared_ptr<ManualTimer> timer = std::make_shared<ManualTimer>();
+  // Moved by hand; starts at 100 s so that no test mistakes "no time yet" for zero.
+  std::shared_ptr<SteppingClock> timer = std::make_shared<SteppingClock>(100.0);
 };
 
 // The desktop 1024x768 X8R8G8B8 display with 640x480, 800x600 and 1024x768 in both formats.

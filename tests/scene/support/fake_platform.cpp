@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "support/stepping_clock.h"
+
 namespace kv::test {
 
 namespace {
@@ -102,28 +104,9 @@ AppPlatform MakeQuietPlatform(std::shared_ptr<FakePlatformLog> log, double step)
   p.input = std::make_shared<StillInput>(log);
   p.registry = std::make_shared<Registry>();
   // A clock that moves `step` seconds per frame: scene time grows, every delta is the step.
-  auto now = std::make_shared<double>(0.0);
-  auto lastDelta = std::make_shared<double>(0.0);
-  p.frameStarted = [now, step] { *now += step; };
-  p.frameTimer = [now, lastDelta](int command) -> double {
-    switch (command) {
-      case 1:
-        *lastDelta = *now;
-        return 0;
-      case 2:
-        return 0;
-      case 4:
-      case 5:
-        return *now;
-      case 6: {
-        const double d = *now - *lastDelta;
-        *lastDelta = *now;
-        return d;
-      }
-      default:
-        return -1;
-    }
-  };
+  auto clock = std::make_shared<kv::testing::SteppingClock>(0.0, step);
+  p.frameStarted = [clock] { clock->FrameStarted(); };
+  p.frameTimer = [clock](int command) { return clock->Command(command); };
   return p;
 }
 
