@@ -9,6 +9,9 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
+
+#include "math/vec3.h"
 
 namespace kv {
 
@@ -37,9 +40,8 @@ struct ColourValue {
   float r = 0, g = 0, b = 0, a = 0;
 };
 
-struct Vector3f {
-  float x = 0, y = 0, z = 0;
-};
+// The device's name for the system's one 3-vector (math/vec3.h): the same three floats.
+using Vector3f = Vec3;
 
 // 4x4 float matrix, row-vector convention (v' = v * M, translation in row 3).
 struct Matrix {
@@ -208,6 +210,15 @@ enum D3DRENDERSTATETYPE : std::int32_t {
   D3DRS_AMBIENTMATERIALSOURCE = 147,
   D3DRS_EMISSIVEMATERIALSOURCE = 148,
 };
+
+// The word a float render state (D3DRS_FOGSTART, D3DRS_FOGEND) holds: the float's bits.
+inline std::uint32_t FloatBits(float f) {
+  std::uint32_t bits;
+  static_assert(sizeof bits == sizeof f, "float state values are 32 bits");
+  std::memcpy(&bits, &f, sizeof bits);
+  return bits;
+}
+
 constexpr int kRenderStateCount = 256;  // render-state values index a table of this size
 
 enum D3DSHADEMODE : std::uint32_t { D3DSHADE_FLAT = 1, D3DSHADE_GOURAUD = 2 };

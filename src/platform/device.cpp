@@ -12,12 +12,6 @@ namespace kv {
 
 namespace {
 
-std::uint32_t FloatBits(float f) {
-  std::uint32_t u;
-  std::memcpy(&u, &f, 4);
-  return u;
-}
-
 const char* PrimitiveTypeName(D3DPRIMITIVETYPE t) {
   switch (t) {
     case D3DPT_POINTLIST: return "D3DPT_POINTLIST";
@@ -266,17 +260,28 @@ Result Device::SetViewport(const D3DVIEWPORT8& viewport) {
 Result Device::CreateTexture(std::uint32_t width, std::uint32_t height, std::uint32_t levels,
                              std::uint32_t, D3DFORMAT format, D3DPOOL pool,
                              std::unique_ptr<Texture>* out) {
-  if (!out || width == 0 || height == 0 || width > 16384 || height > 16384)
+  if (!out || width == 0 || height == 0 || width > kMaxTextureSide || height > kMaxTextureSide)
     return D3DERR_INVALIDCALL;
-  *out = std::make_unique<Texture>(width, height, levels, format, pool);
-  return S_OK;
+  *out = MakeTexture(width, height, levels, format, pool);
+  return *out ? S_OK : E_OUTOFMEMORY;
 }
 
 Result Device::CreateVertexBuffer(std::uint32_t length, std::uint32_t usage, std::uint32_t fvf,
                                   D3DPOOL pool, std::unique_ptr<VertexBuffer>* out) {
   if (!out || length == 0) return D3DERR_INVALIDCALL;
-  *out = std::make_unique<VertexBuffer>(length, usage, fvf, pool);
-  return S_OK;
+  *out = MakeVertexBuffer(length, usage, fvf, pool);
+  return *out ? S_OK : E_OUTOFMEMORY;
+}
+
+std::unique_ptr<Texture> Device::MakeTexture(std::uint32_t width, std::uint32_t height,
+                                             std::uint32_t levels, D3DFORMAT format,
+                                             D3DPOOL pool) {
+  return std::make_unique<Texture>(width, height, levels, format, pool);
+}
+
+std::unique_ptr<VertexBuffer> Device::MakeVertexBuffer(std::uint32_t length, std::uint32_t usage,
+                                                       std::uint32_t fvf, D3DPOOL pool) {
+  return std::make_unique<VertexBuffer>(length, usage, fvf, pool);
 }
 
 Result Device::DrawPrimitive(D3DPRIMITIVETYPE type, std::uint32_t startVertex,

@@ -99,11 +99,13 @@ class Device {
   const DeviceState& State() const { return state_; }
 
   // ---- Resources ----
-  virtual Result CreateTexture(std::uint32_t width, std::uint32_t height, std::uint32_t levels,
-                               std::uint32_t usage, D3DFORMAT format, D3DPOOL pool,
-                               std::unique_ptr<Texture>* out);
-  virtual Result CreateVertexBuffer(std::uint32_t length, std::uint32_t usage, std::uint32_t fvf,
-                                    D3DPOOL pool, std::unique_ptr<VertexBuffer>* out);
+  // The arguments are checked here, once for every back end (an output, sides of 1 to
+  // kMaxTextureSide, a length); the back end only makes the object (MakeTexture).
+  Result CreateTexture(std::uint32_t width, std::uint32_t height, std::uint32_t levels,
+                       std::uint32_t usage, D3DFORMAT format, D3DPOOL pool,
+                       std::unique_ptr<Texture>* out);
+  Result CreateVertexBuffer(std::uint32_t length, std::uint32_t usage, std::uint32_t fvf,
+                            D3DPOOL pool, std::unique_ptr<VertexBuffer>* out);
 
   // ---- Drawing (front resolves the vertices, back end rasterizes) ----
   Result DrawPrimitive(D3DPRIMITIVETYPE type, std::uint32_t startVertex,
@@ -138,6 +140,14 @@ class Device {
                          std::uint32_t* height) = 0;
 
  protected:
+  // The back end's texture and vertex-buffer objects, for arguments already checked;
+  // plain CPU-side storage unless the back end mirrors them elsewhere.
+  virtual std::unique_ptr<Texture> MakeTexture(std::uint32_t width, std::uint32_t height,
+                                               std::uint32_t levels, D3DFORMAT format,
+                                               D3DPOOL pool);
+  virtual std::unique_ptr<VertexBuffer> MakeVertexBuffer(std::uint32_t length,
+                                                         std::uint32_t usage, std::uint32_t fvf,
+                                                         D3DPOOL pool);
   virtual Result Draw(const DrawCall& call) = 0;
   virtual Result PresentFrame() = 0;
   virtual Result ClearTargets(std::uint32_t flags, ArgbColour colour, float z,

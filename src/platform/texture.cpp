@@ -29,8 +29,8 @@ Texture::Texture(std::uint32_t width, std::uint32_t height, std::uint32_t levels
   }
 }
 
-bool Texture::HasAlpha() const {
-  switch (format_) {
+bool FormatHasAlpha(D3DFORMAT format) {
+  switch (format) {
     case D3DFMT_A8R8G8B8:
     case D3DFMT_A1R5G5B5:
     case D3DFMT_A4R4G4B4:
@@ -41,6 +41,10 @@ bool Texture::HasAlpha() const {
     default:
       return false;
   }
+}
+
+bool Texture::HasAlpha() const {
+  return FormatHasAlpha(format_);
 }
 
 Result Texture::LockRect(std::uint32_t level, D3DLOCKED_RECT* out, std::uint32_t) {

@@ -58,6 +58,12 @@ class Texture {
   std::uint64_t revision_ = 1;
 };
 
+// Whether a texture or back-buffer format stores alpha; without it, alpha reads as 255.
+bool FormatHasAlpha(D3DFORMAT format);
+
+// The longest side a texture may have on any device.
+constexpr std::uint32_t kMaxTextureSide = 16384;
+
 // Full mip chain length for a size (1x1 is the last level).
 std::uint32_t FullMipCount(std::uint32_t width, std::uint32_t height);
 

@@ -1,8 +1,6 @@
 // Scene director: see scene_director.h.
 #include "scene/scene_director.h"
 
-#include <cstring>
-
 #include "app/framework_utils.h"
 #include "platform/d3dx/d3dx_math.h"
 #include "platform/device.h"
@@ -16,13 +14,6 @@ constexpr float kMaxStep = 0.05f;  // a long frame moves nothing further than th
 
 Vector3f ToDevice(const Vec3& v) {
   return {v.x, v.y, v.z};
-}
-
-std::uint32_t FloatBits(float f) {
-  std::uint32_t bits;
-  static_assert(sizeof bits == sizeof f, "float state values are 32 bits");
-  std::memcpy(&bits, &f, sizeof bits);
-  return bits;
 }
 
 // The fixed render setup every reload leaves behind; the frame draw relies on it.

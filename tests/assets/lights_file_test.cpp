@@ -12,9 +12,6 @@ namespace kv {
 bool operator==(const ColourValue& a, const ColourValue& b) {
   return a.r == b.r && a.g == b.g && a.b == b.b && a.a == b.a;
 }
-bool operator==(const Vector3f& a, const Vector3f& b) {
-  return a.x == b.x && a.y == b.y && a.z == b.z;
-}
 
 namespace {
 

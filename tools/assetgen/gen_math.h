@@ -1,55 +1,22 @@
 // Small vector and random helpers for the asset generator.
 //
-// The generator keeps its own tiny value types so it builds independently of the
-// system's math module; nothing here touches files or devices. Randomness is a
-// value (a seeded hash), so every run writes the same bytes.
+// The generator's own additions to the system's math module (vector helpers, a
+// rotation matrix, easing curves); nothing here touches files or devices.
+// Randomness is a value (a seeded hash), so every run writes the same bytes.
 #pragma once
 
 #include <cmath>
 #include <cstdint>
 
+#include "math/vec3.h"
+
 namespace kv::assetgen {
 
 constexpr float kPi = 3.14159265358979f;
 
-struct V3 {
-  float x = 0, y = 0, z = 0;
-  V3() = default;
-  constexpr V3(float x_, float y_, float z_) : x(x_), y(y_), z(z_) {}
-  V3 operator+(const V3& o) const { return {x + o.x, y + o.y, z + o.z}; }
-  V3 operator-(const V3& o) const { return {x - o.x, y - o.y, z - o.z}; }
-  V3 operator*(float s) const { return {x * s, y * s, z * s}; }
-  V3 operator/(float s) const { return {x / s, y / s, z / s}; }
-  V3 operator-() const { return {-x, -y, -z}; }
-  V3& operator+=(const V3& o) {
-    x += o.x;
-    y += o.y;
-    z += o.z;
-    return *this;
-  }
-  V3& operator-=(const V3& o) {
-    x -= o.x;
-    y -= o.y;
-    z -= o.z;
-    return *this;
-  }
-  V3& operator*=(float s) {
-    x *= s;
-    y *= s;
-    z *= s;
-    return *this;
-  }
-};
+// The system's vector (math/vec3.h), under the short name the shape code uses.
+using V3 = Vec3;
 
-inline float Dot(const V3& a, const V3& b) {
-  return a.x * b.x + a.y * b.y + a.z * b.z;
-}
-inline V3 Cross(const V3& a, const V3& b) {
-  return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
-}
-inline float Length(const V3& a) {
-  return std::sqrt(Dot(a, a));
-}
 inline V3 Normalized(const V3& a) {
   float l = Length(a);
   return l > 1e-12f ? a / l : V3(0, 0, 1);

@@ -26,23 +26,9 @@ Matrix* MatrixPerspectiveFovLH(Matrix* out, float fovY, float aspect, float zn, 
   return out;
 }
 
-namespace {
-
-Vector3f Sub(const Vector3f& a, const Vector3f& b) {
-  return {a.x - b.x, a.y - b.y, a.z - b.z};
-}
-Vector3f Cross(const Vector3f& a, const Vector3f& b) {
-  return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
-}
-float Dot(const Vector3f& a, const Vector3f& b) {
-  return a.x * b.x + a.y * b.y + a.z * b.z;
-}
-
-}  // namespace
-
 Matrix* MatrixLookAtLH(Matrix* out, const Vector3f& eye, const Vector3f& at, const Vector3f& up) {
   Vector3f z, x, y;
-  Vec3Normalize(&z, Sub(at, eye));
+  Vec3Normalize(&z, at - eye);
   Vec3Normalize(&x, Cross(up, z));
   y = Cross(z, x);
   Matrix r{};

@@ -104,10 +104,7 @@ struct PositionHash {
   }
 };
 std::uint32_t Bits(float f) {
-  if (f == 0.0f) f = 0.0f;  // -0 and +0 are the same place
-  std::uint32_t b;
-  std::memcpy(&b, &f, 4);
-  return b;
+  return FloatBits(f == 0.0f ? 0.0f : f);  // -0 and +0 are the same place
 }
 
 }  // namespace

@@ -14,10 +14,6 @@ namespace {
 
 constexpr std::uint32_t kPresentIntervalImmediate = 0x80000000u;
 
-bool FormatHasAlpha(D3DFORMAT f) {
-  return f == D3DFMT_A8R8G8B8 || f == D3DFMT_A1R5G5B5 || f == D3DFMT_A4R4G4B4;
-}
-
 Result Build(SDL_Window* window, const D3DPRESENT_PARAMETERS& params, bool ownsWindow,
              bool ownsVideo, std::unique_ptr<Device>* out, std::string* why) {
   SDL_GLContext context = CreateFixedFunctionContext(window, why);
@@ -228,13 +224,10 @@ bool GlDevice::ReadFrame(std::vector<std::uint32_t>* argb, std::uint32_t* width,
   return true;
 }
 
-Result GlDevice::CreateTexture(std::uint32_t width, std::uint32_t height, std::uint32_t levels,
-                               std::uint32_t, D3DFORMAT format, D3DPOOL pool,
-                               std::unique_ptr<Texture>* out) {
-  if (!out || width == 0 || height == 0 || width > 16384 || height > 16384)
-    return D3DERR_INVALIDCALL;
-  *out = std::make_unique<GlTexture>(textures_, width, height, levels, format, pool);
-  return S_OK;
+std::unique_ptr<Texture> GlDevice::MakeTexture(std::uint32_t width, std::uint32_t height,
+                                               std::uint32_t levels, D3DFORMAT format,
+                                               D3DPOOL pool) {
+  return std::make_unique<GlTexture>(textures_, width, height, levels, format, pool);
 }
 
 }  // namespace kv

@@ -36,9 +36,9 @@ class GlDevice : public Device {
   Result TestCooperativeLevel() override;
   bool ReadFrame(std::vector<std::uint32_t>* argb, std::uint32_t* width,
                  std::uint32_t* height) override;
-  Result CreateTexture(std::uint32_t width, std::uint32_t height, std::uint32_t levels,
-                       std::uint32_t usage, D3DFORMAT format, D3DPOOL pool,
-                       std::unique_ptr<Texture>* out) override;
+  std::unique_ptr<Texture> MakeTexture(std::uint32_t width, std::uint32_t height,
+                                       std::uint32_t levels, D3DFORMAT format,
+                                       D3DPOOL pool) override;
 
  protected:
   Result Draw(const DrawCall& call) override;

@@ -28,10 +28,6 @@ constexpr std::size_t kMaxPendingPrimitives = 1 << 20;
 constexpr std::uint32_t kVertexChunk = 1024;
 constexpr std::uint32_t kPrimitiveChunk = 512;
 
-bool FormatHasAlpha(D3DFORMAT f) {
-  return f == D3DFMT_A8R8G8B8 || f == D3DFMT_A1R5G5B5 || f == D3DFMT_A4R4G4B4;
-}
-
 class RefDevice;
 
 // Lets textures made by the device flush its pending work before their texels go.
@@ -94,13 +90,10 @@ class RefDevice : public Device {
     return true;
   }
 
-  Result CreateTexture(std::uint32_t width, std::uint32_t height, std::uint32_t levels,
-                       std::uint32_t usage, D3DFORMAT format, D3DPOOL pool,
-                       std::unique_ptr<Texture>* out) override {
-    if (!out || width == 0 || height == 0 || width > 16384 || height > 16384)
-      return D3DERR_INVALIDCALL;
-    *out = std::make_unique<RefTexture>(link_, width, height, levels, format, pool);
-    return S_OK;
+  std::unique_ptr<Texture> MakeTexture(std::uint32_t width, std::uint32_t height,
+                                       std::uint32_t levels, D3DFORMAT format,
+                                       D3DPOOL pool) override {
+    return std::make_unique<RefTexture>(link_, width, height, levels, format, pool);
   }
 
   bool ProfileNextFrame(FrameProfile* out) override {

@@ -39,7 +39,7 @@ LightSetup PrepareLights(const DeviceState& state) {
     out.ambient = l.ambient;
     out.position = TransformPoint(Vec3{l.position.x, l.position.y, l.position.z}, view);
     out.direction =
-        Normalize(TransformDirection(Vec3{l.direction.x, l.direction.y, l.direction.z}, view));
+        UnitOrZero(TransformDirection(Vec3{l.direction.x, l.direction.y, l.direction.z}, view));
     out.range = l.range;
     out.a0 = l.attenuation0;
     out.a1 = l.attenuation1;
@@ -56,7 +56,7 @@ void LightVertex(const LightSetup& setup, const VertexMaterial& m, Vec3 position
                  ColourValue* diffuseOut, ColourValue* specularOut) {
   float ar = setup.globalAmbient.r, ag = setup.globalAmbient.g, ab = setup.globalAmbient.b;
   float dr = 0, dg = 0, db = 0, sr = 0, sg = 0, sb = 0;
-  const Vec3 toEye = setup.localViewer ? Normalize(position * -1.0f) : Vec3{0, 0, -1};
+  const Vec3 toEye = setup.localViewer ? UnitOrZero(position * -1.0f) : Vec3{0, 0, -1};
   for (const LightSetup::Light& l : setup.lights) {
     Vec3 toLight;
     float scale = 1.0f;  // attenuation times spot factor
@@ -92,7 +92,7 @@ void LightVertex(const LightSetup& setup, const VertexMaterial& m, Vec3 position
       dg += l.diffuse.g * nl * scale;
       db += l.diffuse.b * nl * scale;
       if (setup.specular) {
-        const Vec3 h = Normalize(toEye + toLight);
+        const Vec3 h = UnitOrZero(toEye + toLight);
         const float nh = Dot(normal, h);
         if (nh > 0) {
           const float p = DetPow(nh, m.power) * scale;

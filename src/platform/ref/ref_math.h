@@ -73,26 +73,9 @@ inline Matrix Multiply(const Matrix& a, const Matrix& b) {
   return r;
 }
 
-struct Vec3 {
-  float x = 0, y = 0, z = 0;
-};
-
-inline Vec3 operator+(Vec3 a, Vec3 b) {
-  return {a.x + b.x, a.y + b.y, a.z + b.z};
-}
-inline Vec3 operator-(Vec3 a, Vec3 b) {
-  return {a.x - b.x, a.y - b.y, a.z - b.z};
-}
-inline Vec3 operator*(Vec3 a, float s) {
-  return {a.x * s, a.y * s, a.z * s};
-}
-inline float Dot(Vec3 a, Vec3 b) {
-  return a.x * b.x + a.y * b.y + a.z * b.z;
-}
-inline float Length(Vec3 a) {
-  return std::sqrt(Dot(a, a));
-}
-inline Vec3 Normalize(Vec3 a) {
+// The system's vector (math/vec3.h). Its Normalize keeps a length floor; the lighting
+// here wants the exact unit vector (a multiply by 1 / length) and zero for zero.
+inline Vec3 UnitOrZero(Vec3 a) {
   const float l = Length(a);
   return l > 0 ? a * (1.0f / l) : Vec3{};
 }

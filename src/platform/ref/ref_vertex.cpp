@@ -163,7 +163,7 @@ void ProcessVertices(const DrawCall& call, const DeviceState& state, const std::
       const Vec3 n{ReadFloat(src + layout.normal), ReadFloat(src + layout.normal + 4),
                    ReadFloat(src + layout.normal + 8)};
       normal = TransformDirection(n, normalMatrix);
-      if (normalize) normal = Normalize(normal);
+      if (normalize) normal = UnitOrZero(normal);
     }
     const Vec3 position = TransformPoint(Vec3{x, y, z}, worldView);
     const ColourValue* vd = hasDiffuse ? &diffuse : nullptr;

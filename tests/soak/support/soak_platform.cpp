@@ -104,20 +104,16 @@ class StillInput : public InputSystem {
 
 }  // namespace
 
-Result NullDevice::CreateTexture(std::uint32_t width, std::uint32_t height, std::uint32_t levels,
-                                 std::uint32_t, D3DFORMAT format, D3DPOOL pool,
-                                 std::unique_ptr<Texture>* out) {
-  if (!out || width == 0 || height == 0 || width > 16384 || height > 16384)
-    return D3DERR_INVALIDCALL;
-  *out = std::make_unique<CountedTexture>(width, height, levels, format, pool, counts_);
-  return S_OK;
+std::unique_ptr<Texture> NullDevice::MakeTexture(std::uint32_t width, std::uint32_t height,
+                                                 std::uint32_t levels, D3DFORMAT format,
+                                                 D3DPOOL pool) {
+  return std::make_unique<CountedTexture>(width, height, levels, format, pool, counts_);
 }
 
-Result NullDevice::CreateVertexBuffer(std::uint32_t length, std::uint32_t usage, std::uint32_t fvf,
-                                      D3DPOOL pool, std::unique_ptr<VertexBuffer>* out) {
-  if (!out || length == 0) return D3DERR_INVALIDCALL;
-  *out = std::make_unique<CountedVertexBuffer>(length, usage, fvf, pool, counts_);
-  return S_OK;
+std::unique_ptr<VertexBuffer> NullDevice::MakeVertexBuffer(std::uint32_t length,
+                                                           std::uint32_t usage, std::uint32_t fvf,
+                                                           D3DPOOL pool) {
+  return std::make_unique<CountedVertexBuffer>(length, usage, fvf, pool, counts_);
 }
 
 AppPlatform MakeSoakPlatform(std::shared_ptr<SoakPlatformLog> log, double step) {

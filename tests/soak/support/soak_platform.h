@@ -30,11 +30,11 @@ class NullDevice : public RecordingDevice {
       : RecordingDevice(params, type), counts_(std::move(counts)) {
     SetCallLog(nullptr);  // the recording device's call log would grow every frame
   }
-  Result CreateTexture(std::uint32_t width, std::uint32_t height, std::uint32_t levels,
-                       std::uint32_t usage, D3DFORMAT format, D3DPOOL pool,
-                       std::unique_ptr<Texture>* out) override;
-  Result CreateVertexBuffer(std::uint32_t length, std::uint32_t usage, std::uint32_t fvf,
-                            D3DPOOL pool, std::unique_ptr<VertexBuffer>* out) override;
+  std::unique_ptr<Texture> MakeTexture(std::uint32_t width, std::uint32_t height,
+                                       std::uint32_t levels, D3DFORMAT format,
+                                       D3DPOOL pool) override;
+  std::unique_ptr<VertexBuffer> MakeVertexBuffer(std::uint32_t length, std::uint32_t usage,
+                                                 std::uint32_t fvf, D3DPOOL pool) override;
   std::uint64_t drawCalls = 0;
 
  protected:
