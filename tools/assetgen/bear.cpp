@@ -19,10 +19,10 @@ V3 B(float f, float s, float u) {
   return V3(-f, s, u);
 }
 
-enum Material { kFur, kDark, kMouth, kTongue, kScarf };
-const char* const kTextureNames[] = {"bear_fur.tga", "bear_dark.tga", "bear_mouth.tga",
-                                     "bear_tongue.tga", "bear_scarf.tga"};
-const int kTextureSizes[][2] = {{256, 256}, {16, 16}, {16, 16}, {16, 16}, {64, 64}};
+enum Material { kFur, kDark, kMouth, kTongue, kScarf, kGlint };
+const char* const kTextureNames[] = {"bear_fur.tga",    "bear_dark.tga",  "bear_mouth.tga",
+                                     "bear_tongue.tga", "bear_scarf.tga", "bear_glint.tga"};
+const int kTextureSizes[][2] = {{256, 256}, {16, 16}, {16, 16}, {16, 16}, {64, 64}, {16, 16}};
 
 struct BearRig {
   Rig rig;
@@ -77,16 +77,17 @@ void AddBody(SdfModel* m, const BearRig& r, float skullShrink) {
   m->Ellipsoid(B(-21.5, 0, 24.5), V3(2.3f, 2.1f, 2.3f), 1.5f, r.tail, kFur);
 }
 
-enum class Muzzle { kClosed, kOpen, kTongue };
+enum class Muzzle { kClosed, kOpen };
 
 const V3 kJawHinge = B(26.5, 0, 20.6);
+const float kJawOpen = 0.42f;
 
 V3 JawPoint(const V3& p, float angle) {
   return kJawHinge + AxisAngle(V3(0, 1, 0), -angle) * (p - kJawHinge);
 }
 
 void AddMuzzle(SdfModel* m, const BearRig& r, Muzzle kind) {
-  float jaw = kind == Muzzle::kOpen ? 0.55f : (kind == Muzzle::kTongue ? 0.16f : 0.0f);
+  float jaw = kind == Muzzle::kOpen ? kJawOpen : 0.0f;
   m->Ellipsoid(B(26.5, 0, 22.8), V3(5.6f, 4.7f, 4.4f), 0, r.head, kFur);
   // Upper snout: a long straight wedge with a slightly dropped tip.
   m->Cone(B(27.5, 0, 22.6), 4.1f, B(34.4, 0, 20.7), 2.1f, 2.0f, r.head, kFur);
@@ -94,51 +95,127 @@ void AddMuzzle(SdfModel* m, const BearRig& r, Muzzle kind) {
   // Lower jaw, turned about its hinge when the mouth opens.
   m->Cone(JawPoint(B(27.8, 0, 19.6), jaw), 2.8f, JawPoint(B(33.4, 0, 18.9), jaw), 1.5f, 1.2f,
           r.head, kFur);
-  m->Ellipsoid(B(36.0, 0, 21.05f), V3(1.25f, 1.6f, 1.15f), 0.45f, r.head, kDark);  // nose
+  // The nose pad: wide, flat and melted into the snout's tip, so it reads as the end of
+  // the snout, not a ball stuck on it.
   if (kind == Muzzle::kOpen) {
     Primitive cavity;
     cavity.kind = Primitive::kEllipsoid;
-    cavity.a = B(30.4, 0, 19.4);
-    cavity.radii = V3(3.6f, 2.3f, 1.2f);
-    cavity.rot = AxisAngle(V3(0, 1, 0), -0.28f);
+    cavity.a = B(31.0, 0, 19.5);
+    cavity.radii = V3(3.4f, 2.0f, 1.05f);
+    cavity.rot = AxisAngle(V3(0, 1, 0), -0.22f);
     cavity.blend = 0.3f;
     cavity.bone = r.head;
     cavity.material = kMouth;
     m->Add(cavity);
-  }
-  if (kind == Muzzle::kTongue) {
-    m->Ellipsoid(B(36.4, 0, 18.75), V3(1.7f, 1.25f, 0.45f), 0.2f, r.head, kTongue);
+    // The tongue lies in the lower jaw, its tip curled up behind the front teeth.
+    m->Ellipsoid(JawPoint(B(31.6, 0, 19.35), jaw), V3(2.3f, 1.2f, 0.45f), 0.3f, r.head, kTongue,
+                 AxisAngle(V3(0, 1, 0), 0.22f));
   }
   m->ClipPlane(B(25.0, 0, 0), V3(1, 0, 0));
 }
 
-// The black lip line: a thin tube laid along the mouth on the muzzle's surface (and,
-// with the mouth open, along the jaw), plus the short line down from the nose.
-void AddLips(const SdfModel& muzzle, const BearRig& r, Muzzle kind, SdfModel* lips) {
-  float jaw = kind == Muzzle::kOpen ? 0.55f : (kind == Muzzle::kTongue ? 0.16f : 0.0f);
-  auto lipU = [](float f) { return 19.75f + (35 - f) * 0.09f; };
-  auto chain = [&](bool lower) {
-    for (int side = 0; side < 2; ++side) {
-      float k = side == 0 ? 1.f : -1.f;
-      V3 prev;
-      for (int i = 0; i <= 12; ++i) {
-        float f = Mix(28.6f, 35.4f, i / 12.0f);
-        // Toward the tip the line wraps round the front of the muzzle.
-        float wrap = SmoothStep(33.0f, 35.4f, f);
-        V3 start = B(f - 2.0f * wrap, 0, lipU(f) + (lower ? 0 : 0.25f * (jaw > 0)));
-        if (lower) start = JawPoint(start, jaw);
-        V3 dir = Normalized(B(wrap * 1.0f, k * (1 - 0.6f * wrap), 0));
-        V3 p = SnapToSurface(muzzle, start, dir) - dir * 0.05f;
-        if (i > 0) lips->Cone(prev, 0.32f, p, 0.32f, 0.15f, r.head, kDark);
-        prev = p;
-      }
+// The nose pad: a flat dark cap that rises only a little out of the snout's tip, so its
+// edge is the smooth curve where it meets the fur and it reads as the end of the snout.
+Mesh NoseMesh(const BearRig& r) {
+  SdfModel m;
+  m.Ellipsoid(B(35.45f, 0, 21.2f), V3(1.2f, 1.75f, 1.25f), 0, r.head, kDark,
+              AxisAngle(V3(0, 1, 0), 0.3f));
+  m.Ellipsoid(B(35.8f, 0, 20.35f), V3(0.7f, 0.75f, 0.6f), 0.5f, r.head, kDark);
+  return Polygonise(m, B(37.5f, -2.5f, 19), B(33.5f, 2.5f, 23), 220, 0.1f);
+}
+
+// A round tube through the points, built directly rather than polygonised: thin dark lines
+// stay smooth and even at any size.
+Mesh TubeMesh(const std::vector<V3>& pts, float radius, int bone, int material) {
+  Mesh m;
+  const int sides = 6;
+  std::vector<int> rings;
+  V3 side0 = V3(0, 0, 1);
+  for (std::size_t i = 0; i < pts.size(); ++i) {
+    V3 t = Normalized(pts[std::min(i + 1, pts.size() - 1)] - pts[i == 0 ? 0 : i - 1]);
+    V3 a = Normalized(Cross(t, std::fabs(Dot(t, side0)) > 0.9f ? V3(1, 0, 0) : side0));
+    V3 b = Cross(t, a);
+    // Thinner at the ends, so a line tapers off instead of stopping bluntly.
+    float end = std::min(i, pts.size() - 1 - i);
+    float rr = radius * (end == 0 ? 0.45f : (end == 1 ? 0.8f : 1.0f));
+    rings.push_back(static_cast<int>(m.pos.size()));
+    for (int k = 0; k < sides; ++k) {
+      float ang = 2 * kPi * k / sides;
+      V3 n = a * std::cos(ang) + b * std::sin(ang);
+      m.AddVertex(pts[i] + n * rr, n, 0, 0, bone);
     }
+  }
+  auto tri = [&](int i0, int i1, int i2, const V3& out) {
+    V3 c = Cross(m.pos[i1] - m.pos[i0], m.pos[i2] - m.pos[i0]);
+    if (Dot(c, out) < 0) std::swap(i1, i2);
+    m.AddTri(i0, i1, i2, material);
   };
-  chain(false);
-  if (jaw > 0.05f) chain(true);
-  V3 top = SnapToSurface(muzzle, B(34.0f, 0, 20.8f), B(1, 0, -0.15f));
-  V3 bottom = SnapToSurface(muzzle, B(34.0f, 0, lipU(35.4f)), B(1, 0, 0));
-  lips->Cone(top, 0.25f, bottom, 0.3f, 0.1f, r.head, kDark);
+  for (std::size_t i = 0; i + 1 < rings.size(); ++i)
+    for (int k = 0; k < sides; ++k) {
+      int a0 = rings[i] + k, a1 = rings[i] + (k + 1) % sides;
+      int b0 = rings[i + 1] + k, b1 = rings[i + 1] + (k + 1) % sides;
+      tri(a0, b0, a1, m.nrm[a0] + m.nrm[a1]);
+      tri(a1, b0, b1, m.nrm[a1] + m.nrm[b1]);
+    }
+  for (int e = 0; e < 2; ++e) {
+    int ring = e == 0 ? rings.front() : rings.back();
+    V3 c = e == 0 ? pts.front() : pts.back();
+    V3 out = Normalized(e == 0 ? pts.front() - pts[1] : pts.back() - pts[pts.size() - 2]);
+    for (int k = 1; k + 1 < sides; ++k) tri(ring, ring + k, ring + k + 1, out);
+    (void)c;
+  }
+  return m;
+}
+
+// Points along a path over the surface: each lies where the ray from inside[i] along
+// dir[i] leaves the solid, less `sink` (so a line sits half in the fur).
+std::vector<V3> SurfacePath(const SdfModel& solid, const std::vector<V3>& inside,
+                            const std::vector<V3>& dirs, float sink) {
+  std::vector<V3> out;
+  for (std::size_t i = 0; i < inside.size(); ++i) {
+    V3 d = Normalized(dirs[i]);
+    out.push_back(SnapToSurface(solid, inside[i], d) - d * sink);
+  }
+  return out;
+}
+
+// The black lip line: from under the nose a short line down, then along each side of the
+// mouth in a gentle curve up toward the cheek; with the mouth open, the jaw's edge too.
+Mesh LipLines(const SdfModel& muzzle, const BearRig& r, Muzzle kind) {
+  float jaw = kind == Muzzle::kOpen ? kJawOpen : 0.0f;
+  const float radius = 0.24f;
+  // Height of the mouth line along the snout: level under the nose, rising at the corner.
+  auto lipU = [](float f) { return 19.5f + 0.6f * SmoothStep(34.5f, 28.6f, f); };
+  Mesh out;
+  // The short line from the nose pad down to the mouth, where both sides of the mouth meet.
+  std::vector<V3> inside, dirs;
+  for (int i = 0; i <= 4; ++i) {
+    inside.push_back(B(32.0f, 0, Mix(20.3f, lipU(36.0f) - 0.12f, i / 4.0f)));
+    dirs.push_back(B(1, 0, 0));
+  }
+  std::vector<V3> philtrum = SurfacePath(muzzle, inside, dirs, radius * 0.35f);
+  out.Append(TubeMesh(philtrum, radius * 0.9f, r.head, kDark));
+  auto side = [&](bool lower, float k) {
+    std::vector<V3> inside, dirs;
+    const int n = 12;
+    for (int i = 0; i <= n; ++i) {
+      // Denser toward the tip, where the line turns round the front of the muzzle.
+      float t = i / float(n);
+      float f = Mix(35.8f, 28.6f, t * (0.55f + 0.45f * t));
+      V3 start = B(f, 0, lipU(f) + (lower ? -0.35f : 0.0f));
+      if (lower) start = JawPoint(start, jaw);
+      inside.push_back(start);
+      dirs.push_back(B(0, k, -0.25f));
+    }
+    std::vector<V3> line = SurfacePath(muzzle, inside, dirs, radius * 0.35f);
+    if (!lower) line.insert(line.begin(), philtrum.back());
+    out.Append(TubeMesh(line, radius, r.head, kDark));
+  };
+  for (float k : {1.f, -1.f}) {
+    side(false, k);
+    if (jaw > 0.05f) side(true, k);
+  }
+  return out;
 }
 
 // ---- Texture coordinates and textures ----
@@ -466,7 +543,7 @@ MdlClipDesc WaveClip(const BearRig& r) {
 
 std::vector<MdlTextureDesc> Textures() {
   std::vector<MdlTextureDesc> t;
-  for (int i = 0; i < 5; ++i) {
+  for (int i = 0; i < 6; ++i) {
     MdlTextureDesc s;
     s.name = kTextureNames[i];
     s.width = kTextureSizes[i][0];
@@ -488,97 +565,103 @@ void PlainUv(Mesh* m, int material) {
   }
 }
 
+// Rotation whose local Z axis is `axis` (X and Y anywhere across it).
+M3 AxisFrame(const V3& axis) {
+  V3 z = Normalized(axis);
+  V3 x = Normalized(Cross(V3(0, 0, 1), z));
+  V3 y = Cross(z, x);
+  M3 r;
+  for (int i = 0; i < 3; ++i) {
+    r.m[i][0] = (&x.x)[i];
+    r.m[i][1] = (&y.x)[i];
+    r.m[i][2] = (&z.x)[i];
+  }
+  return r;
+}
+
+// Eyes set where the snout meets the brow, turned well to the front so they read from the
+// camera ahead: dark, slightly almond, with a small catch-light. Closed, a fur lid covers
+// each and a dark lash line curves across it.
 Mesh EyeMesh(const BearRig& r, const SdfModel& head, bool closed) {
-  int state = closed ? 2 : 0;
   SdfModel m;
-  float mid = 0;
+  std::vector<std::vector<V3>> lashes;
+  const float radius = 0.78f;
   for (int s = 0; s < 2; ++s) {
     float k = s == 0 ? 1.f : -1.f;
-    V3 centre = B(29.0f, 0.9f * k, 23.6f);
-    V3 dir = Normalized(V3(-0.4f, 1.0f * k, 0.38f));
-    V3 surf = SnapToSurface(head, centre, dir);
-    V3 eye = surf - dir * 0.25f;
-    mid = eye.z;
-    float radius = 0.6f;
-    m.Ellipsoid(eye, V3(radius, radius, radius), 0, r.head, kDark);
-    if (state == 1) {
-      // Upper lid over the top half of the eye.
-      Primitive lid;
-      lid.kind = Primitive::kEllipsoid;
-      lid.a = eye + V3(0, 0, 0.12f);
-      lid.radii = V3(radius + 0.12f, radius + 0.12f, radius + 0.08f);
-      lid.blend = 0;
-      lid.bone = r.head;
-      lid.material = kFur;
-      // Keep only the lid's upper part by intersecting with a slab through the eye.
-      m.Add(lid);
-    } else if (state == 2) {
-      m.Ellipsoid(eye, V3(radius + 0.12f, radius + 0.12f, radius + 0.1f), 0, r.head, kFur);
+    V3 dir = Normalized(B(0.8f, 0.75f * k, 0.42f));
+    V3 surf = SnapToSurface(head, B(29.2f, 1.15f * k, 23.3f), dir);
+    V3 eye = surf - dir * 0.32f;
+    M3 frame = AxisFrame(dir);
+    m.Ellipsoid(eye, V3(radius * 1.12f, radius * 0.92f, 0.5f), 0, r.head, kDark, frame);
+    if (closed) {
+      m.Ellipsoid(eye + dir * 0.05f, V3(radius * 1.25f, radius * 1.1f, 0.6f), 0.15f, r.head, kFur,
+                  frame);
+      // The lash line: a shallow downward curve across the lid.
+      V3 across = frame * V3(1, 0, 0), up = frame * V3(0, 1, 0);
+      std::vector<V3> inside, dirs;
+      for (int i = 0; i <= 8; ++i) {
+        float t = i / 8.0f * 2 - 1;
+        inside.push_back(eye + across * (t * radius * 1.05f) + up * (-0.25f * (1 - t * t)) -
+                         dir * 0.4f);
+        dirs.push_back(dir);
+      }
+      lashes.push_back(inside);
+      lashes.back() = SurfacePath(m, inside, dirs, 0.08f);
+    } else {
+      // Catch-light toward the sun's side and the top.
+      V3 glint = eye + dir * 0.38f + (frame * V3(0, 1, 0)) * 0.3f + B(0, -0.2f * k, 0);
+      m.Ellipsoid(glint, V3(0.17f, 0.17f, 0.17f), 0, r.head, kGlint);
     }
   }
   V3 lo = B(31.5f, -5.5f, 21.0f), hi = B(26.5f, 5.5f, 25.5f);
   Mesh mesh = Polygonise(m, V3(std::min(lo.x, hi.x), lo.y, lo.z),
-                         V3(std::max(lo.x, hi.x), hi.y, hi.z), 900, 0.1f);
-  // Lids: the part of a lid below the eye's middle is the eye itself (dark); closed lids
-  // carry a dark lash line across the middle.
-  for (Tri& t : mesh.tris) {
-    V3 c = (mesh.pos[t.a] + mesh.pos[t.b] + mesh.pos[t.c]) / 3.0f;
-    if (state == 1 && t.material == kFur && c.z < mid - 0.1f) t.material = kDark;
-    if (state == 2 && std::fabs(c.z - (mid - 0.15f)) < 0.11f) t.material = kDark;
-  }
+                         V3(std::max(lo.x, hi.x), hi.y, hi.z), 800, 0.08f);
+  for (const auto& lash : lashes) mesh.Append(TubeMesh(lash, 0.17f, r.head, kDark));
   AssignUv(&mesh);
   PlainUv(&mesh, kDark);
+  PlainUv(&mesh, kGlint);
   return mesh;
 }
 
-// The scarf: two knitted rolls that hug the body where the neck meets the shoulders
-// (points snapped onto the body's surface), and an end hanging over the chest.
+// The scarf: two knitted rolls resting on the shoulders, low and tilted so that their
+// front drops over the chest under the chin, knotted there with an end hanging down. From
+// the camera ahead it is a red collar under the head, not straps beside the face. It all
+// follows the chest: the neck bends inside it when the bear lowers its head, so it never
+// tears apart, and its back runs deep under the fur of the nape, where the neck moves most.
 Mesh ScarfMesh(const BearRig& r, const SdfModel& body) {
   SdfModel m;
-  V3 a = B(14, 0, 26), b = B(23, 0, 23.2);
-  V3 axis = Normalized(b - a);
-  V3 x = Normalized(Cross(V3(0, 1, 0), axis));
-  V3 y = Cross(axis, x);
-  const int n = 20;
+  const V3 side(0, 1, 0), down = Normalized(B(0.55f, 0, -0.84f)), up = Normalized(B(0.84f, 0, 0.55f));
+  const int n = 24;
   for (int roll = 0; roll < 2; ++roll) {
-    // Close behind the head, where the neck is slimmest: seen from the front the rolls
-    // peek out round the head instead of framing it like a hood.
-    float along = roll == 0 ? 0.6f : 0.7f;
-    V3 centre = Lerp(a, b, along);
-    float tube = roll == 0 ? 1.25f : 1.1f;
-    V3 first, prev;
+    V3 centre = B(17.2f, 0, 20.0f) + up * (roll == 0 ? 0.0f : 1.9f);
+    float tube = roll == 0 ? 1.3f : 1.1f;
+    V3 prev;
     for (int i = 0; i <= n; ++i) {
       float ang = 2 * kPi * (i % n) / n;
-      V3 dir = x * std::cos(ang) + y * std::sin(ang);
-      // Snug round the neck: where the chest swells below, the roll tucks into the fur.
-      float neckR = Mix(7.6f, 4.9f, along);
-      V3 s = SnapToSurface(body, centre, dir);
-      float reach = std::min(Length(s - centre), neckR - 0.3f);
-      // Over the top of the neck the roll sinks under the fur: seen from the front the
-      // scarf is a collar under the chin, not a ring round the head.
-      // Deep enough that the fur still covers it where the neck bends down to drink.
-      float tuck = SmoothStep(-0.2f, 0.4f, dir.z);
-      V3 p = centre + dir * (reach * (1 - 0.15f * tuck) + tube * (0.35f - 2.6f * tuck));
-      if (i > 0) m.Cone(prev, tube, p, tube, 0.6f, r.neck, kScarf);
+      float front = std::sin(ang);
+      V3 dir = side * std::cos(ang) + down * front;
+      V3 surf = SnapToSurface(body, centre, dir);
+      float tuck = SmoothStep(-0.1f, -0.55f, front);
+      V3 p = surf + Normalized(dir) * (tube * (0.3f - 3.2f * tuck));
+      if (i > 0) m.Cone(prev, tube, p, tube, 0.6f, r.chest, kScarf);
       prev = p;
     }
   }
-  // The end hangs from the front of the lower roll on the bear's right.
-  V3 knot = SnapToSurface(body, B(19.5f, 2.0f, 21.5f), B(1, 0.5f, -0.4f));
-  V3 hang = SnapToSurface(body, B(16.0f, 3.0f, 12.5f), B(1, 0.2f, 0)) + B(1.0f, 0, 0);
-  m.Ellipsoid(knot + B(0.6f, 0, 0), V3(1.4f, 1.6f, 1.4f), 0.5f, r.neck, kScarf);
-  m.Cone(knot + B(0.7f, 0, -0.5f), 1.1f, hang, 0.95f, 0.5f, r.neck, kScarf);
-  Mesh mesh = Polygonise(m, B(28, -14, 8), B(6, 14, 37), 1900, 0.25f);
+  // The knot under the chin, a little to the bear's right, and the end down the chest.
+  V3 knot = SnapToSurface(body, B(18.0f, 1.6f, 16.5f), B(1, 0.35f, -0.15f));
+  V3 hang = SnapToSurface(body, B(15.0f, 2.6f, 9.5f), B(1, 0.25f, 0)) + B(0.9f, 0, 0);
+  m.Ellipsoid(knot + B(0.5f, 0, 0), V3(1.4f, 1.6f, 1.4f), 0.5f, r.chest, kScarf);
+  m.Cone(knot + B(0.6f, 0, -0.6f), 1.1f, hang, 0.9f, 0.5f, r.chest, kScarf);
+  Mesh mesh = Polygonise(m, B(28, -14, 4), B(6, 14, 37), 1900, 0.25f);
   for (std::size_t i = 0; i < mesh.pos.size(); ++i) {
-    // Each stitch follows the bone of the fur beneath it, so the scarf bends with the neck.
-    mesh.bone[i] = body.Nearest(mesh.pos[i]).bone;
-    // Stripes run across the rolls: v follows the angle round the neck (mirrored, so
-    // no seam); u runs along the neck.
-    V3 q = mesh.pos[i] - a;
-    float ang = std::atan2(Dot(q, y), Dot(q, x));
-    mesh.u[i] = Saturate(0.5f + Dot(q, axis) * 0.06f);
+    mesh.bone[i] = r.chest;
+    // Stripes run across the rolls: v follows the angle round the neck (mirrored, so no
+    // seam); u runs along the neck. The hanging end is striped along its length.
+    V3 q = mesh.pos[i] - B(17.2f, 0, 20.0f);
+    float ang = std::atan2(Dot(q, down), Dot(q, side));
+    mesh.u[i] = Saturate(0.5f + Dot(q, up) * 0.06f);
     mesh.v[i] = std::fabs(ang) / kPi;
-    if (mesh.pos[i].z < 19.5f) mesh.v[i] = Saturate(0.2f + (mesh.pos[i].z - 11.0f) * 0.08f);
+    if (mesh.pos[i].z < 14.5f) mesh.v[i] = Saturate(0.2f + (mesh.pos[i].z - 7.0f) * 0.08f);
   }
   return mesh;
 }
@@ -599,13 +682,13 @@ V3 SnapToSurface(const SdfModel& model, const V3& inside, const V3& dir) {
 BuiltModel BuildBear(PackWriter* out) {
   BearRig r = MakeRig();
   std::vector<MdlTextureDesc> textures = Textures();
-  std::vector<int> skin = {0, 1, 2, 3, 4};
+  std::vector<int> skin = {0, 1, 2, 3, 4, 5};
 
   MdlModelDesc desc;
   desc.name = "bear_intro.mdl";
   desc.bones = r.rig.BoneDescs();
   desc.textures = textures;
-  desc.skins = {{0, 1, 2, 3, 4}};
+  desc.skins = {{0, 1, 2, 3, 4, 5}};
 
   SdfModel body;
   AddBody(&body, r, 0.3f);
@@ -622,10 +705,9 @@ BuiltModel BuildBear(PackWriter* out) {
     SdfModel m;
     AddMuzzle(&m, r, kind);
     if (kind == Muzzle::kClosed) closedHead = m;
-    Mesh mesh = Polygonise(m, B(38.0f, -6.5f, 14), B(24.5f, 6.5f, 28), 1250, 0.2f);
-    SdfModel lips;
-    AddLips(m, r, kind, &lips);
-    mesh.Append(Polygonise(lips, B(38.0f, -6.5f, 14), B(27.5f, 6.5f, 24), 720, 0.08f));
+    Mesh mesh = Polygonise(m, B(38.0f, -6.5f, 14), B(24.5f, 6.5f, 28), 1100, 0.2f);
+    mesh.Append(NoseMesh(r));
+    mesh.Append(LipLines(m, r, kind));
     AssignUv(&mesh);
     PlainUv(&mesh, kDark);
     PlainUv(&mesh, kMouth);
@@ -659,6 +741,8 @@ BuiltModel BuildBear(PackWriter* out) {
   out->Tga("model/bear_tongue.tga",
            FlatTexture(16, V3(0.85f, 0.45f, 0.5f), V3(0.95f, 0.58f, 0.62f), 23));
   out->Tga("model/bear_scarf.tga", ScarfTexture());
+  out->Tga("model/bear_glint.tga",
+           FlatTexture(16, V3(0.93f, 0.95f, 0.98f), V3(0.98f, 0.99f, 1.0f), 24));
   return {desc, r.rig};
 }
 
