@@ -74,13 +74,13 @@ void GlBackBuffer::Destroy() {
   presented_ = -1;
 }
 
-bool GlBackBuffer::BuildProgram(const char** why) {
+bool GlBackBuffer::BuildProgram(std::string* error) {
   const GLuint vs = Compile(GL_VERTEX_SHADER, kVertexShader);
   const GLuint fs = Compile(GL_FRAGMENT_SHADER, kFragmentShader);
   if (!vs || !fs) {
     if (vs) glDeleteShader(vs);
     if (fs) glDeleteShader(fs);
-    *why = "the presentation shader does not compile";
+    *error = "the presentation shader does not compile";
     return false;
   }
   program_ = glCreateProgram();
@@ -92,7 +92,7 @@ bool GlBackBuffer::BuildProgram(const char** why) {
   GLint ok = 0;
   glGetProgramiv(program_, GL_LINK_STATUS, &ok);
   if (!ok) {
-    *why = "the presentation shader does not link";
+    *error = "the presentation shader does not link";
     return false;
   }
   frameUniform_ = glGetUniformLocation(program_, "frame");
@@ -114,11 +114,13 @@ bool GlBackBuffer::BuildProgram(const char** why) {
 }
 
 bool GlBackBuffer::Create(std::uint32_t width, std::uint32_t height, bool depth, bool alpha,
-                          const char** why) {
+                          std::string* error) {
+  std::string unused;
+  if (!error) error = &unused;
   Destroy();
   width_ = std::max(1u, width);
   height_ = std::max(1u, height);
-  if (!BuildProgram(why)) return false;
+  if (!BuildProgram(error)) return false;
   glGenTextures(2, colours_);
   glGenFramebuffers(2, framebuffers_);
   if (depth) {
@@ -139,7 +141,7 @@ bool GlBackBuffer::Create(std::uint32_t width, std::uint32_t height, bool depth,
     if (depth_)
       glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, depth_);
     if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
-      *why = "the offscreen back buffer is incomplete";
+      *error = "the offscreen back buffer is incomplete";
       return false;
     }
     // A fresh back buffer is black, as the platform's is after a reset.

@@ -12,6 +12,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "platform/gl/gl_api.h"
@@ -37,7 +38,8 @@ class GlBackBuffer {
   // (Re)creates the buffers; false (with the reason) when GL refuses them. A
   // target without alpha reads its destination alpha as opaque, as the
   // platform's X8R8G8B8 and R5G6B5 back buffers do.
-  bool Create(std::uint32_t width, std::uint32_t height, bool depth, bool alpha, const char** why);
+  bool Create(std::uint32_t width, std::uint32_t height, bool depth, bool alpha,
+              std::string* error);
   void Destroy();
 
   // Makes the current back buffer the target of draws and clears.
@@ -58,7 +60,7 @@ class GlBackBuffer {
   bool HasDepth() const { return depth_ != 0; }
 
  private:
-  bool BuildProgram(const char** why);
+  bool BuildProgram(std::string* error);
   void UploadLut(const std::uint8_t lut[3][256]);
 
   std::uint32_t width_ = 0, height_ = 0;

@@ -32,27 +32,27 @@ class ScopedContextAttributes {
   int saved_[kCount] = {};
 };
 
-bool Suitable(std::string* why) {
+bool Suitable(std::string* error) {
   const char* version = reinterpret_cast<const char*>(glGetString(GL_VERSION));
   int major = 0, minor = 0;
   if (!version || std::sscanf(version, "%d.%d", &major, &minor) != 2) {
-    *why = "the OpenGL context reports no version";
+    *error = "the OpenGL context reports no version";
     return false;
   }
   if (major < 3 || (major == 3 && minor < 3)) {
-    *why = std::string("OpenGL 3.3 or later is needed, the context has ") + version;
+    *error = std::string("OpenGL 3.3 or later is needed, the context has ") + version;
     return false;
   }
   GLint profile = 0;
   glGetIntegerv(GL_CONTEXT_PROFILE_MASK, &profile);
   if (!(profile & GL_CONTEXT_COMPATIBILITY_PROFILE_BIT)) {
-    *why = "the OpenGL context has no fixed-function pipeline (core profile only)";
+    *error = "the OpenGL context has no fixed-function pipeline (core profile only)";
     return false;
   }
   GLint units = 0;
   glGetIntegerv(GL_MAX_TEXTURE_UNITS, &units);
   if (units < 2) {
-    *why = "the OpenGL context has fewer than two fixed-function texture units";
+    *error = "the OpenGL context has fewer than two fixed-function texture units";
     return false;
   }
   return true;
@@ -60,9 +60,11 @@ bool Suitable(std::string* why) {
 
 }  // namespace
 
-SDL_GLContext CreateFixedFunctionContext(SDL_Window* window, std::string* why) {
+SDL_GLContext CreateFixedFunctionContext(SDL_Window* window, std::string* error) {
+  std::string unused;
+  if (!error) error = &unused;
   if (!window) {
-    *why = "no window";
+    *error = "no window";
     return nullptr;
   }
   SDL_GLContext context;
@@ -71,15 +73,15 @@ SDL_GLContext CreateFixedFunctionContext(SDL_Window* window, std::string* why) {
     context = SDL_GL_CreateContext(window);
   }
   if (!context) {
-    *why = std::string("no OpenGL context: ") + SDL_GetError();
+    *error = std::string("no OpenGL context: ") + SDL_GetError();
     return nullptr;
   }
   if (SDL_GL_MakeCurrent(window, context) != 0) {
-    *why = std::string("the OpenGL context cannot be made current: ") + SDL_GetError();
+    *error = std::string("the OpenGL context cannot be made current: ") + SDL_GetError();
     SDL_GL_DeleteContext(context);
     return nullptr;
   }
-  if (!Suitable(why)) {
+  if (!Suitable(error)) {
     SDL_GL_MakeCurrent(window, nullptr);
     SDL_GL_DeleteContext(context);
     return nullptr;
@@ -96,8 +98,7 @@ bool OpenGlAvailable() {
     bool ok = false;
     SDL_Window* probe = SDL_CreateWindow("", 0, 0, 16, 16, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
     if (probe) {
-      std::string why;
-      SDL_GLContext context = CreateFixedFunctionContext(probe, &why);
+      SDL_GLContext context = CreateFixedFunctionContext(probe, nullptr);
       ok = context != nullptr;
       if (context) {
         SDL_GL_MakeCurrent(probe, nullptr);

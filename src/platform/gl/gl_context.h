@@ -13,7 +13,8 @@
 
 namespace kv {
 
-// A context for `window`, made current; null (with the reason) when none fits.
-SDL_GLContext CreateFixedFunctionContext(SDL_Window* window, std::string* why);
+// A context for `window`, made current; null, with the reason in *error (may be
+// null), when none fits.
+SDL_GLContext CreateFixedFunctionContext(SDL_Window* window, std::string* error);
 
 }  // namespace kv

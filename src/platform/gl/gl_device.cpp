@@ -3,6 +3,7 @@
 #include "platform/gl/gl_device.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 
 #include "platform/gl/gl_context.h"
@@ -15,13 +16,13 @@ namespace {
 constexpr std::uint32_t kPresentIntervalImmediate = 0x80000000u;
 
 Result Build(SDL_Window* window, const D3DPRESENT_PARAMETERS& params, bool ownsWindow,
-             bool ownsVideo, std::unique_ptr<Device>* out, std::string* why) {
-  SDL_GLContext context = CreateFixedFunctionContext(window, why);
+             bool ownsVideo, std::unique_ptr<Device>* out, std::string* error) {
+  SDL_GLContext context = CreateFixedFunctionContext(window, error);
   if (!context) return D3DERR_NOTAVAILABLE;
   // The device takes the window only once it works: a failed one leaves the
   // window to the caller.
   auto device = std::make_unique<GlDevice>(window, context, params);
-  if (!device->Initialise(why)) return D3DERR_NOTAVAILABLE;
+  if (!device->Initialise(error)) return D3DERR_NOTAVAILABLE;
   if (ownsWindow) device->AdoptWindow(ownsVideo);
   *out = std::move(device);
   return S_OK;
@@ -30,25 +31,27 @@ Result Build(SDL_Window* window, const D3DPRESENT_PARAMETERS& params, bool ownsW
 }  // namespace
 
 Result CreateGlDevice(SDL_Window* window, const D3DPRESENT_PARAMETERS& params,
-                      std::unique_ptr<Device>* out) {
+                      std::unique_ptr<Device>* out, std::string* error) {
+  std::string unused;
+  if (!error) error = &unused;
   if (!out) return D3DERR_INVALIDCALL;
   out->reset();
-  if (!window) return D3DERR_INVALIDCALL;
-  std::string why;
-  const Result r = Build(window, params, false, false, out, &why);
-  if (Failed(r)) SDL_SetError("%s", why.c_str());
-  return r;
+  if (!window) {
+    *error = "no window";
+    return D3DERR_INVALIDCALL;
+  }
+  return Build(window, params, false, false, out, error);
 }
 
 Result CreateOffscreenGlDevice(const D3DPRESENT_PARAMETERS& params, std::unique_ptr<Device>* out,
-                               std::string* why) {
-  std::string reason;
-  if (!why) why = &reason;
+                               std::string* error) {
+  std::string unused;
+  if (!error) error = &unused;
   if (!out) return D3DERR_INVALIDCALL;
   out->reset();
   const bool hadVideo = SDL_WasInit(SDL_INIT_VIDEO) != 0;
   if (!hadVideo && SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-    *why = std::string("no video: ") + SDL_GetError();
+    *error = std::string("no video: ") + SDL_GetError();
     return D3DERR_NOTAVAILABLE;
   }
   SDL_Window* window = SDL_CreateWindow("Kelvara", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED,
@@ -56,11 +59,11 @@ Result CreateOffscreenGlDevice(const D3DPRESENT_PARAMETERS& params, std::unique_
                                         static_cast<int>(std::max(1u, params.backBufferHeight)),
                                         SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
   if (!window) {
-    *why = std::string("no window: ") + SDL_GetError();
+    *error = std::string("no window: ") + SDL_GetError();
     if (!hadVideo) SDL_QuitSubSystem(SDL_INIT_VIDEO);
     return D3DERR_NOTAVAILABLE;
   }
-  const Result r = Build(window, params, true, !hadVideo, out, why);
+  const Result r = Build(window, params, true, !hadVideo, out, error);
   if (Failed(r)) {
     SDL_DestroyWindow(window);
     if (!hadVideo) SDL_QuitSubSystem(SDL_INIT_VIDEO);
@@ -88,7 +91,7 @@ GlDevice::~GlDevice() {
   if (ownsVideo_) SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 
-bool GlDevice::Initialise(std::string* why) {
+bool GlDevice::Initialise(std::string* error) {
   MakeCurrent();
   GLint units = 0;
   glGetIntegerv(GL_MAX_TEXTURE_UNITS, &units);
@@ -114,16 +117,13 @@ bool GlDevice::Initialise(std::string* why) {
   }
   glActiveTexture(GL_TEXTURE0);
 
-  const char* reason = nullptr;
   if (!backBuffer_.Create(params_.backBufferWidth, params_.backBufferHeight,
                           params_.enableAutoDepthStencil, FormatHasAlpha(params_.backBufferFormat),
-                          &reason)) {
-    *why = reason;
+                          error))
     return false;
-  }
   ApplySwapInterval();
   if (glGetError() != GL_NO_ERROR) {
-    *why = "the OpenGL context refused the device's set-up";
+    *error = "the OpenGL context refused the device's set-up";
     return false;
   }
   return true;
@@ -156,11 +156,13 @@ Result GlDevice::ResetBackBuffer(const D3DPRESENT_PARAMETERS& params) {
     lost_ = true;
     return D3DERR_DEVICELOST;
   }
-  const char* reason = nullptr;
+  std::string error;
   if (!backBuffer_.Create(params.backBufferWidth, params.backBufferHeight,
                           params.enableAutoDepthStencil, FormatHasAlpha(params.backBufferFormat),
-                          &reason)) {
-    SDL_SetError("%s", reason);
+                          &error)) {
+    // Reset has only its result to answer with; the reason goes where the user sees it.
+    std::fprintf(stderr, "kelvara: the OpenGL back buffer cannot be made again: %s\n",
+                 error.c_str());
     return D3DERR_NOTAVAILABLE;
   }
   for (UnitCache& u : units_) u.valid = false;

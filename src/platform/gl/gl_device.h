@@ -18,16 +18,16 @@ struct SDL_Window;
 namespace kv {
 
 // Creates the device drawing into `window` (borrowed: destroy the device before
-// the window). Fails (negative result, *out left empty, the reason in
-// SDL_GetError) when no suitable GL context can be had for the window.
+// the window). Fails (negative result, *out left empty, the reason in *error
+// when `error` is given) when no suitable GL context can be had for the window.
 Result CreateGlDevice(SDL_Window* window, const D3DPRESENT_PARAMETERS& params,
-                      std::unique_ptr<Device>* out);
+                      std::unique_ptr<Device>* out, std::string* error = nullptr);
 
 // The same device drawing into a hidden window of its own, for tests and
-// headless rendering; starts SDL's video subsystem if nobody has. `why`, when
-// given, receives the reason of a failure.
+// headless rendering; starts SDL's video subsystem if nobody has. Fails as
+// CreateGlDevice does.
 Result CreateOffscreenGlDevice(const D3DPRESENT_PARAMETERS& params, std::unique_ptr<Device>* out,
-                               std::string* why = nullptr);
+                               std::string* error = nullptr);
 
 // Whether an OpenGL context with the fixed-function pipeline can be created
 // here at all. The first call probes with a hidden window; later calls reuse

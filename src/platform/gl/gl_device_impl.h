@@ -31,7 +31,7 @@ class GlDevice : public Device {
   ~GlDevice() override;
 
   // Builds the GL objects; false with the reason when the context cannot.
-  bool Initialise(std::string* why);
+  bool Initialise(std::string* error);
 
   Result TestCooperativeLevel() override;
   bool ReadFrame(std::vector<std::uint32_t>* argb, std::uint32_t* width,

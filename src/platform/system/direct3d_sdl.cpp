@@ -124,7 +124,11 @@ class SdlDirect3D : public Direct3D {
     }
     if (type == D3DDEVTYPE_HAL) {
       if (window == nullptr || !window->OpenGl()) return D3DERR_NOTAVAILABLE;
-      return CreateGlDevice(SdlWindowOf(*window), *params, out);
+      std::string error;
+      const Result r = CreateGlDevice(SdlWindowOf(*window), *params, out, &error);
+      // CreateDevice answers with its result only; the reason goes where the user sees it.
+      if (Failed(r)) std::fprintf(stderr, "kelvara: no OpenGL device: %s\n", error.c_str());
+      return r;
     }
     FrameSink* sink = window && window->OnDisplay() ? window->SurfaceSink() : nullptr;
     *out = CreateRefDevice(*params, sink);

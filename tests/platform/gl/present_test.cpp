@@ -132,16 +132,20 @@ class CallersWindow : public ::testing::Test {
 
 TEST_F(CallersWindow, DrawsIntoTheWindowGivenAndRefusesOthers) {
   std::unique_ptr<Device> device;
-  EXPECT_LT(CreateGlDevice(nullptr, Params(true), &device), 0);
+  std::string error;
+  EXPECT_LT(CreateGlDevice(nullptr, Params(true), &device, &error), 0);
   EXPECT_EQ(device, nullptr);
+  EXPECT_EQ(error, "no window");
   SDL_Window* plain = SDL_CreateWindow("plain", 0, 0, 40, 30, SDL_WINDOW_HIDDEN);
   ASSERT_NE(plain, nullptr);
-  EXPECT_LT(CreateGlDevice(plain, Params(true), &device), 0);  // not made for OpenGL
+  error.clear();
+  EXPECT_LT(CreateGlDevice(plain, Params(true), &device, &error), 0);  // not made for OpenGL
+  EXPECT_NE(error.find("OpenGL context"), std::string::npos) << error;
   SDL_DestroyWindow(plain);
 
   window_ = SDL_CreateWindow("kelvara test", 0, 0, 80, 45, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
   ASSERT_NE(window_, nullptr);
-  ASSERT_EQ(CreateGlDevice(window_, Params(true), &device), S_OK) << SDL_GetError();
+  ASSERT_EQ(CreateGlDevice(window_, Params(true), &device, &error), S_OK) << error;
   device->Clear(D3DCLEAR_TARGET, 0xFF336699u, 1, 0);
   device->Present();  // into an 80 x 45 window: letterboxed, read back at 40 x 30
   std::vector<std::uint32_t> argb;
@@ -161,7 +165,8 @@ TEST_F(CallersWindow, TheWindowShowsTheFrameLetterboxedThroughTheGammaLookup) {
   window_ = SDL_CreateWindow(title.c_str(), 0, 0, 80, 45, SDL_WINDOW_OPENGL);
   ASSERT_NE(window_, nullptr);
   std::unique_ptr<Device> device;
-  ASSERT_EQ(CreateGlDevice(window_, Params(true), &device), S_OK) << SDL_GetError();
+  std::string error;
+  ASSERT_EQ(CreateGlDevice(window_, Params(true), &device, &error), S_OK) << error;
   for (int i = 0; i < 20; ++i) {  // let the window reach the screen
     SDL_PumpEvents();
     SDL_Delay(10);
@@ -208,7 +213,8 @@ TEST_F(CallersWindow, AFullscreenDeviceIsLostWhileMinimisedAndWantsAReset) {
   window_ = SDL_CreateWindow("kelvara test", 0, 0, 40, 30, SDL_WINDOW_OPENGL);
   ASSERT_NE(window_, nullptr);
   std::unique_ptr<Device> device;
-  ASSERT_EQ(CreateGlDevice(window_, Params(false), &device), S_OK) << SDL_GetError();
+  std::string error;
+  ASSERT_EQ(CreateGlDevice(window_, Params(false), &device, &error), S_OK) << error;
   EXPECT_EQ(device->TestCooperativeLevel(), S_OK);
   SDL_MinimizeWindow(window_);
   for (int i = 0; i < 50 && !(SDL_GetWindowFlags(window_) & SDL_WINDOW_MINIMIZED); ++i) {
