@@ -1,6 +1,7 @@
 // Sky box: see sky_box.h.
 #include "actors/sky_box.h"
 
+#include "actors/draw_recipes.h"
 #include "assets/current_texture_name.h"
 #include "platform/device.h"
 
@@ -21,13 +22,9 @@ void SkyBox::Update(float) {
 
 void SkyBox::DrawMeshes(Device* device) {
   if (meshes.empty() || !device) return;
-  device->SetRenderState(D3DRS_LIGHTING, 0);
-  device->SetRenderState(D3DRS_ZWRITEENABLE, 0);
-  device->SetRenderState(D3DRS_ZENABLE, 0);
+  ApplyStateSteps(device, kSkyBoxStates);
   meshes[0].Draw(device, *ctx_->currentTexture);
-  device->SetRenderState(D3DRS_ZWRITEENABLE, 1);
-  device->SetRenderState(D3DRS_ZENABLE, 1);
-  device->SetRenderState(D3DRS_LIGHTING, 1);
+  ApplyStateSteps(device, kSkyBoxRestore);
 }
 
 }  // namespace kv

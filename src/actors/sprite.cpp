@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "actors/draw_recipes.h"
 #include "assets/current_texture_name.h"
 #include "assets/scoped_directory.h"
 #include "assets/texture_cache.h"
@@ -83,23 +84,15 @@ void Sprite::BuildQuad(const Vec3& x, const Vec3& y, SpriteVertex out[4]) const 
     out[i] = {corners[i].x, corners[i].y, corners[i].z, argb, uv[i][0], uv[i][1]};
 }
 
-// States both draws set first, in the order the drawing design lists them.
-void Sprite::SetCommonStates(Device* device) const {
-  device->SetRenderState(D3DRS_ZWRITEENABLE, depthTest ? 1 : 0);
-  device->SetRenderState(D3DRS_ZENABLE, depthTest ? 1 : 0);
-  device->SetRenderState(D3DRS_LIGHTING, 0);
-  device->SetRenderState(D3DRS_ALPHABLENDENABLE, 1);
-  device->SetRenderState(D3DRS_SRCBLEND, static_cast<std::uint32_t>(srcBlend));
-  device->SetRenderState(D3DRS_DESTBLEND, static_cast<std::uint32_t>(destBlend));
-  device->SetRenderState(D3DRS_LIGHTING, 0);
-}
-
-static void SetFilterAndArgumentStates(Device* device) {
-  device->SetTextureStageState(0, D3DTSS_MIPFILTER, D3DTEXF_POINT);
-  device->SetTextureStageState(0, D3DTSS_MINFILTER, D3DTEXF_LINEAR);
-  device->SetTextureStageState(0, D3DTSS_MAGFILTER, D3DTEXF_LINEAR);
-  device->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
-  device->SetTextureStageState(0, D3DTSS_ALPHAARG1, D3DTA_TEXTURE);
+// The values the sprite tables take from the sprite.
+static DrawInputs StateInputs(const Sprite& s) {
+  DrawInputs in;
+  in.values[kSpriteDepth] = s.depthTest ? 1 : 0;
+  in.values[kSpriteSrcBlend] = static_cast<std::uint32_t>(s.srcBlend);
+  in.values[kSpriteDestBlend] = static_cast<std::uint32_t>(s.destBlend);
+  in.values[kSpriteColourOp] = static_cast<std::uint32_t>(s.colourOp);
+  in.values[kSpriteAlphaOp] = static_cast<std::uint32_t>(s.alphaOp);
+  return in;
 }
 
 // Binds the current frame's texture unless it is the one last bound, then draws.
@@ -129,11 +122,7 @@ void Sprite::DrawFacing(const Transform& camera, Device* device) {
   SpriteVertex quad[4];
   BuildQuad(facing.axisX, facing.axisY, quad);
 
-  SetCommonStates(device);
-  device->SetRenderState(D3DRS_FOGENABLE, 0);
-  SetFilterAndArgumentStates(device);
-  device->SetTextureStageState(0, D3DTSS_COLOROP, static_cast<std::uint32_t>(colourOp));
-  device->SetTextureStageState(0, D3DTSS_ALPHAOP, static_cast<std::uint32_t>(alphaOp));
+  ApplyStateSteps(device, kFacingSpriteStates, StateInputs(*this));
   BindAndDraw(device, quad);
 }
 
@@ -143,10 +132,7 @@ void Sprite::DrawFixed(Device* device) {
   SpriteVertex quad[4];
   BuildQuad(own.axisX, own.axisY, quad);
 
-  SetCommonStates(device);
-  SetFilterAndArgumentStates(device);
-  device->SetRenderState(D3DRS_ALPHAREF, 8);
-  device->SetRenderState(D3DRS_ALPHAFUNC, D3DCMP_GREATEREQUAL);
+  ApplyStateSteps(device, kFixedSpriteStates, StateInputs(*this));
   BindAndDraw(device, quad);
 }
 

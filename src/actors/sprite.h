@@ -93,7 +93,6 @@ class Sprite {
 
  private:
   void LoadFrames();
-  void SetCommonStates(Device* device) const;
   void BindAndDraw(Device* device, const SpriteVertex quad[4]);
 
   const SceneContext* ctx_;

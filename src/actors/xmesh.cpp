@@ -2,6 +2,7 @@
 #include "actors/xmesh.h"
 
 #include "actors/device_matrices.h"
+#include "actors/draw_recipes.h"
 #include "platform/d3dx/d3dx_math.h"
 
 namespace kv {
@@ -28,9 +29,7 @@ void XMesh::Draw(Device* device, CurrentTextureName& currentTexture) {
   MatrixMultiply(&world, s, MeshOrientationMatrix(transform));
   MatrixMultiply(&world, world, t);
   device->SetTransform(D3DTS_WORLD, world);
-  device->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
-  device->SetTextureStageState(0, D3DTSS_ALPHAARG1, D3DTA_TEXTURE);
-  device->SetRenderState(D3DRS_LIGHTING, 1);
+  ApplyStateSteps(device, kMeshStates);
 
   if (mesh && materials && textures && materialCount > 0) {
     for (std::uint32_t i = 0; i < materialCount; ++i) {
@@ -46,23 +45,7 @@ void XMesh::Draw(Device* device, CurrentTextureName& currentTexture) {
         device->SetTexture(0, textures[i]);
         currentTexture.Set(textureName);
       }
-      device->SetRenderState(D3DRS_ALPHABLENDENABLE, 0);
-      device->SetTextureStageState(0, D3DTSS_MIPFILTER, D3DTEXF_LINEAR);
-      device->SetTextureStageState(0, D3DTSS_MINFILTER, D3DTEXF_LINEAR);
-      device->SetTextureStageState(0, D3DTSS_MAGFILTER, D3DTEXF_LINEAR);
-      device->SetTextureStageState(0, D3DTSS_ALPHAARG1, D3DTA_DIFFUSE);
-      device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_MODULATE);
-      device->SetRenderState(D3DRS_SHADEMODE, D3DSHADE_GOURAUD);
-      device->SetTextureStageState(0, D3DTSS_ADDRESSU, D3DTADDRESS_MIRROR);
-      device->SetTextureStageState(0, D3DTSS_ADDRESSV, D3DTADDRESS_MIRROR);
-      device->SetRenderState(D3DRS_DIFFUSEMATERIALSOURCE, D3DMCS_COLOR1);
-      device->SetRenderState(D3DRS_AMBIENTMATERIALSOURCE, D3DMCS_COLOR1);
-      device->SetRenderState(D3DRS_COLORVERTEX, 1);
-      device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_MODULATE);
-      device->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
-      device->SetTextureStageState(0, D3DTSS_COLORARG2, D3DTA_DIFFUSE);
-      device->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_DISABLE);
-      device->SetRenderState(D3DRS_DITHERENABLE, 1);
+      ApplyStateSteps(device, kMeshSubsetStates);
       mesh->DrawSubset(device, i);
     }
   }
@@ -72,7 +55,7 @@ void XMesh::Draw(Device* device, CurrentTextureName& currentTexture) {
   white.diffuse = {1, 1, 1, 1};
   white.ambient = {1, 1, 1, 1};
   device->SetMaterial(white);
-  device->SetRenderState(D3DRS_DITHERENABLE, 0);
+  ApplyStateSteps(device, kMeshRestore);
 }
 
 }  // namespace kv

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "anim/draw_recipes.h"
 #include "anim/mdl_model.h"
 #include "assets/current_texture_name.h"
 #include "assets/texture_cache.h"
@@ -11,7 +12,6 @@
 namespace kv {
 namespace {
 
-constexpr std::uint32_t kOff = 0, kOn = 1;  // boolean render-state values
 constexpr int kMaxBufferTriangles = static_cast<int>(MdlModel::kVertexBufferBytes / (3 * 24));
 
 inline void Put(std::uint8_t* buffer, int vertex, const ModelVertex& v) {
@@ -188,31 +188,13 @@ void MdlModel::DrawSubmodel(Device* device, const TextureCache& modelTextures,
       }
     }
     if (buffer) vertexBuffer_->Unlock();
-    device->SetVertexShader(kModelVertexFormat);
-    device->SetStreamSource(0, vertexBuffer_.get(), sizeof(ModelVertex));
-
-    device->SetRenderState(D3DRS_ALPHATESTENABLE, kOff);
-    device->SetRenderState(D3DRS_ALPHABLENDENABLE, kOff);
-    device->SetRenderState(D3DRS_SHADEMODE, D3DSHADE_GOURAUD);
-    device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
-    device->SetTextureStageState(0, D3DTSS_MIPFILTER, D3DTEXF_LINEAR);
-    device->SetTextureStageState(0, D3DTSS_MINFILTER, D3DTEXF_LINEAR);
-    device->SetTextureStageState(0, D3DTSS_MAGFILTER, D3DTEXF_LINEAR);
-    device->SetRenderState(D3DRS_ZWRITEENABLE, kOn);
-    device->SetRenderState(D3DRS_ZENABLE, kOn);
-
     // Models bind every time; only the record of the name is spared a needless copy.
-    device->SetTexture(0, modelTextures.At(modelTextures.FindIndex(info.name)));
+    DrawInputs in;
+    in.stream = vertexBuffer_.get();
+    in.streamStride = sizeof(ModelVertex);
+    in.texture = modelTextures.At(modelTextures.FindIndex(info.name));
+    ApplyStateSteps(device, kModelMeshStates, in);
     if (currentTexture.Get() != info.name) currentTexture.Set(info.name);
-
-    device->SetRenderState(D3DRS_DITHERENABLE, kOn);
-    device->SetRenderState(D3DRS_DIFFUSEMATERIALSOURCE, D3DMCS_COLOR1);
-    device->SetRenderState(D3DRS_AMBIENTMATERIALSOURCE, D3DMCS_COLOR1);
-    device->SetRenderState(D3DRS_COLORVERTEX, kOn);
-    device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_MODULATE);
-    device->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
-    device->SetTextureStageState(0, D3DTSS_COLORARG2, D3DTA_DIFFUSE);
-    device->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_DISABLE);
 
     // A mesh that added nothing (hidden, or only short commands) makes no draw call.
     if (t > before) {

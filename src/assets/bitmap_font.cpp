@@ -1,6 +1,7 @@
 // Bitmap font: see bitmap_font.h.
 #include "assets/bitmap_font.h"
 
+#include "assets/draw_recipes.h"
 #include "assets/glyph_widths.h"
 #include "assets/scoped_directory.h"
 #include "assets/texture_loader.h"
@@ -39,22 +40,11 @@ void BitmapFont::DrawTextRun(const std::string& text, float x, float y, float sc
                              float red, float green, float blue, float alpha,
                              std::uint32_t srcBlend, std::uint32_t destBlend,
                              Device* device) const {
-  device->SetRenderState(D3DRS_ZENABLE, 0);
-  device->SetRenderState(D3DRS_ZWRITEENABLE, 0);
-  device->SetRenderState(D3DRS_LIGHTING, 0);
-  device->SetRenderState(D3DRS_FOGENABLE, 0);
-  device->SetRenderState(D3DRS_ALPHABLENDENABLE, 1);
-  device->SetTextureStageState(0, D3DTSS_MIPFILTER, D3DTEXF_POINT);
-  device->SetTextureStageState(0, D3DTSS_MINFILTER, D3DTEXF_LINEAR);
-  device->SetTextureStageState(0, D3DTSS_MAGFILTER, D3DTEXF_LINEAR);
-  device->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
-  device->SetTextureStageState(0, D3DTSS_ALPHAARG1, D3DTA_TEXTURE);
-  device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_MODULATE);
-  device->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_MODULATE);
-  device->SetRenderState(D3DRS_SRCBLEND, srcBlend);
-  device->SetRenderState(D3DRS_DESTBLEND, destBlend);
-  device->SetVertexShader(D3DFVF_XYZRHW | D3DFVF_DIFFUSE | D3DFVF_TEX1);
-  device->SetTexture(0, texture_.get());
+  DrawInputs in;
+  in.values[kTextSrcBlend] = srcBlend;
+  in.values[kTextDestBlend] = destBlend;
+  in.texture = texture_.get();
+  ApplyStateSteps(device, kTextRunStates, in);
 
   // A grid without cells cannot place glyphs; draw nothing rather than divide by zero.
   if (!text.empty() && columns_ > 0 && rows_ > 0) {
@@ -80,8 +70,7 @@ void BitmapFont::DrawTextRun(const std::string& text, float x, float y, float sc
       pen += scale * w;
     }
   }
-  device->SetRenderState(D3DRS_ZWRITEENABLE, 1);
-  device->SetRenderState(D3DRS_ZENABLE, 1);
+  ApplyStateSteps(device, kTextRunRestore);
 }
 
 void BitmapFont::DrawAlignedText(const std::string& text, float x, float y, float scale,

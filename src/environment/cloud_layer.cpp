@@ -9,13 +9,13 @@
 #include "assets/scoped_directory.h"
 #include "assets/texture_cache.h"
 #include "assets/texture_loader.h"
+#include "environment/draw_recipes.h"
 #include "platform/device.h"
 
 namespace kv {
 
 namespace {
 
-constexpr std::uint32_t kFvf = D3DFVF_XYZ | D3DFVF_DIFFUSE | D3DFVF_TEX1;
 constexpr float kHeightAboveCamera = 500.0f;
 constexpr float kSlope = 0.125f;  // down one unit per 8 of world z
 
@@ -23,7 +23,7 @@ constexpr float kSlope = 0.125f;  // down one unit per 8 of world z
 
 void CloudLayer::CreateMesh(Device* device) {
   mesh.reset();
-  if (device) device->CreateVertexBuffer(kMeshBytes, 0, kFvf, D3DPOOL_SYSTEMMEM, &mesh);
+  if (device) device->CreateVertexBuffer(kMeshBytes, 0, kEnvironmentFvf, D3DPOOL_SYSTEMMEM, &mesh);
 }
 
 void CloudLayer::LoadTextures(Device* device) {
@@ -92,9 +92,6 @@ void CloudLayer::RebuildLayer(const Camera& camera) {
 
 void CloudLayer::DrawLayer(Device* device) {
   if (!device) return;
-  device->SetRenderState(D3DRS_FOGENABLE, 0);
-  device->SetRenderState(D3DRS_LIGHTING, 0);
-  device->SetTexture(0, textures[0].get());
   // Recorded so that the next draw of another texture with this name binds its own.
   if (ctx_->currentTexture) {
     if (!names.empty())
@@ -102,21 +99,13 @@ void CloudLayer::DrawLayer(Device* device) {
     else
       ctx_->currentTexture->Clear();
   }
-  device->SetVertexShader(kFvf);
-  device->SetStreamSource(0, mesh.get(), sizeof(CloudVertex));
-  device->SetRenderState(D3DRS_ZWRITEENABLE, 0);
-  device->SetRenderState(D3DRS_ZENABLE, 0);
-  device->SetRenderState(D3DRS_ALPHABLENDENABLE, 1);
-  device->SetRenderState(D3DRS_ALPHATESTENABLE, 0);
-  device->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
-  device->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
-  device->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
-  device->SetTextureStageState(0, D3DTSS_ALPHAARG1, D3DTA_TEXTURE);
-  device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_MODULATE2X);
-  device->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_MODULATE);
+  DrawInputs in;
+  in.texture = textures[0].get();
+  in.stream = mesh.get();
+  in.streamStride = sizeof(CloudVertex);
+  ApplyStateSteps(device, kCloudLayerStates, in);
   if (mesh) device->DrawPrimitive(D3DPT_TRIANGLELIST, 0, 18);
-  device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_MODULATE);
-  device->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_MODULATE);
+  ApplyStateSteps(device, kCloudLayerRestore);
 }
 
 void CloudLayer::RestoreLayer(Device* device) {

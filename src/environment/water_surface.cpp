@@ -8,6 +8,7 @@
 #include "assets/scoped_directory.h"
 #include "assets/texture_cache.h"
 #include "assets/texture_loader.h"
+#include "environment/draw_recipes.h"
 #include "math/trig_table.h"
 #include "platform/device.h"
 
@@ -15,7 +16,6 @@ namespace kv {
 
 namespace {
 
-constexpr std::uint32_t kFvf = D3DFVF_XYZ | D3DFVF_DIFFUSE | D3DFVF_TEX1;
 constexpr std::uint32_t kWhite = 0xFFFFFFFFu;
 constexpr float kTwoPi = 6.28318530718f;
 constexpr float kFrameSeconds = 0.04f;
@@ -25,7 +25,8 @@ constexpr float kPhaseSpeed = 70.0f;  // along the diagonal, units per second
 
 void WaterSurface::CreateTileBuffer(Device* device) {
   tiles.reset();
-  if (device) device->CreateVertexBuffer(kTileBufferBytes, 0, kFvf, D3DPOOL_SYSTEMMEM, &tiles);
+  if (device)
+    device->CreateVertexBuffer(kTileBufferBytes, 0, kEnvironmentFvf, D3DPOOL_SYSTEMMEM, &tiles);
 }
 
 void WaterSurface::LoadFrames(Device* device) {
@@ -105,9 +106,8 @@ void WaterSurface::AddWaveTiles(std::uint8_t* memory, float x0, float z0, float 
   }
 }
 
-void WaterSurface::BindFrame(Device* device) {
+Texture* WaterSurface::FrameTexture() {
   const bool known = frame >= 0 && frame < static_cast<std::int32_t>(frameNames.size());
-  device->SetTexture(0, known ? textures[frame].get() : nullptr);
   // Recorded so that the next draw of another texture with this name binds its own.
   if (ctx_->currentTexture) {
     if (known)
@@ -115,20 +115,15 @@ void WaterSurface::BindFrame(Device* device) {
     else
       ctx_->currentTexture->Clear();
   }
+  return known ? textures[frame].get() : nullptr;
 }
 
 void WaterSurface::DrawFarWater(Device* device) {
   if (!device) return;
-  device->SetRenderState(D3DRS_FOGENABLE, 0);
-  device->SetRenderState(D3DRS_LIGHTING, 0);
-  BindFrame(device);
-  device->SetVertexShader(kFvf);
-  device->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
-  device->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
-  device->SetRenderState(D3DRS_ALPHABLENDENABLE, 0);
   tileCount = 0;
-  device->SetRenderState(D3DRS_ZWRITEENABLE, 0);
-  device->SetRenderState(D3DRS_ZENABLE, 0);
+  DrawInputs in;
+  in.texture = FrameTexture();
+  ApplyStateSteps(device, kFarWaterStates, in);
 
   const Vec3 c = ctx_->camera ? ctx_->camera->position : Vec3();
   const float y = kRestLevel;
@@ -139,26 +134,15 @@ void WaterSurface::DrawFarWater(Device* device) {
       {c.x - 10000, y, c.z - 10000, kWhite, 30, 30},
   };
   device->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, quad, sizeof(WaterVertex));
-
-  device->SetRenderState(D3DRS_ZWRITEENABLE, 1);
-  device->SetRenderState(D3DRS_ZENABLE, 1);
+  ApplyStateSteps(device, kFarWaterRestore);
 }
 
 void WaterSurface::DrawNearWater(Device* device) {
   if (!device) return;
-  device->SetRenderState(D3DRS_FOGENABLE, 0);
-  device->SetRenderState(D3DRS_LIGHTING, 0);
-  BindFrame(device);
-  device->SetVertexShader(kFvf);
   tileCount = 0;
-  device->SetRenderState(D3DRS_ALPHABLENDENABLE, 1);
-  device->SetRenderState(D3DRS_ALPHATESTENABLE, 0);
-  device->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
-  device->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
-  device->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
-  device->SetTextureStageState(0, D3DTSS_ALPHAARG1, D3DTA_TEXTURE);
-  device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_MODULATE);
-  device->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_SELECTARG1);
+  DrawInputs in;
+  in.texture = FrameTexture();
+  ApplyStateSteps(device, kNearWaterStates, in);
   if (!tiles) return;
 
   std::uint8_t* memory = nullptr;

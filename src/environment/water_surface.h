@@ -71,7 +71,7 @@ class WaterSurface : public WaterSurfaceBase {
  private:
   void CreateTileBuffer(Device* device);
   void LoadFrames(Device* device);
-  void BindFrame(Device* device);
+  Texture* FrameTexture();
 
   const SceneContext* ctx_;
 };

@@ -4,6 +4,7 @@
 #include "assets/scoped_directory.h"
 #include "assets/texture_cache.h"
 #include "platform/device.h"
+#include "scene/draw_recipes.h"
 
 namespace kv {
 
@@ -41,24 +42,14 @@ void OverlayQuad::Draw(Device* device, const TextureCache& pool, ScreenScale sca
   if (!visible) return;
   ScreenVertex quad[4];
   Corners(scale, quad);
-  device->SetRenderState(D3DRS_ZENABLE, 0);
-  device->SetRenderState(D3DRS_ZWRITEENABLE, 0);
-  device->SetRenderState(D3DRS_LIGHTING, 0);
-  device->SetRenderState(D3DRS_ALPHABLENDENABLE, 1);
-  device->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
-  device->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
-  device->SetRenderState(D3DRS_FOGENABLE, 0);
-  device->SetTextureStageState(0, D3DTSS_MIPFILTER, mipFilter);
-  device->SetTextureStageState(0, D3DTSS_MINFILTER, minFilter);
-  device->SetTextureStageState(0, D3DTSS_MAGFILTER, magFilter);
-  device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_MODULATE);
-  device->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_MODULATE);
-  device->SetVertexShader(D3DFVF_XYZRHW | D3DFVF_DIFFUSE | D3DFVF_TEX1);
-  device->SetTexture(0, pool.At(pool.FindIndex(textureName)));
+  DrawInputs in;
+  in.values[kOverlayMipFilter] = mipFilter;
+  in.values[kOverlayMinFilter] = minFilter;
+  in.values[kOverlayMagFilter] = magFilter;
+  in.texture = pool.At(pool.FindIndex(textureName));
+  ApplyStateSteps(device, kOverlayQuadStates, in);
   device->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, quad, sizeof(ScreenVertex));
-  device->SetRenderState(D3DRS_ALPHABLENDENABLE, 0);
-  device->SetRenderState(D3DRS_ZWRITEENABLE, 1);
-  device->SetRenderState(D3DRS_ZENABLE, 1);
+  ApplyStateSteps(device, kOverlayQuadRestore);
 }
 
 void LoadingScreen(Device* device, TextureCache& screenTextures, ScreenScale scale,

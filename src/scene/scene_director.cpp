@@ -4,6 +4,7 @@
 #include "app/framework_utils.h"
 #include "platform/d3dx/d3dx_math.h"
 #include "platform/device.h"
+#include "scene/draw_recipes.h"
 #include "scene/loading_screen.h"
 
 namespace kv {
@@ -29,24 +30,7 @@ void SetUpRenderStates(Device* device, const D3DSURFACE_DESC& backBuffer) {
   SetDiffuseAmbientMaterial(&material, 1, 1, 1, 1);
   device->SetMaterial(material);
 
-  device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
-  device->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
-  device->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_SELECTARG1);
-  device->SetTextureStageState(0, D3DTSS_ALPHAARG1, D3DTA_TEXTURE);
-  device->SetTextureStageState(0, D3DTSS_MINFILTER, D3DTEXF_LINEAR);
-  device->SetTextureStageState(0, D3DTSS_MAGFILTER, D3DTEXF_LINEAR);
-  device->SetRenderState(D3DRS_SHADEMODE, D3DSHADE_GOURAUD);
-  // Fog stays off; its parameters are set all the same.
-  device->SetRenderState(D3DRS_FOGENABLE, 0);
-  device->SetRenderState(D3DRS_FOGCOLOR, 0xFF333333);
-  device->SetRenderState(D3DRS_FOGTABLEMODE, D3DFOG_NONE);
-  device->SetRenderState(D3DRS_FOGVERTEXMODE, D3DFOG_LINEAR);
-  device->SetRenderState(D3DRS_RANGEFOGENABLE, 0);
-  device->SetRenderState(D3DRS_FOGSTART, FloatBits(1000.0f));
-  device->SetRenderState(D3DRS_FOGEND, FloatBits(8000.0f));
-  device->SetRenderState(D3DRS_DITHERENABLE, 0);
-  device->SetRenderState(D3DRS_ZENABLE, 1);
-  device->SetRenderState(D3DRS_LIGHTING, 1);
+  ApplyStateSteps(device, kSceneSetupStates);
 }
 
 }  // namespace
@@ -172,15 +156,11 @@ void SceneDirector::DrawScene(Device* device, const std::string& statsText, bool
   MatrixLookAtLH(&view, ToDevice(camera_.position), ToDevice(camera_.position + camera_.axisZ),
                  ToDevice(camera_.axisY));
   device->SetTransform(D3DTS_VIEW, view);
-  device->SetRenderState(D3DRS_ZENABLE, 1);
-  device->SetRenderState(D3DRS_ZWRITEENABLE, 1);
-  device->SetRenderState(D3DRS_ZENABLE, 1);
-  device->SetRenderState(D3DRS_FOGENABLE, 0);
-  device->SetRenderState(D3DRS_LIGHTING, 1);
+  ApplyStateSteps(device, kFrameStates);
   DrawWorld(world_, device);
-  device->SetVertexShader(D3DFVF_XYZ | D3DFVF_DIFFUSE | D3DFVF_TEX1);
+  ApplyStateSteps(device, kSpritePassStates);
   DrawWorldSprites(world_, camera_, device);
-  device->SetVertexShader(D3DFVF_XYZ | D3DFVF_DIFFUSE | D3DFVF_TEX1);
+  ApplyStateSteps(device, kTextPassStates);
   const float sx = screenScale_.sx, sy = screenScale_.sy;
   device->SetDrawLabel("text");
   if (showStats)
@@ -189,9 +169,7 @@ void SceneDirector::DrawScene(Device* device, const std::string& statsText, bool
   font_.DrawAlignedText(noticeText_, 980 * sx, 720 * sy, 25 * sx, 25 * sx, 255, 255, 0, 255,
                         D3DBLEND_SRCALPHA, D3DBLEND_INVSRCALPHA, device, 2, 1.0f);
   device->SetDrawLabel(nullptr);
-  device->SetRenderState(D3DRS_ZWRITEENABLE, 1);
-  device->SetRenderState(D3DRS_ZENABLE, 1);
-  device->SetRenderState(D3DRS_FOGENABLE, 0);
+  ApplyStateSteps(device, kFrameRestore);
   device->EndScene();
 }
 
