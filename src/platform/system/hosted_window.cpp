@@ -28,9 +28,11 @@ namespace {
 int errorsSeen = 0;
 bool hostGone = false;
 bool quiet = false;            // while probing for a window that may not exist
+bool closed = false;  // our side is gone: what the rest of the teardown meets is expected
 ::Window watched[2] = {0, 0};  // the daemon's window and our child
 
 int OnXError(Display* display, XErrorEvent* event) {
+  if (closed) return 0;
   const bool aboutOurs = event->resourceid != 0 &&
                          (event->resourceid == watched[0] || event->resourceid == watched[1]);
   if (aboutOurs && (event->error_code == BadWindow || event->error_code == BadDrawable))
@@ -114,6 +116,9 @@ struct HostedWindow::Impl {
   Colormap colormap = 0;  // ours, when the child cannot take the daemon's visual
   bool closePosted = false;
   ~Impl() {
+    // A fatal ending unwinds through here before the framework lets go of its window in ours;
+    // it must still end with its own status, not the one of a window the daemon destroyed.
+    closed = true;
     if (display) {
       if (child && !hostGone) XDestroyWindow(display, child);
       if (colormap) XFreeColormap(display, colormap);
