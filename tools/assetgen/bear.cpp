@@ -22,7 +22,8 @@ V3 B(float f, float s, float u) {
 enum Material { kFur, kDark, kMouth, kTongue, kScarf, kGlint };
 const char* const kTextureNames[] = {"bear_fur.tga",    "bear_dark.tga",  "bear_mouth.tga",
                                      "bear_tongue.tga", "bear_scarf.tga", "bear_glint.tga"};
-const int kTextureSizes[][2] = {{256, 256}, {16, 16}, {16, 16}, {16, 16}, {64, 64}, {16, 16}};
+const int kFurTexels = 512;
+const int kTextureSizes[][2] = {{kFurTexels, kFurTexels}, {16, 16}, {16, 16}, {16, 16}, {64, 64}, {16, 16}};
 
 struct BearRig {
   Rig rig;
@@ -231,15 +232,19 @@ void AssignUv(Mesh* m) {
   for (std::size_t i = 0; i < m->pos.size(); ++i) FurUv(m->pos[i], &m->u[i], &m->v[i]);
 }
 
+// Fur: warm off-white, cream on the belly, legs and paws, with locks of hair that hang
+// down the body: fine strands inside broader locks, lighter on a lock's crest and darker
+// between locks, so the surface breaks up like fur instead of shining like plastic.
 Canvas FurTexture() {
-  Canvas c(256, 256);
-  for (int y = 0; y < 256; ++y)
-    for (int x = 0; x < 256; ++x) {
-      float f = (x + 0.5f) / 256 * 80 - 33;
-      float up = 36.5f - (y + 0.5f) / 256 * 38;
-      V3 base(0.955f, 0.935f, 0.875f);
-      V3 cream(0.90f, 0.845f, 0.73f);
-      V3 paw(0.83f, 0.765f, 0.64f);
+  const int n = kFurTexels;
+  Canvas c(n, n);
+  for (int y = 0; y < n; ++y)
+    for (int x = 0; x < n; ++x) {
+      float f = (x + 0.5f) / n * 80 - 33;
+      float up = 36.5f - (y + 0.5f) / n * 38;
+      V3 base(0.96f, 0.935f, 0.87f);
+      V3 cream(0.90f, 0.835f, 0.70f);
+      V3 paw(0.86f, 0.79f, 0.66f);
       float belly = SmoothStep(19.5f, 15.5f, up) * SmoothStep(9.5f, 13.0f, up) *
                     SmoothStep(-18, -10, f) * SmoothStep(17, 9, f);
       float legs = SmoothStep(11.0f, 5.0f, up);
@@ -248,12 +253,16 @@ Canvas FurTexture() {
       float face = SmoothStep(30, 34, f) * SmoothStep(23.5f, 21.0f, up);
       V3 col = Lerp(base, cream, 0.75f * belly + 0.45f * legs + 0.35f * face);
       col = Lerp(col, paw, paws);
-      col = Lerp(col, V3(0.975f, 0.965f, 0.93f), 0.6f * top);
-      // Fur strands: fine noise stretched along the hanging direction.
-      float strands = Fbm2(x / 4.0f, y / 18.0f, 64, 14, 3, 0.55f, 11);
-      float clumps = Fbm2(x / 24.0f, y / 24.0f, 10, 10, 3, 0.5f, 12);
-      float k = 1 + 0.045f * strands + 0.03f * clumps;
-      c.At(x, y) = {col.x * k, col.y * k, col.z * k, 1};
+      col = Lerp(col, V3(0.98f, 0.97f, 0.935f), 0.6f * top);
+      // Locks: noise stretched along the hanging direction, its crests lit, the gaps between
+      // locks shaded; strands: finer and longer; a few broad patches of denser fur.
+      float u = float(x) / n, v = float(y) / n;
+      float lock = Fbm2(u * 64, v * 8, 64, 8, 3, 0.5f, 13);
+      float strands = Fbm2(u * 160, v * 12, 160, 12, 2, 0.5f, 11);
+      float clumps = Fbm2(u * 10, v * 10, 10, 10, 3, 0.5f, 12);
+      float k = 1 + 0.05f * lock + 0.06f * strands + 0.025f * clumps -
+                0.035f * SmoothStep(-0.2f, -0.5f, lock);
+      c.At(x, y) = {Saturate(col.x * k), Saturate(col.y * k), Saturate(col.z * k * 1.01f), 1};
     }
   return c;
 }
@@ -666,6 +675,35 @@ Mesh ScarfMesh(const BearRig& r, const SdfModel& body) {
   return mesh;
 }
 
+// The model draw lights every vertex from straight above (the light travels along -Z of
+// the model) and darkens only what faces away from it, so the fur would read flat white.
+// The stored normals carry the bear's own light instead: each is the surface normal, pulled
+// toward the direction a low sun from the camera's right front travels and toward that
+// direction again where the fur is enclosed (between the legs, under the belly and chin),
+// then turned so that this direction becomes the draw's -Z. A bone that turns still turns
+// its normals, so the shading moves with the body as real light would.
+void BakeLight(Mesh* mesh, const SdfModel& solid) {
+  const V3 sun = Normalized(V3(0.5f, 0.65f, -0.5f));  // the way the key light travels
+  const V3 draw(0, 0, -1);
+  V3 axis = Cross(sun, draw);
+  M3 turn = AxisAngle(axis, std::acos(Clamp(Dot(sun, draw), -1, 1)));
+  for (std::size_t i = 0; i < mesh->pos.size(); ++i) {
+    V3 n = Normalized(mesh->nrm[i]);
+    float enclosed = 0, weight = 0;
+    for (int k = 1; k <= 4; ++k) {
+      float h = 0.9f * k;
+      float w = 1.0f / k;
+      enclosed += w * Saturate((h - solid.Distance(mesh->pos[i] + n * h)) / h);
+      weight += w;
+    }
+    enclosed /= weight;
+    // lc = 0.55 n.sun + 0.3 + occlusion: lit faces stay full, the far side falls to a
+    // soft grey, creases darker still.
+    V3 v = n * 0.55f + sun * (0.3f + 0.8f * enclosed);
+    mesh->nrm[i] = turn * v;
+  }
+}
+
 }  // namespace
 
 V3 SnapToSurface(const SdfModel& model, const V3& inside, const V3& dir) {
@@ -694,6 +732,7 @@ BuiltModel BuildBear(PackWriter* out) {
   AddBody(&body, r, 0.3f);
   Mesh bodyMesh = Polygonise(body, B(40, -14, -1.5f), B(-26, 14, 37), 2000, 0.6f);
   AssignUv(&bodyMesh);
+  BakeLight(&bodyMesh, body);
   desc.bodyParts.push_back({"body", {MakeSubmodel("body", bodyMesh, r.rig, skin, textures)}});
 
   // The bear's body-part windows run every schedule 0 -> 1 -> 2 and end on 2: choice 0 is
@@ -712,6 +751,7 @@ BuiltModel BuildBear(PackWriter* out) {
     PlainUv(&mesh, kDark);
     PlainUv(&mesh, kMouth);
     PlainUv(&mesh, kTongue);
+    BakeLight(&mesh, m);
     muzzle.submodels.push_back(MakeSubmodel(kind == Muzzle::kClosed ? "closed" : "open", mesh,
                                             r.rig, skin, textures));
   }
@@ -719,15 +759,18 @@ BuiltModel BuildBear(PackWriter* out) {
   desc.bodyParts.push_back(muzzle);
 
   MdlBodyPartDesc eyes{"eyes", {}};
-  MdlSubmodelDesc open = MakeSubmodel("open", EyeMesh(r, closedHead, false), r.rig, skin, textures);
-  eyes.submodels = {open,
-                    MakeSubmodel("closed", EyeMesh(r, closedHead, true), r.rig, skin, textures),
-                    open};
+  Mesh openEyes = EyeMesh(r, closedHead, false), closedEyes = EyeMesh(r, closedHead, true);
+  BakeLight(&openEyes, closedHead);
+  BakeLight(&closedEyes, closedHead);
+  MdlSubmodelDesc open = MakeSubmodel("open", openEyes, r.rig, skin, textures);
+  eyes.submodels = {open, MakeSubmodel("closed", closedEyes, r.rig, skin, textures), open};
   desc.bodyParts.push_back(eyes);
 
   MdlBodyPartDesc accessory{"accessory", {}};
   accessory.submodels.push_back(MdlSubmodelDesc{"none", {}, {}, {}, {}, {}});
-  accessory.submodels.push_back(MakeSubmodel("scarf", ScarfMesh(r, body), r.rig, skin, textures));
+  Mesh scarf = ScarfMesh(r, body);
+  BakeLight(&scarf, body);
+  accessory.submodels.push_back(MakeSubmodel("scarf", scarf, r.rig, skin, textures));
   desc.bodyParts.push_back(accessory);
 
   desc.clips = {IdleClip(r), Act1Clip(r), ShakeClip(r), DrinkClip(r), WaveClip(r)};

@@ -61,13 +61,15 @@ std::string DefaultFontPath() {
 }
 
 std::string LightsText() {
-  // Ambient: near white, since the animated models are lit by ambient alone (a touch of
-  // blue keeps the snow cool). A low warm sun from the camera's right and slightly
-  // behind it, and a cool fill from the left, give the ice a lit and a blue shadow face.
-  std::uint32_t ambient = 0xFFu << 24 | 0xF2u << 16 | 0xF2u << 8 | 0xF8u;
+  // Ambient: the animated models are lit by ambient alone (their own shading is in their
+  // normals), so it is near white with the warmth of the low sun; on the ice it adds a
+  // warm base under the lights. A low warm sun from the camera's right, the sky's sun
+  // side, slightly behind the camera, and a cool fill from the left give the floe and
+  // the icebergs a lit face and a blue shadow face.
+  std::uint32_t ambient = 0xFFu << 24 | 0xFCu << 16 | 0xF3u << 8 | 0xE8u;
   std::string s = "ambient_argb " + std::to_string(ambient) + "\n";
-  s += LightRecord({"sun", V3(1.0f, 0.80f, 0.60f), Normalized(V3(-0.78f, -0.24f, 0.55f))});
-  s += LightRecord({"fill", V3(0.30f, 0.42f, 0.62f), Normalized(V3(0.85f, -0.3f, 0.2f))});
+  s += LightRecord({"sun", V3(1.0f, 0.78f, 0.56f), Normalized(V3(-0.78f, -0.3f, 0.55f))});
+  s += LightRecord({"fill", V3(0.26f, 0.38f, 0.6f), Normalized(V3(0.85f, -0.3f, 0.2f))});
   return s;
 }
 

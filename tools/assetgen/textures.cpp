@@ -17,14 +17,16 @@
 namespace kv::assetgen {
 namespace {
 
+// The bear's contact shadow: a cool, soft oval as long as the bear, darkest under its
+// body and paws and fading well inside the quad's edge, so no square ever shows.
 Canvas Shade() {
   Canvas c(128, 128);
   for (int y = 0; y < 128; ++y)
     for (int x = 0; x < 128; ++x) {
-      float dx = (x + 0.5f) / 128 - 0.5f, dy = (y + 0.5f) / 128 - 0.5f;
-      float r = std::sqrt(dx * dx + dy * dy);
-      float a = 0.62f * SmoothStep(0.34f, 0.1f, r);
-      c.At(x, y) = {0.06f, 0.10f, 0.17f, a};
+      float dx = ((x + 0.5f) / 128 - 0.5f) / 0.2f, dy = ((y + 0.5f) / 128 - 0.5f) / 0.36f;
+      float r2 = dx * dx + dy * dy;
+      float a = 0.82f * std::exp(-1.3f * r2) * SmoothStep(2.4f, 1.2f, r2);
+      c.At(x, y) = {0.05f, 0.08f, 0.15f, a};
     }
   return c;
 }
