@@ -47,10 +47,10 @@ std::string CheckTable(const MdlFileRef& file, const char* what, std::int64_t co
 }
 
 std::string CheckHeaderSize(const MdlFileRef& file) {
-  if (file.view.Size() < kHeaderSize) {
+  if (file.view.Size() < kHeaderReadSize) {
     return In(file,
               Fmt("the file is %lld bytes, too short for its %lld-byte header",
-                  static_cast<long long>(file.view.Size()), static_cast<long long>(kHeaderSize)));
+                  static_cast<long long>(file.view.Size()), static_cast<long long>(kHeaderReadSize)));
   }
   return {};
 }

@@ -1,5 +1,5 @@
-// The .mdl byte layout, written from the structures of mdl_writer.h.
-// Depends on the standard library only; the readers live in the system (anim/).
+// The .mdl files, written from the structures of mdl_writer.h in the layout the
+// system's readers use (anim/mdl_layout.h).
 #include "mdl_writer.h"
 
 #include <algorithm>
@@ -7,21 +7,19 @@
 #include <cstdio>
 #include <cstring>
 
+#include "anim/mdl_layout.h"
+
 namespace kv::assetgen {
 namespace {
 
-constexpr int kHeaderSize = 244;
-constexpr int kBoneSize = 112;
-constexpr int kSequenceSize = 176;
-constexpr int kGroupSize = 104;
-constexpr int kTextureSize = 80;
-constexpr int kBodyPartSize = 76;
-constexpr int kSubmodelSize = 112;
-constexpr int kMeshSize = 20;
-constexpr int kMaxBones = 128;
-constexpr int kMaxVertices = 2048;
-constexpr int kMaxTriangles = 2000;
-constexpr int kMaxFramesPerRun = 255;
+namespace h = mdl::header;
+namespace bone = mdl::bone;
+namespace seq = mdl::sequence;
+namespace group = mdl::group;
+namespace tex = mdl::texture;
+namespace part = mdl::body_part;
+namespace sub = mdl::submodel;
+namespace mesh = mdl::mesh;
 
 // A growing little-endian byte image with patchable fields.
 class Bytes {
@@ -86,10 +84,10 @@ void EncodeStream(const std::vector<std::int16_t>& raw, Bytes* out) {
   while (pos < n) {
     std::vector<std::int16_t> stored;
     std::size_t total = 0, j = pos;
-    while (j < n && total < kMaxFramesPerRun) {
+    while (j < n && total < kMaxRunFrames) {
       if (!stored.empty() && raw[j] == stored.back()) {
         std::size_t e = j;
-        while (e < n && raw[e] == stored.back() && total + (e - j) < kMaxFramesPerRun) ++e;
+        while (e < n && raw[e] == stored.back() && total + (e - j) < kMaxRunFrames) ++e;
         if (e - j >= 3 || e == n) {
           total += e - j;
           j = e;
@@ -113,7 +111,7 @@ void EncodeStream(const std::vector<std::int16_t>& raw, Bytes* out) {
 bool EncodeClip(const MdlClipDesc& clip, const std::vector<std::array<ChannelCoding, 6>>& codes,
                 Bytes* out, std::string* error) {
   std::size_t bones = codes.size();
-  std::size_t records = out->Reserve(bones * 12);
+  std::size_t records = out->Reserve(bones * kAnimRecordSize);
   for (std::size_t b = 0; b < bones; ++b) {
     for (int c = 0; c < 6; ++c) {
       std::vector<std::int16_t> raw(clip.frames.size());
@@ -126,7 +124,7 @@ bool EncodeClip(const MdlClipDesc& clip, const std::vector<std::array<ChannelCod
       }
       if (!any) continue;  // offset 0: the base value on every frame
       out->Align4();
-      std::size_t record = records + b * 12;
+      std::size_t record = records + b * kAnimRecordSize;
       std::size_t offset = out->Size() - record;
       if (offset > 0xffff) {
         *error = "clip \"" + clip.name + "\": animation data too large for 16-bit offsets";
@@ -150,7 +148,7 @@ bool CheckModel(const MdlModelDesc& m, std::string* error) {
     if (m.bones[b].parent >= static_cast<int>(b))
       return fail("bone " + m.bones[b].name + " comes before its parent");
   for (const MdlClipDesc& c : m.clips) {
-    if (c.frames.empty() || c.frames.size() > kMaxFramesPerRun)
+    if (c.frames.empty() || c.frames.size() > kMaxRunFrames)
       return fail("clip " + c.name + " needs 1 to 255 frames");
     if (c.name.size() > 19) return fail("clip name " + c.name + " longer than 19 characters");
     for (const auto& f : c.frames)
@@ -160,8 +158,9 @@ bool CheckModel(const MdlModelDesc& m, std::string* error) {
     for (const MdlSubmodelDesc& s : p.submodels) {
       int tris = 0;
       for (const MdlMeshDesc& mesh : s.meshes) tris += mesh.triangleCount;
-      if (tris > kMaxTriangles) return fail("submodel " + s.name + " has too many triangles");
-      if (s.vertices.size() > kMaxVertices || s.normals.size() > kMaxVertices)
+      if (tris > kMaxSubmodelTriangles)
+        return fail("submodel " + s.name + " has too many triangles");
+      if (s.vertices.size() > kMaxSubmodelVertices || s.normals.size() > kMaxSubmodelNormals)
         return fail("submodel " + s.name + " has too many vertices or normals");
     }
   for (const MdlTextureDesc& t : m.textures)
@@ -175,74 +174,74 @@ void PutTextures(const MdlModelDesc& m, std::size_t hdr, Bytes* b) {
   std::size_t tex = b->Reserve(m.textures.size() * kTextureSize);
   for (std::size_t i = 0; i < m.textures.size(); ++i) {
     std::size_t at = tex + i * kTextureSize;
-    b->Name(at, m.textures[i].name, 64);
-    b->I32(at + 64, m.textures[i].flags);
-    b->I32(at + 68, m.textures[i].width);
-    b->I32(at + 72, m.textures[i].height);
+    b->Name(at + tex::kName, m.textures[i].name, 64);
+    b->I32(at + tex::kFlags, m.textures[i].flags);
+    b->I32(at + tex::kWidth, m.textures[i].width);
+    b->I32(at + tex::kHeight, m.textures[i].height);
   }
-  b->I32(hdr + 180, static_cast<int>(m.textures.size()));
-  b->I32(hdr + 184, static_cast<int>(tex));
+  b->I32(hdr + h::kTextureCount, static_cast<int>(m.textures.size()));
+  b->I32(hdr + h::kTextureOffset, static_cast<int>(tex));
   int refs = m.skins.empty() ? 0 : static_cast<int>(m.skins[0].size());
   std::size_t skin = b->Reserve(m.skins.size() * refs * 2);
   for (std::size_t r = 0; r < m.skins.size(); ++r)
     for (int c = 0; c < refs; ++c) b->I16(skin + (r * refs + c) * 2, m.skins[r][c]);
-  b->I32(hdr + 192, refs);
-  b->I32(hdr + 196, static_cast<int>(m.skins.size()));
-  b->I32(hdr + 200, static_cast<int>(skin));
+  b->I32(hdr + h::kSkinRefCount, refs);
+  b->I32(hdr + h::kSkinRowCount, static_cast<int>(m.skins.size()));
+  b->I32(hdr + h::kSkinOffset, static_cast<int>(skin));
 }
 
 void PutIdent(Bytes* b, const std::string& name) {
-  b->Name(0, "KVMD", 5);
-  b->I32(4, 1);
-  b->Name(8, name, 64);
+  b->Name(h::kIdent, "KVMD", 5);
+  b->I32(h::kVersion, 1);
+  b->Name(h::kName, name, 64);
 }
 
 void PutBodyParts(const MdlModelDesc& m, Bytes* b) {
   b->Align4();
   std::size_t parts = b->Reserve(m.bodyParts.size() * kBodyPartSize);
-  b->I32(204, static_cast<int>(m.bodyParts.size()));
-  b->I32(208, static_cast<int>(parts));
+  b->I32(h::kBodyPartCount, static_cast<int>(m.bodyParts.size()));
+  b->I32(h::kBodyPartOffset, static_cast<int>(parts));
   int base = 1;
   for (std::size_t p = 0; p < m.bodyParts.size(); ++p) {
     const MdlBodyPartDesc& part = m.bodyParts[p];
     std::size_t pa = parts + p * kBodyPartSize;
-    b->Name(pa, part.name, 64);
-    b->I32(pa + 64, static_cast<int>(part.submodels.size()));
-    b->I32(pa + 68, base);
+    b->Name(pa + part::kName, part.name, 64);
+    b->I32(pa + part::kSubmodelCount, static_cast<int>(part.submodels.size()));
+    b->I32(pa + part::kBase, base);
     base *= std::max<int>(1, static_cast<int>(part.submodels.size()));
     std::size_t subs = b->Reserve(part.submodels.size() * kSubmodelSize);
-    b->I32(pa + 72, static_cast<int>(subs));
+    b->I32(pa + part::kSubmodelOffset, static_cast<int>(subs));
     for (std::size_t s = 0; s < part.submodels.size(); ++s) {
       const MdlSubmodelDesc& sm = part.submodels[s];
       std::size_t sa = subs + s * kSubmodelSize;
-      b->Name(sa, sm.name, 64);
-      b->I32(sa + 72, static_cast<int>(sm.meshes.size()));
+      b->Name(sa + sub::kName, sm.name, 64);
+      b->I32(sa + sub::kMeshCount, static_cast<int>(sm.meshes.size()));
       std::size_t meshes = b->Reserve(sm.meshes.size() * kMeshSize);
-      b->I32(sa + 76, static_cast<int>(meshes));
-      b->I32(sa + 80, static_cast<int>(sm.vertices.size()));
+      b->I32(sa + sub::kMeshOffset, static_cast<int>(meshes));
+      b->I32(sa + sub::kVertexCount, static_cast<int>(sm.vertices.size()));
       std::size_t vb = b->Reserve(sm.vertexBones.size());
       for (std::size_t i = 0; i < sm.vertexBones.size(); ++i) b->U8(vb + i, sm.vertexBones[i]);
       b->Align4();
-      std::size_t vt = b->Reserve(sm.vertices.size() * 12);
+      std::size_t vt = b->Reserve(sm.vertices.size() * kPointSize);
       for (std::size_t i = 0; i < sm.vertices.size(); ++i) {
-        b->F32(vt + i * 12, sm.vertices[i].x);
-        b->F32(vt + i * 12 + 4, sm.vertices[i].y);
-        b->F32(vt + i * 12 + 8, sm.vertices[i].z);
+        b->F32(vt + i * kPointSize, sm.vertices[i].x);
+        b->F32(vt + i * kPointSize + 4, sm.vertices[i].y);
+        b->F32(vt + i * kPointSize + 8, sm.vertices[i].z);
       }
-      b->I32(sa + 84, static_cast<int>(vb));
-      b->I32(sa + 88, static_cast<int>(vt));
-      b->I32(sa + 92, static_cast<int>(sm.normals.size()));
+      b->I32(sa + sub::kVertexBoneOffset, static_cast<int>(vb));
+      b->I32(sa + sub::kVertexOffset, static_cast<int>(vt));
+      b->I32(sa + sub::kNormalCount, static_cast<int>(sm.normals.size()));
       std::size_t nb = b->Reserve(sm.normalBones.size());
       for (std::size_t i = 0; i < sm.normalBones.size(); ++i) b->U8(nb + i, sm.normalBones[i]);
       b->Align4();
-      std::size_t nt = b->Reserve(sm.normals.size() * 12);
+      std::size_t nt = b->Reserve(sm.normals.size() * kPointSize);
       for (std::size_t i = 0; i < sm.normals.size(); ++i) {
-        b->F32(nt + i * 12, sm.normals[i].x);
-        b->F32(nt + i * 12 + 4, sm.normals[i].y);
-        b->F32(nt + i * 12 + 8, sm.normals[i].z);
+        b->F32(nt + i * kPointSize, sm.normals[i].x);
+        b->F32(nt + i * kPointSize + 4, sm.normals[i].y);
+        b->F32(nt + i * kPointSize + 8, sm.normals[i].z);
       }
-      b->I32(sa + 96, static_cast<int>(nb));
-      b->I32(sa + 100, static_cast<int>(nt));
+      b->I32(sa + sub::kNormalBoneOffset, static_cast<int>(nb));
+      b->I32(sa + sub::kNormalOffset, static_cast<int>(nt));
       for (std::size_t k = 0; k < sm.meshes.size(); ++k) {
         const MdlMeshDesc& mesh = sm.meshes[k];
         std::size_t ma = meshes + k * kMeshSize;
@@ -259,10 +258,10 @@ void PutBodyParts(const MdlModelDesc& m, Bytes* b) {
           }
         }
         b->PushI16(0);
-        b->I32(ma, mesh.triangleCount);
-        b->I32(ma + 4, static_cast<int>(cmds));
-        b->I32(ma + 8, mesh.skinRef);
-        b->I32(ma + 12, mesh.normalCount);
+        b->I32(ma + mesh::kTriangleCount, mesh.triangleCount);
+        b->I32(ma + mesh::kCommandOffset, static_cast<int>(cmds));
+        b->I32(ma + mesh::kSkinRef, mesh.skinRef);
+        b->I32(ma + mesh::kNormalCount, mesh.normalCount);
       }
     }
   }
@@ -300,32 +299,34 @@ bool WriteMdl(const std::string& dir, const MdlModelDesc& m, std::string* error)
   PutIdent(&main, m.name);
 
   std::size_t bones = main.Reserve(m.bones.size() * kBoneSize);
-  main.I32(140, static_cast<int>(m.bones.size()));
-  main.I32(144, static_cast<int>(bones));
+  main.I32(h::kBoneCount, static_cast<int>(m.bones.size()));
+  main.I32(h::kBoneOffset, static_cast<int>(bones));
   for (std::size_t b = 0; b < m.bones.size(); ++b) {
     std::size_t at = bones + b * kBoneSize;
-    main.Name(at, m.bones[b].name, 32);
-    main.I32(at + 32, m.bones[b].parent);
+    main.Name(at + bone::kName, m.bones[b].name, 32);
+    main.I32(at + bone::kParent, m.bones[b].parent);
     for (int c = 0; c < 6; ++c) {
-      main.I32(at + 40 + c * 4, -1);
-      main.F32(at + 64 + c * 4, codes[b][c].base);
-      main.F32(at + 88 + c * 4, codes[b][c].scale);
+      main.I32(at + bone::kController + c * 4, -1);
+      main.F32(at + bone::kValue + c * 4, codes[b][c].base);
+      main.F32(at + bone::kScale + c * 4, codes[b][c].scale);
     }
   }
-  main.I32(148, 0);
-  main.I32(152, static_cast<int>(main.Size()));
+  main.I32(h::kBoneControllerCount, 0);
+  main.I32(h::kBoneControllerOffset, static_cast<int>(main.Size()));
 
   std::size_t seqs = main.Reserve(m.clips.size() * kSequenceSize);
-  main.I32(164, static_cast<int>(m.clips.size()));
-  main.I32(168, static_cast<int>(seqs));
+  main.I32(h::kSequenceCount, static_cast<int>(m.clips.size()));
+  main.I32(h::kSequenceOffset, static_cast<int>(seqs));
   int groups = 1;
   for (const MdlClipDesc& c : m.clips) groups = std::max(groups, c.group + 1);
-  std::size_t groupTable = main.Reserve(kGroupSize * groups);
-  main.I32(172, groups);
-  main.I32(176, static_cast<int>(groupTable));
+  std::size_t groupTable = main.Reserve(kSequenceGroupSize * groups);
+  main.I32(h::kSequenceGroupCount, groups);
+  main.I32(h::kSequenceGroupOffset, static_cast<int>(groupTable));
   for (int g = 0; g < groups; ++g) {
-    main.Name(groupTable + g * kGroupSize, g == 0 ? "default" : "group", 32);
-    main.Name(groupTable + g * kGroupSize + 32, g == 0 ? m.name : GroupFileName(m.name, g), 64);
+    main.Name(groupTable + g * kSequenceGroupSize + group::kLabel, g == 0 ? "default" : "group",
+              32);
+    main.Name(groupTable + g * kSequenceGroupSize + group::kFileName,
+              g == 0 ? m.name : GroupFileName(m.name, g), 64);
   }
 
   if (!m.separateTextureFile) PutTextures(m, 0, &main);
@@ -334,7 +335,8 @@ bool WriteMdl(const std::string& dir, const MdlModelDesc& m, std::string* error)
   // Animation data: group 0 at the end of the main file, others in their own files.
   std::vector<Bytes> groupData(groups);
   groupData[0].Reserve(0);
-  for (int g = 1; g < groups; ++g) groupData[g].Reserve(8);  // room for a small tag
+  // A group file's header is never read (mdl_layout.h): an 8-byte tag stands for it.
+  for (int g = 1; g < groups; ++g) groupData[g].Reserve(8);
   for (std::size_t i = 0; i < m.clips.size(); ++i) {
     const MdlClipDesc& clip = m.clips[i];
     Bytes& data = groupData[clip.group];
@@ -345,21 +347,21 @@ bool WriteMdl(const std::string& dir, const MdlModelDesc& m, std::string* error)
       return false;
     }
     std::size_t at = seqs + i * kSequenceSize;
-    main.Name(at, clip.name, 32);
-    main.F32(at + 32, clip.fps);
-    main.I32(at + 56, static_cast<int>(clip.frames.size()));
-    main.I32(at + 68, clip.motionBits);
-    main.I32(at + 72, clip.motionBone);
-    main.I32(at + 120, 1);
-    main.I32(at + 124, static_cast<int>(offset));
-    main.I32(at + 156, clip.group);
+    main.Name(at + seq::kName, clip.name, 32);
+    main.F32(at + seq::kFps, clip.fps);
+    main.I32(at + seq::kFrameCount, static_cast<int>(clip.frames.size()));
+    main.I32(at + seq::kMotionBits, clip.motionBits);
+    main.I32(at + seq::kMotionBone, clip.motionBone);
+    main.I32(at + seq::kBlendCount, 1);
+    main.I32(at + seq::kAnimOffset, static_cast<int>(offset));
+    main.I32(at + seq::kGroup, clip.group);
   }
   main.Align4();
   std::size_t group0 = main.Size();
-  main.I32(groupTable + 100, static_cast<int>(group0));
+  main.I32(groupTable + group::kDataOffset, static_cast<int>(group0));
   std::size_t at = main.Reserve(groupData[0].Size());
   for (std::size_t k = 0; k < groupData[0].Size(); ++k) main.U8(at + k, groupData[0].Data()[k]);
-  main.I32(72, static_cast<int>(main.Size()));
+  main.I32(h::kLength, static_cast<int>(main.Size()));
 
   if (!WriteFile(dir + "/" + m.name, main, error)) return false;
   if (m.separateTextureFile) {
@@ -367,7 +369,7 @@ bool WriteMdl(const std::string& dir, const MdlModelDesc& m, std::string* error)
     tex.Reserve(kHeaderSize);
     PutIdent(&tex, TextureFileName(m.name));
     PutTextures(m, 0, &tex);
-    tex.I32(72, static_cast<int>(tex.Size()));
+    tex.I32(h::kLength, static_cast<int>(tex.Size()));
     if (!WriteFile(dir + "/" + TextureFileName(m.name), tex, error)) return false;
   }
   for (int g = 1; g < groups; ++g) {

@@ -12,8 +12,12 @@
 #include <iterator>
 #include <stdexcept>
 
+#include "anim/mdl_layout.h"
+
 namespace kv::test {
 namespace {
+
+namespace h = mdl::header;
 
 class Buffer {
  public:
@@ -53,11 +57,11 @@ void LayoutAnimation(const FixtureModel& model, int group, Buffer& out, std::int
     const std::int64_t records = out.Size();
     offsets[s] = records - base;
     const int sets = seq.blendCount == 4 ? 4 : (seq.blendCount > 1 ? 2 : 1);
-    out.Grow(records + sets * bones * 12);
+    out.Grow(records + sets * bones * kAnimRecordSize);
     if (firstRecords && *firstRecords == 0) *firstRecords = records;
     for (int set = 0; set < sets; ++set) {
       for (std::int64_t b = 0; b < bones; ++b) {
-        const std::int64_t record = records + (set * bones + b) * 12;
+        const std::int64_t record = records + (set * bones + b) * kAnimRecordSize;
         for (int c = 0; c < 6; ++c) {
           if (set >= static_cast<int>(seq.streams.size()) ||
               b >= static_cast<std::int64_t>(seq.streams[set].size()))
@@ -81,20 +85,20 @@ void WriteTexturesAndSkins(Buffer& out, const std::vector<FixtureTexture>& textu
                            const std::vector<std::vector<int>>& skins, FixtureLayout* layout) {
   out.Align4();
   const std::int64_t table = out.Size();
-  out.I32(180, static_cast<std::int32_t>(textures.size()));
-  out.I32(184, textures.empty() ? 0 : static_cast<std::int32_t>(table));
+  out.I32(h::kTextureCount, static_cast<std::int32_t>(textures.size()));
+  out.I32(h::kTextureOffset, textures.empty() ? 0 : static_cast<std::int32_t>(table));
   for (std::size_t i = 0; i < textures.size(); ++i) {
-    const std::int64_t at = table + 80 * i;
-    out.Text(at, textures[i].name, 64);
-    out.I32(at + 64, textures[i].flags);
-    out.I32(at + 68, textures[i].width);
-    out.I32(at + 72, textures[i].height);
+    const std::int64_t at = table + kTextureSize * i;
+    out.Text(at + mdl::texture::kName, textures[i].name, 64);
+    out.I32(at + mdl::texture::kFlags, textures[i].flags);
+    out.I32(at + mdl::texture::kWidth, textures[i].width);
+    out.I32(at + mdl::texture::kHeight, textures[i].height);
   }
   const std::int64_t skin = out.Size();
   const int refs = skins.empty() ? 0 : static_cast<int>(skins[0].size());
-  out.I32(192, refs);
-  out.I32(196, static_cast<std::int32_t>(skins.size()));
-  out.I32(200, static_cast<std::int32_t>(skin));
+  out.I32(h::kSkinRefCount, refs);
+  out.I32(h::kSkinRowCount, static_cast<std::int32_t>(skins.size()));
+  out.I32(h::kSkinOffset, static_cast<std::int32_t>(skin));
   for (std::size_t r = 0; r < skins.size(); ++r) {
     for (int c = 0; c < refs; ++c) out.I16(skin + 2 * (r * refs + c), skins[r][c]);
   }
@@ -131,113 +135,116 @@ std::vector<std::uint8_t> FixtureModel::Write(FixtureLayout* layout) const {
   if (!layout) layout = &scratch;
   *layout = FixtureLayout{};
   Buffer out;
-  out.Grow(244);
-  std::memcpy(out.bytes.data(), "IDST", 4);
-  out.I32(4, 10);
+  out.Grow(kHeaderSize);
+  std::memcpy(out.bytes.data() + h::kIdent, "IDST", 4);
+  out.I32(h::kVersion, 10);
 
   layout->bones = out.Size();
-  out.I32(140, static_cast<std::int32_t>(bones.size()));
-  out.I32(144, static_cast<std::int32_t>(out.Size()));
+  out.I32(h::kBoneCount, static_cast<std::int32_t>(bones.size()));
+  out.I32(h::kBoneOffset, static_cast<std::int32_t>(out.Size()));
   for (const FixtureBone& bone : bones) {
     const std::int64_t at = out.Size();
-    out.Grow(at + 112);
-    out.I32(at + 32, bone.parent);
+    out.Grow(at + kBoneSize);
+    out.I32(at + mdl::bone::kParent, bone.parent);
     for (int c = 0; c < 6; ++c) {
-      out.I32(at + 40 + 4 * c, bone.controllers[c]);
-      out.F32(at + 64 + 4 * c, bone.values[c]);
-      out.F32(at + 88 + 4 * c, bone.scales[c]);
+      out.I32(at + mdl::bone::kController + 4 * c, bone.controllers[c]);
+      out.F32(at + mdl::bone::kValue + 4 * c, bone.values[c]);
+      out.F32(at + mdl::bone::kScale + 4 * c, bone.scales[c]);
     }
   }
 
   layout->controllers = out.Size();
-  out.I32(148, static_cast<std::int32_t>(controllers.size()));
-  out.I32(152, static_cast<std::int32_t>(out.Size()));
+  out.I32(h::kBoneControllerCount, static_cast<std::int32_t>(controllers.size()));
+  out.I32(h::kBoneControllerOffset, static_cast<std::int32_t>(out.Size()));
   for (const FixtureController& c : controllers) {
     const std::int64_t at = out.Size();
-    out.Grow(at + 24);
-    out.I32(at + 4, c.type);
-    out.F32(at + 8, c.start);
-    out.F32(at + 12, c.end);
-    out.I32(at + 20, c.number);
+    out.Grow(at + kBoneControllerSize);
+    out.I32(at + mdl::controller::kType, c.type);
+    out.F32(at + mdl::controller::kStart, c.start);
+    out.F32(at + mdl::controller::kEnd, c.end);
+    out.I32(at + mdl::controller::kNumber, c.number);
   }
 
   layout->sequences = out.Size();
-  out.I32(164, static_cast<std::int32_t>(sequences.size()));
-  out.I32(168, static_cast<std::int32_t>(out.Size()));
-  out.Grow(out.Size() + 176 * static_cast<std::int64_t>(sequences.size()));
+  out.I32(h::kSequenceCount, static_cast<std::int32_t>(sequences.size()));
+  out.I32(h::kSequenceOffset, static_cast<std::int32_t>(out.Size()));
+  out.Grow(out.Size() + kSequenceSize * static_cast<std::int64_t>(sequences.size()));
 
   layout->groups = out.Size();
-  out.I32(172, groupCount);
-  out.I32(176, static_cast<std::int32_t>(out.Size()));
-  out.Grow(out.Size() + 104 * std::max(groupCount, 1));  // group 0 data offset stays 0
+  out.I32(h::kSequenceGroupCount, groupCount);
+  out.I32(h::kSequenceGroupOffset, static_cast<std::int32_t>(out.Size()));
+  out.Grow(out.Size() +
+           kSequenceGroupSize * std::max(groupCount, 1));  // group 0 data offset stays 0
 
   std::vector<std::int64_t> offsets(sequences.size(), 0);
   LayoutAnimation(*this, 0, out, 0, offsets, &layout->firstRecords, &layout->firstStream);
   for (int g = 1; g < groupCount; ++g) {
     Buffer group;
-    group.Grow(76);
+    group.Grow(kGroupFileHeaderSize);
     LayoutAnimation(*this, g, group, 0, offsets, nullptr, nullptr);
   }
   for (std::size_t s = 0; s < sequences.size(); ++s) {
     const FixtureSequence& seq = sequences[s];
-    const std::int64_t at = layout->sequences + 176 * static_cast<std::int64_t>(s);
-    out.Text(at, seq.name, 32);
-    out.F32(at + 32, seq.fps);
-    out.I32(at + 56, seq.frames);
-    out.I32(at + 68, seq.motionBits);
-    out.I32(at + 72, seq.motionBone);
-    out.I32(at + 120, seq.blendCount);
-    out.I32(at + 124, static_cast<std::int32_t>(offsets[s]));
+    const std::int64_t at = layout->sequences + kSequenceSize * static_cast<std::int64_t>(s);
+    out.Text(at + mdl::sequence::kName, seq.name, 32);
+    out.F32(at + mdl::sequence::kFps, seq.fps);
+    out.I32(at + mdl::sequence::kFrameCount, seq.frames);
+    out.I32(at + mdl::sequence::kMotionBits, seq.motionBits);
+    out.I32(at + mdl::sequence::kMotionBone, seq.motionBone);
+    out.I32(at + mdl::sequence::kBlendCount, seq.blendCount);
+    out.I32(at + mdl::sequence::kAnimOffset, static_cast<std::int32_t>(offsets[s]));
     for (int a = 0; a < 2; ++a) {
-      out.I32(at + 128 + 4 * a, seq.blendType[a]);
-      out.F32(at + 136 + 4 * a, seq.blendStart[a]);
-      out.F32(at + 144 + 4 * a, seq.blendEnd[a]);
+      out.I32(at + mdl::sequence::kBlendType + 4 * a, seq.blendType[a]);
+      out.F32(at + mdl::sequence::kBlendStart + 4 * a, seq.blendStart[a]);
+      out.F32(at + mdl::sequence::kBlendEnd + 4 * a, seq.blendEnd[a]);
     }
-    out.I32(at + 156, seq.group);
+    out.I32(at + mdl::sequence::kGroup, seq.group);
   }
 
   WriteTexturesAndSkins(out, textures, skins, layout);
 
   layout->bodyParts = out.Size();
-  out.I32(204, static_cast<std::int32_t>(bodyParts.size()));
-  out.I32(208, static_cast<std::int32_t>(out.Size()));
-  out.Grow(out.Size() + 76 * static_cast<std::int64_t>(bodyParts.size()));
+  out.I32(h::kBodyPartCount, static_cast<std::int32_t>(bodyParts.size()));
+  out.I32(h::kBodyPartOffset, static_cast<std::int32_t>(out.Size()));
+  out.Grow(out.Size() + kBodyPartSize * static_cast<std::int64_t>(bodyParts.size()));
   for (std::size_t p = 0; p < bodyParts.size(); ++p) {
     const FixtureBodyPart& part = bodyParts[p];
-    const std::int64_t partAt = layout->bodyParts + 76 * static_cast<std::int64_t>(p);
+    const std::int64_t partAt = layout->bodyParts + kBodyPartSize * static_cast<std::int64_t>(p);
     const std::int64_t subs = out.Size();
-    out.I32(partAt + 64, static_cast<std::int32_t>(part.submodels.size()));
-    out.I32(partAt + 68, part.base);
-    out.I32(partAt + 72, static_cast<std::int32_t>(subs));
-    out.Grow(subs + 112 * static_cast<std::int64_t>(part.submodels.size()));
+    out.I32(partAt + mdl::body_part::kSubmodelCount,
+            static_cast<std::int32_t>(part.submodels.size()));
+    out.I32(partAt + mdl::body_part::kBase, part.base);
+    out.I32(partAt + mdl::body_part::kSubmodelOffset, static_cast<std::int32_t>(subs));
+    out.Grow(subs + kSubmodelSize * static_cast<std::int64_t>(part.submodels.size()));
     if (layout->firstSubmodel == 0) layout->firstSubmodel = subs;
     for (std::size_t s = 0; s < part.submodels.size(); ++s) {
       const FixtureSubmodel& sub = part.submodels[s];
-      const std::int64_t at = subs + 112 * static_cast<std::int64_t>(s);
-      auto points = [&](const std::vector<FixturePoint>& list, int countAt) {
+      const std::int64_t at = subs + kSubmodelSize * static_cast<std::int64_t>(s);
+      // A count, then the offsets of its bone bytes and of its points, in that order.
+      auto points = [&](const std::vector<FixturePoint>& list, std::int64_t countAt) {
         out.I32(at + countAt, static_cast<std::int32_t>(list.size()));
         const std::int64_t bonesAt = out.Size();
         for (std::size_t i = 0; i < list.size(); ++i) out.U8(bonesAt + i, list[i].bone);
         out.Align4();
         const std::int64_t pointsAt = out.Size();
         for (std::size_t i = 0; i < list.size(); ++i) {
-          out.F32(pointsAt + 12 * i, list[i].x);
-          out.F32(pointsAt + 12 * i + 4, list[i].y);
-          out.F32(pointsAt + 12 * i + 8, list[i].z);
+          out.F32(pointsAt + kPointSize * i, list[i].x);
+          out.F32(pointsAt + kPointSize * i + 4, list[i].y);
+          out.F32(pointsAt + kPointSize * i + 8, list[i].z);
         }
         out.I32(at + countAt + 4, static_cast<std::int32_t>(bonesAt));
         out.I32(at + countAt + 8, static_cast<std::int32_t>(pointsAt));
       };
-      points(sub.vertices, 80);
-      points(sub.normals, 92);
+      points(sub.vertices, mdl::submodel::kVertexCount);
+      points(sub.normals, mdl::submodel::kNormalCount);
       const std::int64_t meshes = out.Size();
       if (layout->firstMesh == 0) layout->firstMesh = meshes;
-      out.I32(at + 72, static_cast<std::int32_t>(sub.meshes.size()));
-      out.I32(at + 76, static_cast<std::int32_t>(meshes));
-      out.Grow(meshes + 20 * static_cast<std::int64_t>(sub.meshes.size()));
+      out.I32(at + mdl::submodel::kMeshCount, static_cast<std::int32_t>(sub.meshes.size()));
+      out.I32(at + mdl::submodel::kMeshOffset, static_cast<std::int32_t>(meshes));
+      out.Grow(meshes + kMeshSize * static_cast<std::int64_t>(sub.meshes.size()));
       for (std::size_t m = 0; m < sub.meshes.size(); ++m) {
         const FixtureMesh& mesh = sub.meshes[m];
-        const std::int64_t meshAt = meshes + 20 * static_cast<std::int64_t>(m);
+        const std::int64_t meshAt = meshes + kMeshSize * static_cast<std::int64_t>(m);
         const std::int64_t commands = out.Size();
         if (layout->firstCommands == 0) layout->firstCommands = commands;
         std::int64_t c = commands;
@@ -251,27 +258,27 @@ std::vector<std::uint8_t> FixtureModel::Write(FixtureLayout* layout) const {
             out.I16(c + 2, v.normal);
             out.I16(c + 4, v.s);
             out.I16(c + 6, v.t);
-            c += 8;
+            c += kCommandVertexSize;
           }
           triangles += n >= 3 ? n - 2 : 0;
         }
         out.I16(c, 0);
         out.Align4();
-        out.I32(meshAt, triangles);
-        out.I32(meshAt + 4, static_cast<std::int32_t>(commands));
-        out.I32(meshAt + 8, mesh.skinRef);
-        out.I32(meshAt + 12, mesh.normalCount);
+        out.I32(meshAt + mdl::mesh::kTriangleCount, triangles);
+        out.I32(meshAt + mdl::mesh::kCommandOffset, static_cast<std::int32_t>(commands));
+        out.I32(meshAt + mdl::mesh::kSkinRef, mesh.skinRef);
+        out.I32(meshAt + mdl::mesh::kNormalCount, mesh.normalCount);
       }
     }
   }
-  out.I32(72, static_cast<std::int32_t>(out.Size()));  // length, as the format's tools write it
+  out.I32(h::kLength, static_cast<std::int32_t>(out.Size()));  // as the format's tools write it
   layout->size = out.Size();
   return out.bytes;
 }
 
 std::vector<std::uint8_t> FixtureModel::WriteGroup(int group) const {
   Buffer out;
-  out.Grow(76);
+  out.Grow(kGroupFileHeaderSize);
   std::memcpy(out.bytes.data(), "IDSQ", 4);
   out.I32(4, 10);
   std::vector<std::int64_t> offsets(sequences.size(), 0);
@@ -282,9 +289,9 @@ std::vector<std::uint8_t> FixtureModel::WriteGroup(int group) const {
 std::vector<std::uint8_t> FixtureModel::WriteTextureFile(
     const std::vector<FixtureTexture>& textures, const std::vector<std::vector<int>>& skins) {
   Buffer out;
-  out.Grow(244);
-  std::memcpy(out.bytes.data(), "IDST", 4);
-  out.I32(4, 10);
+  out.Grow(kHeaderSize);
+  std::memcpy(out.bytes.data() + h::kIdent, "IDST", 4);
+  out.I32(h::kVersion, 10);
   WriteTexturesAndSkins(out, textures, skins, nullptr);
   return out.bytes;
 }
