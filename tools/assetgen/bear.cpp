@@ -650,7 +650,7 @@ Mesh ScarfMesh(const BearRig& r, const SdfModel& body) {
       float front = std::sin(ang);
       V3 dir = side * std::cos(ang) + down * front;
       V3 surf = SnapToSurface(body, centre, dir);
-      float tuck = SmoothStep(-0.1f, -0.55f, front);
+      float tuck = SmoothStep(0.25f, -0.3f, front);
       V3 p = surf + Normalized(dir) * (tube * (0.3f - 3.2f * tuck));
       if (i > 0) m.Cone(prev, tube, p, tube, 0.6f, r.chest, kScarf);
       prev = p;

@@ -324,7 +324,7 @@ bool FaceShots(const std::string& out, std::vector<Shot>* shots, std::string* er
       float yaw = (j % 3) == 2 ? 1.2f : (j % 3) * 0.45f;
       auto m = small.Posed("bear_intro.mdl", k.clip, frame, bear, {2, 2, 2}, yaw,
                            ScheduledFace(k.clip, frame, k.frames));
-      small.Begin(View{{0, -125, 1330}, {0, -150, 1500}, 0.6f}, 0xFF6F8294);
+      small.Begin(View{{0, -115, 1250}, {0, -135, 1500}, 0.75f}, 0xFF6F8294);
       small.Mesh("iceberg1.x", bear, {1, 1, 1}, 3.14f + yaw);
       small.Draw(*m);
       small.Dev()->EndScene();
