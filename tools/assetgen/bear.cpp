@@ -186,7 +186,7 @@ Mesh LipLines(const SdfModel& muzzle, const BearRig& r, Muzzle kind) {
   float jaw = kind == Muzzle::kOpen ? kJawOpen : 0.0f;
   const float radius = 0.24f;
   // Height of the mouth line along the snout: level under the nose, rising at the corner.
-  auto lipU = [](float f) { return 19.5f + 0.6f * SmoothStep(34.5f, 28.6f, f); };
+  auto lipU = [](float f) { return 19.5f + 0.45f * SmoothStep(34.5f, 30.2f, f); };
   Mesh out;
   // The short line from the nose pad down to the mouth, where both sides of the mouth meet.
   std::vector<V3> inside, dirs;
@@ -202,7 +202,7 @@ Mesh LipLines(const SdfModel& muzzle, const BearRig& r, Muzzle kind) {
     for (int i = 0; i <= n; ++i) {
       // Denser toward the tip, where the line turns round the front of the muzzle.
       float t = i / float(n);
-      float f = Mix(35.8f, 28.6f, t * (0.55f + 0.45f * t));
+      float f = Mix(35.8f, 30.2f, t * (0.55f + 0.45f * t));
       V3 start = B(f, 0, lipU(f) + (lower ? -0.35f : 0.0f));
       if (lower) start = JawPoint(start, jaw);
       inside.push_back(start);
@@ -260,8 +260,11 @@ Canvas FurTexture() {
       float lock = Fbm2(u * 64, v * 8, 64, 8, 3, 0.5f, 13);
       float strands = Fbm2(u * 160, v * 12, 160, 12, 2, 0.5f, 11);
       float clumps = Fbm2(u * 10, v * 10, 10, 10, 3, 0.5f, 12);
-      float k = 1 + 0.05f * lock + 0.06f * strands + 0.025f * clumps -
-                0.035f * SmoothStep(-0.2f, -0.5f, lock);
+      // The head faces the camera across the side projection, where hanging streaks would
+      // turn into rings; its fur is short anyway, so it keeps only a fine grain.
+      float head = 1 - 0.7f * SmoothStep(23.0f, 27.0f, f) * SmoothStep(16.0f, 19.0f, up);
+      float k = 1 + head * (0.045f * lock + 0.05f * strands - 0.03f * SmoothStep(-0.2f, -0.5f, lock)) +
+                0.025f * clumps;
       c.At(x, y) = {Saturate(col.x * k), Saturate(col.y * k), Saturate(col.z * k * 1.01f), 1};
     }
   return c;
