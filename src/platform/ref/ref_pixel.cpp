@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "platform/ref/ref_math.h"
 #include "platform/ref/ref_simd.h"
 
 namespace kv {
@@ -94,25 +95,8 @@ inline std::uint32_t SampleLevel(const PixelState& s, int level, std::uint32_t f
   return SampleLinear(l, u, v, s.addressU, s.addressV);
 }
 
-// log2 to about 1e-6, from the float's bits and a short series (no library call).
-inline float FastLog2(float x) {
-  std::uint32_t bits;
-  std::memcpy(&bits, &x, 4);
-  int e = static_cast<int>((bits >> 23) & 255) - 127;
-  bits = (bits & 0x007FFFFFu) | 0x3F800000u;
-  float m;
-  std::memcpy(&m, &bits, 4);  // [1, 2)
-  if (m > 1.41421356f) {
-    m *= 0.5f;
-    ++e;
-  }
-  // ln m = 2 atanh(s), s = (m - 1) / (m + 1), |s| < 0.172.
-  const float t = (m - 1.0f) / (m + 1.0f), t2 = t * t;
-  const float ln = 2.0f * t * (1.0f + t2 * (1.0f / 3 + t2 * (1.0f / 5 + t2 * (1.0f / 7))));
-  return static_cast<float>(e) + ln * 1.44269504f;
-}
-
-// The same log2 on four lanes.
+// DetLog2 (ref_math.h) on four lanes, to about 1e-6, from the floats' bits and a short
+// series (no library call).
 inline F4 FastLog2x4(F4 x) {
   I4 bits;
   std::memcpy(&bits, &x, 16);
@@ -678,7 +662,7 @@ void ShadeSpan(const RasterTriangle& t, const PixelState& s, int y, int x0, int 
     const float ux = t.attr[kTexU].dx * w0, vx = t.attr[kTexV].dx * h0;
     const float uy = t.attr[kTexU].dy * w0, vy = t.attr[kTexV].dy * h0;
     const float r2 = std::max(ux * ux + vx * vx, uy * uy + vy * vy);
-    constLod = r2 > 1e-20f ? 0.5f * FastLog2(r2) : -64.0f;
+    constLod = r2 > 1e-20f ? 0.5f * DetLog2(r2) : -64.0f;
   }
   std::uint32_t flatDiffuse = 0, flatSpecular = 0;
   if (t.flat) {
