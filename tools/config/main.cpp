@@ -16,8 +16,11 @@
 namespace {
 
 kv::DefaultSettingsFiles DefaultFiles() {
+  const kv::Registry registry = kv::Registry::LoadStandard();
+  for (const std::string& problem : registry.Problems())
+    std::cerr << "kelvara-config: " << problem << "\n";
   std::optional<std::string> initIn;
-  if (std::string folder; kv::Registry::LoadStandard().Read("init_in", &folder)) initIn = folder;
+  if (std::string folder; registry.Read("init_in", &folder)) initIn = folder;
   const kv::SettingsPaths paths = kv::FindSettingsPaths(initIn, kv::UserConfigFolder());
   kv::DefaultSettingsFiles files;
   files.read = kv::SettingsFileToRead(paths);
