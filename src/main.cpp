@@ -87,6 +87,9 @@ int Run(int argc, char** argv) {
   }
 
   auto registry = std::make_shared<kv::Registry>(kv::Registry::LoadStandard());
+  // The other file's values still apply; the user should learn why theirs did not.
+  for (const std::string& problem : registry->Problems())
+    std::fprintf(stderr, "kelvara: %s\n", problem.c_str());
   std::optional<std::string> initIn;
   if (std::string folder; registry->Read("init_in", &folder)) initIn = folder;
   const std::string settingsFile =

@@ -3,7 +3,8 @@
 # replaced in turn by a FIFO, a folder, a link to /dev/zero and (as another user) a file
 # it may not read. Each run ends within 2 s: the files without which the scene cannot run
 # (models, their companions and groups, X files, lights) end it with status 1 and a line
-# naming the file; textures, the glyph widths and the settings leave the scene drawn
+# naming the file; textures, the glyph widths and the settings (the pack's and the user's)
+# leave the scene drawn
 # without them (status 0, a frame written). A pack whose folders may be entered but not
 # listed (0711) runs for another user. A relative --screenshot lands in the folder the
 # program was started in, not in the pack. Also kelvara-config with a FIFO as the
@@ -70,18 +71,21 @@ run_case() {
   local dir=$WORK/$name target as=
   mkdir -p "$dir"
   make_pack "$dir"
-  if [ "$file" = registry ]; then target=$dir/config/kelvara/registry; else target=$dir/pack/$file; fi
+  case $file in
+    registry | user-options.dat) target=$dir/config/kelvara/${file#user-} ;;
+    *) target=$dir/pack/$file ;;
+  esac
+  chmod -R a+rX "$dir/config"
   if [ "$kind" = pack0711 ]; then
     chmod 0711 "$dir/pack" "$dir/pack"/*/
   else
     make_special "$target" "$kind"
   fi
   if [ "$kind" = unreadable ] || [ "$kind" = pack0711 ]; then as=$OTHER; fi
-  chmod -R a+rX "$dir/config" 2>/dev/null
   chmod 777 "$dir"
   local start end status
   start=$(date +%s%N)
-  (cd "$dir" && XDG_CONFIG_HOME=$dir/config timeout 10 $as "$BIN" --device ref --frames 2 \
+  (cd "$dir" && XDG_CONFIG_HOME=$dir/config timeout -k 2 10 $as "$BIN" --device ref --frames 2 \
     --screenshot shot.png /s >"$dir/log" 2>&1)
   status=$?
   end=$(date +%s%N)
@@ -91,7 +95,7 @@ run_case() {
 # Which message a kind must give, besides the file's name.
 reason_of() {
   case $1 in
-    unreadable) echo "Permission denied" ;;
+    unreadable) echo "cannot open: Permission denied" ;;
     *) echo "not a regular file" ;;
   esac
 }
@@ -102,12 +106,12 @@ check_case() {
   read -r status ms <"$dir/result"
   log=$(cat "$dir/log")
   base=${file##*/}
-  [ "$status" -ne 124 ] || fail "[$name] hung: killed after 10 s; log: $log"
+  [ "$status" -ne 124 ] && [ "$status" -ne 137 ] || fail "[$name] hung: killed after 10 s; log: $log"
   [ "$ms" -lt "$LIMIT_MS" ] || fail "[$name] took $ms ms (at most $LIMIT_MS): $log"
   case $expect in
     end)
       [ "$status" -eq 1 ] || fail "[$name] status $status, 1 expected: $log"
-      grep -q "$base: .*$(reason_of "$kind")\|$base: $(reason_of "$kind")" <<<"$log" ||
+      grep -qF "$base: $(reason_of "$kind")" <<<"$log" ||
         fail "[$name] no line naming $base and '$(reason_of "$kind")': $log"
       ;;
     draw)
@@ -117,8 +121,8 @@ check_case() {
       ;;
     named)  # the scene still runs, and the unusable file was named
       [ "$status" -eq 0 ] || fail "[$name] status $status, 0 expected: $log"
-      grep -q "$(basename "$file").*$(reason_of "$kind")\|registry: $(reason_of "$kind")" <<<"$log" ||
-        fail "[$name] the unusable file was not named: $log"
+      grep -qF "$base: $(reason_of "$kind")" <<<"$log" ||
+        fail "[$name] no line naming $base and '$(reason_of "$kind")': $log"
       ;;
   esac
   echo "[$name] status $status after $ms ms"
@@ -128,7 +132,7 @@ check_case() {
 ENDING=(model/bear_intro.mdl model/gull1.mdl model/gull1T.mdl model/bear_intro01.mdl
   xfiles/cessna.x xfiles/iceberg1.x lights1.txt)
 DRAWN=(textures/clouds.tga textures/font.tga textures/intro.jpg textures/water1_0.tga
-  model/bear_fur.tga xfiles/cessna_red.tga font_size.dat options.dat)
+  model/bear_fur.tga xfiles/cessna_red.tga font_size.dat options.dat user-options.dat)
 KINDS=(fifo folder zero)
 [ -n "$OTHER" ] && KINDS+=(unreadable)
 
@@ -164,9 +168,9 @@ done
 # kelvara-config with a FIFO as the user registry: no hang, the file named.
 mkdir -p "$WORK/tool/config/kelvara"
 mkfifo "$WORK/tool/config/kelvara/registry"
-out=$(cd "$WORK/tool" && XDG_CONFIG_HOME=$WORK/tool/config timeout 10 "$TOOL" show 2>&1)
+out=$(cd "$WORK/tool" && XDG_CONFIG_HOME=$WORK/tool/config timeout -k 2 10 "$TOOL" show 2>&1)
 status=$?
-[ "$status" -ne 124 ] || fail "kelvara-config show hung on a FIFO registry"
+[ "$status" -ne 124 ] && [ "$status" -ne 137 ] || fail "kelvara-config show hung on a FIFO registry"
 grep -q "registry: not a regular file" <<<"$out" || fail "kelvara-config did not name the registry: $out"
 echo "[kelvara-config, FIFO registry] status $status"
 echo "PASS: ${#CASES[@]} cases"
