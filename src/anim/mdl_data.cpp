@@ -21,8 +21,9 @@ constexpr std::size_t kMaxFileBytes = std::size_t(256) << 20;
   throw FatalError(1, FatalError::Show::StandardOutput, "", line);
 }
 
-void Check(const std::string& problem) {
-  if (!problem.empty()) EndWith(problem + "\n");
+// A failed check ends the program with its message.
+void Check(bool passed, const std::string& error) {
+  if (!passed) EndWith(error + "\n");
 }
 
 // Reads one file of the current directory whole. Missing or unusable ends the program.
@@ -74,13 +75,14 @@ void MdlData::LoadModelFiles(const std::string& name, TextureCache& modelTexture
 
   ScopedDirectory folder("model");
   main_ = ReadWhole(name);
-  Check(CheckTextureTable({&main_.fileName, main_.View()}));
+  std::string error;
+  Check(CheckTextureTable({&main_.fileName, main_.View()}, &error), error);
   RegisterTextures(main_, modelTextures, device);
 
   MdlHeader h{main_.View()};
   if (h.TextureCount() == 0) {
     textureFile_ = std::make_unique<MdlImage>(ReadWhole(TextureFileName(name)));
-    Check(CheckTextureTable({&textureFile_->fileName, textureFile_->View()}));
+    Check(CheckTextureTable({&textureFile_->fileName, textureFile_->View()}, &error), error);
     RegisterTextures(*textureFile_, modelTextures, device);
   }
   const int groupCount = h.SequenceGroupCount();
@@ -98,7 +100,8 @@ void MdlData::LoadModelFiles(const std::string& name, TextureCache& modelTexture
   }
   const MdlImage& textures = textureFile_ ? *textureFile_ : main_;
   Check(CheckModel({&main_.fileName, main_.View()}, {&textures.fileName, textures.View()},
-                   groupRefs));
+                   groupRefs, &error),
+        error);
 
   textureInfos_.clear();
   const ByteView view = textures.View();

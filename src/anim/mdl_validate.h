@@ -5,8 +5,9 @@
 // limits of the fixed work storage, every table and record lies inside its
 // file, every value stream can be walked to the frames its clip plays, and every
 // triangle command stays inside the file with indices in range. Each check
-// returns the first problem found as a sentence naming the file, or an empty
-// string. Reporting and ending the program are left to the loader (mdl_data.h).
+// returns false at the first problem found, with a sentence naming the file in
+// *error (may be null). Reporting and ending the program are left to the loader
+// (mdl_data.h).
 // Depends on mdl_layout.h.
 #pragma once
 
@@ -25,12 +26,12 @@ struct MdlFileRef {
 };
 
 // The header and texture table, checked before the texture names are registered.
-std::string CheckTextureTable(const MdlFileRef& file);
+bool CheckTextureTable(const MdlFileRef& file, std::string* error);
 
 // Everything else, once the main file, its texture file (may be the main file) and
 // its sequence-group files (slot 0 unused; empty views for absent slots) are in.
-std::string CheckModel(const MdlFileRef& main, const MdlFileRef& textures,
-                       const std::array<MdlFileRef, kMaxSequenceGroups>& groups);
+bool CheckModel(const MdlFileRef& main, const MdlFileRef& textures,
+                const std::array<MdlFileRef, kMaxSequenceGroups>& groups, std::string* error);
 
 // The highest whole frame a clip of `frameCount` frames decodes from.
 inline int LastDecodedFrame(int frameCount) {
