@@ -1,5 +1,5 @@
 // The reference device against the stored golden frames, pixel for pixel, and
-// against itself with one and with many threads.
+// against itself with one and with many threads and with four- and eight-lane vectors.
 //
 // Regenerate the goldens with KELVARA_UPDATE_GOLDENS=1 and review them by eye.
 #include <gtest/gtest.h>
@@ -8,6 +8,7 @@
 
 #include "conformance/support/conformance_scenes.h"
 #include "platform/ref/ref_device.h"
+#include "platform/ref/ref_pixel.h"
 #include "support/image_compare.h"
 
 namespace kv {
@@ -16,9 +17,10 @@ namespace {
 using testing::ConformanceScene;
 using testing::Frame;
 
-Frame RenderRef(const ConformanceScene& scene, unsigned threads) {
+Frame RenderRef(const ConformanceScene& scene, unsigned threads, bool wideVectors = true) {
   RefDeviceOptions options;
   options.threads = threads;
+  options.wideVectors = wideVectors;
   auto device = CreateRefDevice(testing::ConformanceParameters(), nullptr, options);
   scene.draw(*device);
   Frame f;
@@ -40,8 +42,18 @@ TEST_P(RefGolden, MatchesGoldenExactly) {
 
 TEST_P(RefGolden, SameWithOneThreadAndMany) {
   const ConformanceScene& scene = GetParam();
-  const Frame one = RenderRef(scene, 1), many = RenderRef(scene, 7);
+  const Frame one = RenderRef(scene, 1), many = RenderRef(scene, 16);
   const auto d = testing::CompareFrames(one, many, 0);
+  EXPECT_TRUE(d.sameSize && d.pixelsOver == 0) << testing::Describe(d, 0);
+}
+
+// The four-lane code is what a processor without AVX2 runs; the eight-lane code, where
+// there is AVX2, must give the same bytes.
+TEST_P(RefGolden, SameWithFourLanesAndEight) {
+  const ConformanceScene& scene = GetParam();
+  if (!ref::WideVectorsAvailable()) GTEST_SKIP() << "this processor runs only the four-lane code";
+  const Frame four = RenderRef(scene, 3, false), eight = RenderRef(scene, 3, true);
+  const auto d = testing::CompareFrames(four, eight, 0);
   EXPECT_TRUE(d.sameSize && d.pixelsOver == 0) << testing::Describe(d, 0);
 }
 

@@ -73,6 +73,7 @@ class RefDevice : public Device {
       : Device(D3DDEVTYPE_REF, params),
         sink_(sink),
         pool_(options.threads),
+        wideVectors_(options.wideVectors),
         link_(std::make_shared<FlushLink>()) {
     link_->device = this;
     Allocate(params);
@@ -244,7 +245,7 @@ class RefDevice : public Device {
       draw.kind = KindOf(drawLabel_);
       ++kinds_[draw.kind].draws;
     }
-    const PixelState ps = MakePixelState(state_, !depth_.empty(), targetHasAlpha_);
+    const PixelState ps = MakePixelState(state_, !depth_.empty(), targetHasAlpha_, wideVectors_);
     if (states_.empty() || std::memcmp(&states_.back(), &ps, sizeof ps) != 0) states_.push_back(ps);
     ctx.state = static_cast<std::uint32_t>(states_.size() - 1);
     commands_.push_back(Command{false, static_cast<std::uint32_t>(drawCount_)});
@@ -405,6 +406,7 @@ class RefDevice : public Device {
 
   FrameSink* sink_;
   ThreadPool pool_;
+  bool wideVectors_;
   std::shared_ptr<FlushLink> link_;
   int width_ = 0, height_ = 0;
   bool targetHasAlpha_ = false;

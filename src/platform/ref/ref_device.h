@@ -57,7 +57,8 @@
 // of geometry and every tile is computed by one thread from inputs that do not depend
 // on the thread count, and each tile replays its bin in submission order, so the pixels
 // never depend on the number of threads or on timing. Four-lane vector code does the
-// same IEEE operations as the scalar code it replaces.
+// same IEEE operations as the scalar code it replaces, so the eight-lane build picked
+// at run time where the processor has AVX2 gives the same bytes as the four-lane one.
 #pragma once
 
 #include <memory>
@@ -69,6 +70,7 @@ namespace kv {
 
 struct RefDeviceOptions {
   unsigned threads = 0;  // rendering threads including the caller's; 0: one per core
+  bool wideVectors = true;  // eight-lane pixel code where the processor has it (same pixels)
 };
 
 // sink is borrowed and may be null (headless). The back buffer is params' size.
