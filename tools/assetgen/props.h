@@ -23,5 +23,7 @@ std::vector<BuiltMesh> BuildProps(PackWriter* out);
 // The loader's half turn about the vertical axis (it maps file (x, y, z) to about
 // (-x, y, -z)); the builders design in the loaded orientation and write its inverse.
 V3 LoaderTurn(const V3& p);
+// A mesh designed in the loaded orientation, in file coordinates.
+Mesh ToFile(const Mesh& m);
 
 }  // namespace kv::assetgen

@@ -13,6 +13,7 @@
 
 #include "font.h"
 #include "noise.h"
+#include "water_texture.h"
 
 namespace kv::assetgen {
 namespace {
@@ -182,69 +183,6 @@ Canvas Intro(const std::string& fontPath) {
 }
 
 }  // namespace
-
-Canvas WaterFrame(int frame) {
-  const int n = 256;
-  Canvas c(n, n);
-  float t = frame / 20.0f;
-  // Directional waves with whole wave numbers per tile and whole cycles per loop.
-  struct Wave {
-    int kx, ky, m;
-    float amp, phase;
-  };
-  // Many short waves with whole wave numbers (so the picture tiles) and whole cycles per
-  // loop; most run with the wind along +u. No single long wave, so the repeat of the
-  // tile does not show as a pattern across the sea.
-  std::vector<Wave> waves;
-  Rng rng(121);
-  for (int i = 0; i < 16; ++i) {
-    float len = rng.Range(4.0f, 15.0f);
-    float dir = rng.Range(-1.1f, 1.1f) + (i % 4 == 3 ? kPi : 0.0f);
-    int kx = static_cast<int>(std::lround(len * std::cos(dir)));
-    int ky = static_cast<int>(std::lround(len * std::sin(dir)));
-    if (kx == 0 && ky == 0) kx = 4;
-    float k = std::sqrt(float(kx * kx + ky * ky));
-    int m = std::max(1, static_cast<int>(std::lround(std::sqrt(k) * 0.55f)));
-    waves.push_back({kx, ky, m, 1.4f / std::pow(k, 0.8f), rng.Range(0, 2 * kPi)});
-  }
-  // sin(a + b) = sin a cos b + cos a sin b: one table along x and one along y per wave.
-  std::vector<float> height(n * n, 0.0f);
-  std::vector<float> sx(n), cx(n), sy(n), cy(n);
-  for (const Wave& w : waves) {
-    for (int i = 0; i < n; ++i) {
-      float ax = 2 * kPi * w.kx * i / n;
-      float ay = 2 * kPi * (w.ky * float(i) / n - w.m * t) + w.phase;
-      sx[i] = std::sin(ax);
-      cx[i] = std::cos(ax);
-      sy[i] = std::sin(ay);
-      cy[i] = std::cos(ay);
-    }
-    for (int y = 0; y < n; ++y)
-      for (int x = 0; x < n; ++x) height[y * n + x] += w.amp * (sx[x] * cy[y] + cx[x] * sy[y]);
-  }
-  for (int y = 0; y < n; ++y)
-    for (int x = 0; x < n; ++x)
-      height[y * n + x] +=
-          0.9f * Fbm3(float(x) / n * 8, float(y) / n * 8, t * 2, 8, 8, 2, 3, 0.5f, 111);
-  for (int y = 0; y < n; ++y)
-    for (int x = 0; x < n; ++x) {
-      float hx = height[y * n + (x + 1) % n] - height[y * n + (x + n - 1) % n];
-      float hy = height[((y + 1) % n) * n + x] - height[((y + n - 1) % n) * n + x];
-      V3 normal = Normalized(V3(-hx * 2.2f, -hy * 2.2f, 1));
-      float h = height[y * n + x];
-      // Slope toward the viewer shows the sky; facing away shows the deep water.
-      float sky = Saturate(0.5f + 0.55f * normal.y + 0.15f * h);
-      V3 deep(0.07f, 0.22f, 0.27f), slate(0.20f, 0.32f, 0.39f), light(0.46f, 0.56f, 0.62f);
-      V3 col = sky < 0.5f ? Lerp(deep, slate, sky * 2) : Lerp(slate, light, (sky - 0.5f) * 2);
-      // Warm glints where a facet turns toward the low sun.
-      V3 sun = Normalized(V3(-0.7f, 0.5f, 0.5f));
-      float glint = std::pow(Saturate(Dot(normal, sun)), 40.0f);
-      col = Lerp(col, V3(1.0f, 0.86f, 0.7f), 0.6f * glint);
-      float alpha = Clamp(0.76f + 0.05f * h + 0.1f * glint, 0.7f, 0.9f);
-      c.At(x, y) = {col.x, col.y, col.z, alpha};
-    }
-  return c;
-}
 
 void BuildTextures(PackWriter* out, const std::string& fontPath) {
   // Each picture depends only on its own painter, so they are painted side by side and

@@ -11,7 +11,4 @@ namespace kv::assetgen {
 // used for the title of the loading picture.
 void BuildTextures(PackWriter* out, const std::string& fontPath);
 
-// Water frame i of 20: tiles seamlessly, and frame 20 would equal frame 0.
-Canvas WaterFrame(int frame);
-
 }  // namespace kv::assetgen
