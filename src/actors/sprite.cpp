@@ -84,14 +84,13 @@ void Sprite::BuildQuad(const Vec3& x, const Vec3& y, SpriteVertex out[4]) const 
     out[i] = {corners[i].x, corners[i].y, corners[i].z, argb, uv[i][0], uv[i][1]};
 }
 
-// The values the sprite tables take from the sprite.
-static DrawInputs StateInputs(const Sprite& s) {
+DrawInputs Sprite::StateInputs() const {
   DrawInputs in;
-  in.values[kSpriteDepth] = s.depthTest ? 1 : 0;
-  in.values[kSpriteSrcBlend] = static_cast<std::uint32_t>(s.srcBlend);
-  in.values[kSpriteDestBlend] = static_cast<std::uint32_t>(s.destBlend);
-  in.values[kSpriteColourOp] = static_cast<std::uint32_t>(s.colourOp);
-  in.values[kSpriteAlphaOp] = static_cast<std::uint32_t>(s.alphaOp);
+  in.values[kSpriteDepth] = depthTest ? 1 : 0;
+  in.values[kSpriteSrcBlend] = static_cast<std::uint32_t>(srcBlend);
+  in.values[kSpriteDestBlend] = static_cast<std::uint32_t>(destBlend);
+  in.values[kSpriteColourOp] = static_cast<std::uint32_t>(colourOp);
+  in.values[kSpriteAlphaOp] = static_cast<std::uint32_t>(alphaOp);
   return in;
 }
 
@@ -122,7 +121,7 @@ void Sprite::DrawFacing(const Transform& camera, Device* device) {
   SpriteVertex quad[4];
   BuildQuad(facing.axisX, facing.axisY, quad);
 
-  ApplyStateSteps(device, kFacingSpriteStates, StateInputs(*this));
+  ApplyStateSteps(device, kFacingSpriteStates, StateInputs());
   BindAndDraw(device, quad);
 }
 
@@ -132,7 +131,7 @@ void Sprite::DrawFixed(Device* device) {
   SpriteVertex quad[4];
   BuildQuad(own.axisX, own.axisY, quad);
 
-  ApplyStateSteps(device, kFixedSpriteStates, StateInputs(*this));
+  ApplyStateSteps(device, kFixedSpriteStates, StateInputs());
   BindAndDraw(device, quad);
 }
 

@@ -17,6 +17,7 @@
 #include "math/colour4.h"
 #include "math/transform.h"
 #include "math/vec3.h"
+#include "platform/state_steps.h"
 
 namespace kv {
 
@@ -67,6 +68,8 @@ class Sprite {
   // Loads the frame textures again (after the pools were emptied) and re-finds them.
   void ReloadTextures();
 
+  // The values its draw tables take (actors/draw_recipes.h): depth, blend factors, ops.
+  DrawInputs StateInputs() const;
   // The four strip vertices for side axis x and up axis y (exposed for tests).
   void BuildQuad(const Vec3& x, const Vec3& y, SpriteVertex out[4]) const;
 

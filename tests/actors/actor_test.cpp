@@ -7,8 +7,10 @@
 #include <algorithm>
 #include <string>
 
+#include "actors/draw_recipes.h"
 #include "anim/support/mdl_writer.cpp"  // the model-file writer of the model tests
 #include "support/actor_world.h"
+#include "support/table_calls.h"
 
 namespace kv {
 namespace {
@@ -22,11 +24,6 @@ std::unique_ptr<Sprite> MakeSprite(const SceneContext& ctx, const std::string& n
   s.colourRate = {0, 0, 0, alphaRate};
   s.frameTime = 1000;
   return std::make_unique<Sprite>(ctx, s);
-}
-
-std::size_t Count(const std::vector<std::string>& log, const std::string& prefix) {
-  return std::count_if(log.begin(), log.end(),
-                       [&](const std::string& l) { return l.rfind(prefix, 0) == 0; });
 }
 
 TEST(Actor, NewActorIsAliveButNotEnabledUntilShown) {
@@ -90,16 +87,19 @@ TEST(Actor, SpritesDrawListByListFacingOrFixed) {
   w.camera.position = {0, -140, 1100};
   w.device.log.clear();
   actor.DrawSprites(w.camera, &w.device);
-  // A, then B, then C; only the fixed sprite sets the alpha test reference.
-  std::vector<std::string> binds;
-  for (const std::string& l : w.device.log)
-    if (l.rfind("SetTexture(", 0) == 0) binds.push_back(l);
-  EXPECT_EQ(binds, (std::vector<std::string>{"SetTexture(0, null)", "SetTexture(0, null)",
-                                             "SetTexture(0, null)"}));
+  // A, then B, facing the camera, then C lying fixed.
+  const std::vector<std::string> bindAndDraw = {"SetTexture(0, null)",
+                                                "DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, 24)"};
+  const DrawInputs in = actor.spriteListA.front()->StateInputs();
+  EXPECT_EQ(w.device.log, testing::Calls({
+                              testing::TableCalls(kFacingSpriteStates, in),
+                              bindAndDraw,
+                              testing::TableCalls(kFacingSpriteStates, in),
+                              bindAndDraw,
+                              testing::TableCalls(kFixedSpriteStates, in),
+                              bindAndDraw,
+                          }));
   EXPECT_EQ(w.current.Get(), "shade.tga");
-  EXPECT_EQ(Count(w.device.log, "SetRenderState(D3DRS_ALPHAREF, 8)"), 1u);
-  EXPECT_EQ(Count(w.device.log, "SetRenderState(D3DRS_FOGENABLE, 0)"), 2u);
-  EXPECT_EQ(w.device.log.back(), "DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, 24)");
 }
 
 TEST(Actor, ReacquireReloadsSpriteTexturesIntoTheEmptiedPool) {

@@ -8,8 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "actors/draw_recipes.h"
 #include "anim/support/mdl_writer.cpp"  // the model-file writer of the model tests
 #include "support/actor_world.h"
+#include "support/table_calls.h"
 
 namespace kv {
 namespace {
@@ -55,21 +57,13 @@ TEST_F(SkyFixture, DrawsUnlitWithoutDepthWhateverItsFlags) {
     w.current.Clear();
     sky.DrawMeshes(&w.device);
     ASSERT_EQ(w.device.draws.size(), 1u);
-    std::vector<std::string> states;
-    for (const std::string& line : w.device.log)
-      if (line.find("D3DRS_LIGHTING") != std::string::npos ||
-          line.find("D3DRS_ZWRITEENABLE") != std::string::npos ||
-          line.find("D3DRS_ZENABLE") != std::string::npos)
-        states.push_back(line);
-    ASSERT_GE(states.size(), 6u);
-    EXPECT_EQ(std::vector<std::string>(states.begin(), states.begin() + 3),
-              (std::vector<std::string>{"SetRenderState(D3DRS_LIGHTING, 0)",
-                                        "SetRenderState(D3DRS_ZWRITEENABLE, 0)",
-                                        "SetRenderState(D3DRS_ZENABLE, 0)"}));
-    EXPECT_EQ(std::vector<std::string>(states.end() - 3, states.end()),
-              (std::vector<std::string>{"SetRenderState(D3DRS_ZWRITEENABLE, 1)",
-                                        "SetRenderState(D3DRS_ZENABLE, 1)",
-                                        "SetRenderState(D3DRS_LIGHTING, 1)"}));
+    // Its tables around the mesh's draw, which sets lighting on again in between.
+    const std::vector<std::string> before = testing::TableCalls(kSkyBoxStates);
+    const std::vector<std::string> after = testing::TableCalls(kSkyBoxRestore);
+    const std::vector<std::string>& log = w.device.log;
+    ASSERT_GE(log.size(), before.size() + after.size());
+    EXPECT_EQ(std::vector<std::string>(log.begin(), log.begin() + before.size()), before);
+    EXPECT_EQ(std::vector<std::string>(log.end() - after.size(), log.end()), after);
   }
 }
 

@@ -7,9 +7,11 @@
 #include <string>
 #include <vector>
 
+#include "actors/draw_recipes.h"
 #include "assets/current_texture_name.h"
 #include "assets/texture_cache.h"
 #include "platform/recording_device.h"
+#include "support/table_calls.h"
 
 namespace kv {
 namespace {
@@ -151,11 +153,25 @@ TEST_F(SpriteFixture, SingleFrameEndsAfterItsTimeAndEndlessLoopsNeverEnd) {
   EXPECT_EQ(endless.loops, 10000);
 }
 
-TEST_F(SpriteFixture, FacingDrawStateSequence) {
+TEST_F(SpriteFixture, TheTablesTakeDepthBlendAndOpsFromTheSetup) {
   SpriteSetup s = Flake();
   s.srcBlend = D3DBLEND_ONE;
-  s.destBlend = D3DBLEND_ONE;
+  s.destBlend = D3DBLEND_SRCCOLOR;
   s.alphaOp = D3DTOP_SELECTARG1;
+  s.colourOp = D3DTOP_MODULATE2X;
+  s.depthTest = false;
+  const DrawInputs in = Sprite(ctx, s).StateInputs();
+  EXPECT_EQ(in.values[kSpriteDepth], 0u);
+  EXPECT_EQ(in.values[kSpriteSrcBlend], std::uint32_t{D3DBLEND_ONE});
+  EXPECT_EQ(in.values[kSpriteDestBlend], std::uint32_t{D3DBLEND_SRCCOLOR});
+  EXPECT_EQ(in.values[kSpriteColourOp], std::uint32_t{D3DTOP_MODULATE2X});
+  EXPECT_EQ(in.values[kSpriteAlphaOp], std::uint32_t{D3DTOP_SELECTARG1});
+  EXPECT_EQ(Sprite(ctx, Flake()).StateInputs().values[kSpriteDepth], 1u);
+}
+
+TEST_F(SpriteFixture, FacingDrawSendsItsTableThenBindsAndDraws) {
+  SpriteSetup s = Flake();
+  s.destBlend = D3DBLEND_ONE;
   s.colourOp = D3DTOP_MODULATE2X;
   s.depthTest = false;
   Sprite sprite(ctx, s);
@@ -163,53 +179,26 @@ TEST_F(SpriteFixture, FacingDrawStateSequence) {
   camera.position = {0, 0, -100};
   const std::size_t start = device.log.size();
   sprite.DrawFacing(camera, &device);
-  const std::vector<std::string> expected = {
-      "SetRenderState(D3DRS_ZWRITEENABLE, 0)",
-      "SetRenderState(D3DRS_ZENABLE, 0)",
-      "SetRenderState(D3DRS_LIGHTING, 0)",
-      "SetRenderState(D3DRS_ALPHABLENDENABLE, 1)",
-      "SetRenderState(D3DRS_SRCBLEND, 2)",
-      "SetRenderState(D3DRS_DESTBLEND, 2)",
-      "SetRenderState(D3DRS_LIGHTING, 0)",
-      "SetRenderState(D3DRS_FOGENABLE, 0)",
-      "SetTextureStageState(0, D3DTSS_MIPFILTER, 1)",
-      "SetTextureStageState(0, D3DTSS_MINFILTER, 2)",
-      "SetTextureStageState(0, D3DTSS_MAGFILTER, 2)",
-      "SetTextureStageState(0, D3DTSS_COLORARG1, 2)",
-      "SetTextureStageState(0, D3DTSS_ALPHAARG1, 2)",
-      "SetTextureStageState(0, D3DTSS_COLOROP, 5)",
-      "SetTextureStageState(0, D3DTSS_ALPHAOP, 2)",
-      "SetTexture(0, null)",  // the file is absent here, so the slot is empty
-      "DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, 24)",
-  };
+  const std::vector<std::string> expected = testing::Calls({
+      testing::TableCalls(kFacingSpriteStates, sprite.StateInputs()),
+      {"SetTexture(0, null)",  // the file is absent here, so the slot is empty
+       "DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, 24)"},
+  });
   EXPECT_EQ(LogFrom(start), expected);
   EXPECT_EQ(current.Get(), "snow.tga");
 }
 
-TEST_F(SpriteFixture, FixedDrawStateSequenceLeavesFogAndOpsAlone) {
+TEST_F(SpriteFixture, FixedDrawSendsItsTableAndSkipsTheBindOfTheCurrentName) {
   SpriteSetup s = Flake();
   Sprite sprite(ctx, s);
   sprite.faceCamera = false;
   current.Set("snow.tga");  // already bound: no SetTexture
   const std::size_t start = device.log.size();
   sprite.DrawFixed(&device);
-  const std::vector<std::string> expected = {
-      "SetRenderState(D3DRS_ZWRITEENABLE, 1)",
-      "SetRenderState(D3DRS_ZENABLE, 1)",
-      "SetRenderState(D3DRS_LIGHTING, 0)",
-      "SetRenderState(D3DRS_ALPHABLENDENABLE, 1)",
-      "SetRenderState(D3DRS_SRCBLEND, 5)",
-      "SetRenderState(D3DRS_DESTBLEND, 6)",
-      "SetRenderState(D3DRS_LIGHTING, 0)",
-      "SetTextureStageState(0, D3DTSS_MIPFILTER, 1)",
-      "SetTextureStageState(0, D3DTSS_MINFILTER, 2)",
-      "SetTextureStageState(0, D3DTSS_MAGFILTER, 2)",
-      "SetTextureStageState(0, D3DTSS_COLORARG1, 2)",
-      "SetTextureStageState(0, D3DTSS_ALPHAARG1, 2)",
-      "SetRenderState(D3DRS_ALPHAREF, 8)",
-      "SetRenderState(D3DRS_ALPHAFUNC, 7)",
-      "DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, 24)",
-  };
+  const std::vector<std::string> expected = testing::Calls({
+      testing::TableCalls(kFixedSpriteStates, sprite.StateInputs()),
+      {"DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, 24)"},
+  });
   EXPECT_EQ(LogFrom(start), expected);
 }
 

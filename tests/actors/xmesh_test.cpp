@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "actors/device_matrices.h"
+#include "actors/draw_recipes.h"
 #include "actors/scene_context.h"
 #include "actors/sprite.h"
 #include "assets/fatal_error.h"
@@ -19,6 +20,7 @@
 #include "assets/texture_cache.h"
 #include "platform/image/png_codec.h"
 #include "platform/recording_device.h"
+#include "support/table_calls.h"
 
 namespace kv {
 namespace {
@@ -125,7 +127,7 @@ TEST_F(XMeshTest, LoadTurnsVerticesAndPreparesMaterials) {
   EXPECT_EQ(Cwd().substr(Cwd().size() - 13), "xmesh_fixture");
 }
 
-TEST_F(XMeshTest, DrawSetsTheStateSequence) {
+TEST_F(XMeshTest, DrawSendsTheMeshTablesAroundEachSubset) {
   XMesh m;
   m.Attach("ice.x", cache_, &device_);
   m.transform.position = Vec3(10, 20, 30);
@@ -134,42 +136,21 @@ TEST_F(XMeshTest, DrawSetsTheStateSequence) {
   device_.keepDrawState = true;
   log_.clear();
   m.Draw(&device_, current_);
-  std::vector<std::string> subset = {
-      "SetRenderState(D3DRS_ALPHABLENDENABLE, 0)",
-      "SetTextureStageState(0, D3DTSS_MIPFILTER, 2)",
-      "SetTextureStageState(0, D3DTSS_MINFILTER, 2)",
-      "SetTextureStageState(0, D3DTSS_MAGFILTER, 2)",
-      "SetTextureStageState(0, D3DTSS_ALPHAARG1, 0)",
-      "SetTextureStageState(0, D3DTSS_COLOROP, 4)",
-      "SetRenderState(D3DRS_SHADEMODE, 2)",
-      "SetTextureStageState(0, D3DTSS_ADDRESSU, 2)",
-      "SetTextureStageState(0, D3DTSS_ADDRESSV, 2)",
-      "SetRenderState(D3DRS_DIFFUSEMATERIALSOURCE, 1)",
-      "SetRenderState(D3DRS_AMBIENTMATERIALSOURCE, 1)",
-      "SetRenderState(D3DRS_COLORVERTEX, 1)",
-      "SetTextureStageState(0, D3DTSS_COLOROP, 4)",
-      "SetTextureStageState(0, D3DTSS_COLORARG1, 2)",
-      "SetTextureStageState(0, D3DTSS_COLORARG2, 0)",
-      "SetTextureStageState(0, D3DTSS_ALPHAOP, 1)",
-      "SetRenderState(D3DRS_DITHERENABLE, 1)",
-      "SetVertexShader(0x112)",
-      "DrawIndexedPrimitiveUP(D3DPT_TRIANGLELIST, 4, 1)",
-  };
-  std::vector<std::string> want = {
-      "SetTransform(D3DTS_WORLD)",
-      "SetTextureStageState(0, D3DTSS_COLORARG1, 2)",
-      "SetTextureStageState(0, D3DTSS_ALPHAARG1, 2)",
-      "SetRenderState(D3DRS_LIGHTING, 1)",
-      "SetMaterial(0.5, 0.5, 0.5, 1)",
-      "SetTexture(0, ice.png)",
-  };
-  want.insert(want.end(), subset.begin(), subset.end());
-  want.push_back("SetMaterial(0.5, 0.5, 0.5, 1)");
-  want.push_back("SetTexture(0, null)");  // rock.png: a different name, no texture
-  want.insert(want.end(), subset.begin(), subset.end());
-  want.push_back("SetTransform(D3DTS_WORLD)");
-  want.push_back("SetMaterial(1, 1, 1, 1)");
-  want.push_back("SetRenderState(D3DRS_DITHERENABLE, 0)");
+  const std::vector<std::string> subset = testing::Calls({
+      testing::TableCalls(kMeshSubsetStates),
+      {"SetVertexShader(0x112)", "DrawIndexedPrimitiveUP(D3DPT_TRIANGLELIST, 4, 1)"},
+  });
+  const std::vector<std::string> want = testing::Calls({
+      {"SetTransform(D3DTS_WORLD)"},
+      testing::TableCalls(kMeshStates),
+      {"SetMaterial(0.5, 0.5, 0.5, 1)", "SetTexture(0, ice.png)"},
+      subset,
+      {"SetMaterial(0.5, 0.5, 0.5, 1)",
+       "SetTexture(0, null)"},  // rock.png: a different name, no texture
+      subset,
+      {"SetTransform(D3DTS_WORLD)", "SetMaterial(1, 1, 1, 1)"},
+      testing::TableCalls(kMeshRestore),
+  });
   EXPECT_EQ(log_, want);
   EXPECT_EQ(current_.Get(), "rock.png");
   // World = scale x orientation (identity here) x translation; reset afterwards.
@@ -215,15 +196,12 @@ TEST_F(XMeshTest, MeshWithoutMaterialsOnlySetsAndResetsTheWorld) {
   EXPECT_EQ(m.materialCount, 0u);
   log_.clear();
   m.Draw(&device_, current_);
-  const std::vector<std::string> want = {
-      "SetTransform(D3DTS_WORLD)",
-      "SetTextureStageState(0, D3DTSS_COLORARG1, 2)",
-      "SetTextureStageState(0, D3DTSS_ALPHAARG1, 2)",
-      "SetRenderState(D3DRS_LIGHTING, 1)",
-      "SetTransform(D3DTS_WORLD)",
-      "SetMaterial(1, 1, 1, 1)",
-      "SetRenderState(D3DRS_DITHERENABLE, 0)",
-  };
+  const std::vector<std::string> want = testing::Calls({
+      {"SetTransform(D3DTS_WORLD)"},
+      testing::TableCalls(kMeshStates),
+      {"SetTransform(D3DTS_WORLD)", "SetMaterial(1, 1, 1, 1)"},
+      testing::TableCalls(kMeshRestore),
+  });
   EXPECT_EQ(log_, want);
 }
 

@@ -1,13 +1,15 @@
 // Drawing instances on the recording device: triangle orders, vertex colours from the
-// lighting, the render-state sequence, body parts, hidden meshes and the world transform.
+// lighting, the model's state table, body parts, hidden meshes and the world transform.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 
+#include "anim/draw_recipes.h"
 #include "anim/support/model_fixture.h"
 #include "assets/current_texture_name.h"
+#include "support/table_calls.h"
 
 namespace kv {
 namespace {
@@ -90,33 +92,22 @@ TEST(MdlDraw, LightFollowsTheBoneRotation) {
   EXPECT_EQ(v[9].colour, 0xffe6e6e6u);
 }
 
-TEST(MdlDraw, RenderStateSequence) {
+TEST(MdlDraw, EachMeshSendsTheModelTableBetweenTheWorldMatrices) {
   Drawn d(TwoBoneModel());
-  const std::vector<std::string> expected = {
-      "SetTransform(D3DTS_WORLD)",
-      "SetVertexShader(0x142)",
-      "SetStreamSource(0, buffer, 24)",
-      "SetRenderState(D3DRS_ALPHATESTENABLE, 0)",
-      "SetRenderState(D3DRS_ALPHABLENDENABLE, 0)",
-      "SetRenderState(D3DRS_SHADEMODE, 2)",
-      "SetTextureStageState(0, D3DTSS_COLOROP, 2)",
-      "SetTextureStageState(0, D3DTSS_MIPFILTER, 2)",
-      "SetTextureStageState(0, D3DTSS_MINFILTER, 2)",
-      "SetTextureStageState(0, D3DTSS_MAGFILTER, 2)",
-      "SetRenderState(D3DRS_ZWRITEENABLE, 1)",
-      "SetRenderState(D3DRS_ZENABLE, 1)",
-      "SetTexture(0, skin.png)",
-      "SetRenderState(D3DRS_DITHERENABLE, 1)",
-      "SetRenderState(D3DRS_DIFFUSEMATERIALSOURCE, 1)",
-      "SetRenderState(D3DRS_AMBIENTMATERIALSOURCE, 1)",
-      "SetRenderState(D3DRS_COLORVERTEX, 1)",
-      "SetTextureStageState(0, D3DTSS_COLOROP, 4)",
-      "SetTextureStageState(0, D3DTSS_COLORARG1, 2)",
-      "SetTextureStageState(0, D3DTSS_COLORARG2, 0)",
-      "SetTextureStageState(0, D3DTSS_ALPHAOP, 1)",
-      "DrawPrimitive(D3DPT_TRIANGLELIST, 0, 6)",
-      "SetTransform(D3DTS_WORLD)",
-  };
+  std::unique_ptr<VertexBuffer> buffer;  // stands for the model's own in the log line
+  ASSERT_EQ(
+      d.world.device.CreateVertexBuffer(24, 0, kModelVertexFormat, D3DPOOL_SYSTEMMEM, &buffer),
+      S_OK);
+  DrawInputs in;
+  in.stream = buffer.get();
+  in.streamStride = sizeof(ModelVertex);
+  in.texture = d.world.textures.At(d.world.textures.FindIndex("skin.png"));
+  ASSERT_NE(in.texture, nullptr);
+  const std::vector<std::string> expected = testing::Calls({
+      {"SetTransform(D3DTS_WORLD)"},
+      testing::TableCalls(kModelMeshStates, in),
+      {"DrawPrimitive(D3DPT_TRIANGLELIST, 0, 6)", "SetTransform(D3DTS_WORLD)"},
+  });
   EXPECT_EQ(d.world.device.log, expected);
   EXPECT_EQ(d.current.Get(), "skin.png");
   Matrix world;

@@ -10,8 +10,10 @@
 #include <string>
 #include <vector>
 
+#include "assets/draw_recipes.h"
 #include "platform/recording_device.h"
 #include "support/image_compare.h"
+#include "support/table_calls.h"
 
 namespace kv {
 namespace {
@@ -114,29 +116,14 @@ TEST_F(FontFixture, ShadowIsDrawnFirstOffsetAndInMagenta) {
   EXPECT_EQ(Quad(1)[0].colour, 0xB4FFFF00u);
 }
 
-TEST_F(FontFixture, EmptyTextSetsTheStatesAndDrawsNothing) {
-  font.DrawTextRun("", 0, 0, 20, 20, 255, 255, 255, 255, D3DBLEND_SRCALPHA, D3DBLEND_INVSRCALPHA,
+TEST_F(FontFixture, EmptyTextSendsTheRunsTablesWithItsBlendAndDrawsNothing) {
+  font.DrawTextRun("", 0, 0, 20, 20, 255, 255, 255, 255, D3DBLEND_ONE, D3DBLEND_INVSRCALPHA,
                    &device);
-  const std::vector<std::string> expected = {
-      "SetRenderState(D3DRS_ZENABLE, 0)",
-      "SetRenderState(D3DRS_ZWRITEENABLE, 0)",
-      "SetRenderState(D3DRS_LIGHTING, 0)",
-      "SetRenderState(D3DRS_FOGENABLE, 0)",
-      "SetRenderState(D3DRS_ALPHABLENDENABLE, 1)",
-      "SetTextureStageState(0, D3DTSS_MIPFILTER, 1)",
-      "SetTextureStageState(0, D3DTSS_MINFILTER, 2)",
-      "SetTextureStageState(0, D3DTSS_MAGFILTER, 2)",
-      "SetTextureStageState(0, D3DTSS_COLORARG1, 2)",
-      "SetTextureStageState(0, D3DTSS_ALPHAARG1, 2)",
-      "SetTextureStageState(0, D3DTSS_COLOROP, 4)",
-      "SetTextureStageState(0, D3DTSS_ALPHAOP, 4)",
-      "SetRenderState(D3DRS_SRCBLEND, 5)",
-      "SetRenderState(D3DRS_DESTBLEND, 6)",
-      "SetVertexShader(0x144)",
-      "SetTexture(0, null)",
-      "SetRenderState(D3DRS_ZWRITEENABLE, 1)",
-      "SetRenderState(D3DRS_ZENABLE, 1)",
-  };
+  DrawInputs in;  // no glyph sheet was found, so the bind is empty
+  in.values[kTextSrcBlend] = D3DBLEND_ONE;
+  in.values[kTextDestBlend] = D3DBLEND_INVSRCALPHA;
+  const std::vector<std::string> expected = testing::Calls(
+      {testing::TableCalls(kTextRunStates, in), testing::TableCalls(kTextRunRestore)});
   EXPECT_EQ(device.log, expected);
   EXPECT_TRUE(device.draws.empty());
 }

@@ -7,7 +7,9 @@
 #include <cstring>
 
 #include "assets/current_texture_name.h"
+#include "environment/draw_recipes.h"
 #include "platform/recording_device.h"
+#include "support/table_calls.h"
 
 namespace kv {
 namespace {
@@ -117,6 +119,19 @@ TEST_F(CloudFixture, DrawsEighteenTrianglesBlendedWithoutDepth) {
   EXPECT_EQ(draw.state.Tss(0, D3DTSS_ALPHAOP), static_cast<std::uint32_t>(D3DTOP_MODULATE));
   EXPECT_EQ(device.State().Tss(0, D3DTSS_COLOROP), static_cast<std::uint32_t>(D3DTOP_MODULATE));
   EXPECT_EQ(device.State().Rs(D3DRS_ZENABLE), 0u);  // the far sea turns it on again
+}
+
+TEST_F(CloudFixture, DrawSendsTheCloudTableAroundItsOneDraw) {
+  device.log.clear();
+  layer.DrawLayer(&device);
+  DrawInputs in;
+  in.texture = layer.textures[0].get();
+  in.stream = layer.mesh.get();
+  in.streamStride = sizeof(CloudVertex);
+  EXPECT_EQ(device.log, testing::Calls({testing::TableCalls(kCloudLayerStates, in),
+                                        {"DrawPrimitive(D3DPT_TRIANGLELIST, 0, 18)"},
+                                        testing::TableCalls(kCloudLayerRestore)}));
+  EXPECT_EQ(current.Get(), "clouds.tga");
 }
 
 TEST_F(CloudFixture, ReleaseEmptiesAndRestoreRemakes) {

@@ -8,8 +8,10 @@
 #include <vector>
 
 #include "assets/current_texture_name.h"
+#include "environment/draw_recipes.h"
 #include "math/trig_table.h"
 #include "platform/recording_device.h"
+#include "support/table_calls.h"
 
 namespace kv {
 namespace {
@@ -156,6 +158,23 @@ TEST_F(WaterFixture, FarPassIsOneQuadWithoutDepthAroundTheCamera) {
   // Depth comes back on for what follows.
   EXPECT_EQ(device.State().Rs(D3DRS_ZENABLE), 1u);
   EXPECT_EQ(device.State().Rs(D3DRS_ZWRITEENABLE), 1u);
+}
+
+TEST_F(WaterFixture, BothPassesSendTheirTablesWithTheFramesTexture) {
+  water.frame = 3;
+  DrawInputs in;
+  in.texture = water.textures[3].get();
+  device.log.clear();
+  water.DrawFarWater(&device);
+  EXPECT_EQ(device.log, testing::Calls({testing::TableCalls(kFarWaterStates, in),
+                                        {"DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, 24)"},
+                                        testing::TableCalls(kFarWaterRestore)}));
+  device.log.clear();
+  water.DrawNearWater(&device);
+  EXPECT_EQ(device.log, testing::Calls({testing::TableCalls(kNearWaterStates, in),
+                                        {"SetStreamSource(0, buffer, 24)",
+                                         "DrawPrimitive(D3DPT_TRIANGLELIST, 0, 552)"}}));
+  EXPECT_EQ(current.Get(), "water1_3.tga");
 }
 
 TEST_F(WaterFixture, RestoreRemakesTheBufferAndReleaseEmptiesEverything) {

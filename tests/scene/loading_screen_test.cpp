@@ -8,6 +8,8 @@
 
 #include "assets/texture_cache.h"
 #include "platform/recording_device.h"
+#include "scene/draw_recipes.h"
+#include "support/table_calls.h"
 
 namespace kv {
 namespace {
@@ -61,32 +63,20 @@ TEST_F(LoadingFixture, ProgressLineGrowsFrom667By316Units) {
   EXPECT_EQ(device.presents, 5);
 }
 
-TEST_F(LoadingFixture, FrameCallSequence) {
+TEST_F(LoadingFixture, FrameIsTwoOverlayQuadsWithTheirTables) {
   LoadingScreen(&device, pool, scale, "intro.jpg", 1.0f);
-  const std::vector<std::string> quad = {
-      "SetRenderState(D3DRS_ZENABLE, 0)",
-      "SetRenderState(D3DRS_ZWRITEENABLE, 0)",
-      "SetRenderState(D3DRS_LIGHTING, 0)",
-      "SetRenderState(D3DRS_ALPHABLENDENABLE, 1)",
-      "SetRenderState(D3DRS_SRCBLEND, 5)",
-      "SetRenderState(D3DRS_DESTBLEND, 6)",
-      "SetRenderState(D3DRS_FOGENABLE, 0)",
-      "SetTextureStageState(0, D3DTSS_MIPFILTER, 2)",
-      "SetTextureStageState(0, D3DTSS_MINFILTER, 2)",
-      "SetTextureStageState(0, D3DTSS_MAGFILTER, 2)",
-      "SetTextureStageState(0, D3DTSS_COLOROP, 4)",
-      "SetTextureStageState(0, D3DTSS_ALPHAOP, 4)",
-      "SetVertexShader(0x144)",
-  };
-  std::vector<std::string> expected = {"Clear(0x3, 0x00000000, 1)", "BeginScene"};
-  for (int i = 0; i < 2; ++i) {
-    expected.insert(expected.end(), quad.begin(), quad.end());
-    expected.push_back("SetTexture(0, null)");  // no picture files here
-    expected.push_back("DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, 28)");
-    expected.push_back("SetRenderState(D3DRS_ALPHABLENDENABLE, 0)");
-    expected.push_back("SetRenderState(D3DRS_ZWRITEENABLE, 1)");
-    expected.push_back("SetRenderState(D3DRS_ZENABLE, 1)");
-  }
+  // Both quads filter linearly; neither picture file is here, so the binds are empty.
+  DrawInputs in;
+  in.values[kOverlayMipFilter] = D3DTEXF_LINEAR;
+  in.values[kOverlayMinFilter] = D3DTEXF_LINEAR;
+  in.values[kOverlayMagFilter] = D3DTEXF_LINEAR;
+  const std::vector<std::string> quad = testing::Calls({
+      testing::TableCalls(kOverlayQuadStates, in),
+      {"DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, 28)"},
+      testing::TableCalls(kOverlayQuadRestore),
+  });
+  std::vector<std::string> expected =
+      testing::Calls({{"Clear(0x3, 0x00000000, 1)", "BeginScene"}, quad, quad});
   expected.push_back("EndScene");
   expected.push_back("Present");
   EXPECT_EQ(device.log, expected);

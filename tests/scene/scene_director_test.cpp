@@ -10,7 +10,9 @@
 
 #include "assets/fatal_error.h"
 #include "platform/recording_device.h"
+#include "scene/draw_recipes.h"
 #include "support/install_folder.h"
+#include "support/table_calls.h"
 #include "support/test_kinds.h"
 
 namespace kv {
@@ -58,33 +60,15 @@ TEST_F(DirectorFixture, StartShowsProgressAssemblesAndSetsUpTheDevice) {
   const auto setup =
       std::find(device.log.begin(), device.log.end(), "SetTransform(D3DTS_PROJECTION)");
   ASSERT_NE(setup, device.log.end());
-  const std::vector<std::string> expected = {
-      "SetTransform(D3DTS_PROJECTION)",
-      "SetMaterial(1, 1, 1, 1)",
-      "SetTextureStageState(0, D3DTSS_COLOROP, 2)",
-      "SetTextureStageState(0, D3DTSS_COLORARG1, 2)",
-      "SetTextureStageState(0, D3DTSS_ALPHAOP, 2)",
-      "SetTextureStageState(0, D3DTSS_ALPHAARG1, 2)",
-      "SetTextureStageState(0, D3DTSS_MINFILTER, 2)",
-      "SetTextureStageState(0, D3DTSS_MAGFILTER, 2)",
-      "SetRenderState(D3DRS_SHADEMODE, 2)",
-      "SetRenderState(D3DRS_FOGENABLE, 0)",
-      "SetRenderState(D3DRS_FOGCOLOR, 4281545523)",
-      "SetRenderState(D3DRS_FOGTABLEMODE, 0)",
-      "SetRenderState(D3DRS_FOGVERTEXMODE, 3)",
-      "SetRenderState(D3DRS_RANGEFOGENABLE, 0)",
-      "SetRenderState(D3DRS_FOGSTART, 1148846080)",
-      "SetRenderState(D3DRS_FOGEND, 1174011904)",
-      "SetRenderState(D3DRS_DITHERENABLE, 0)",
-      "SetRenderState(D3DRS_ZENABLE, 1)",
-      "SetRenderState(D3DRS_LIGHTING, 1)",
-      "SetLight(0, type 3)",
-      "LightEnable(0, 1)",
-      "SetRenderState(D3DRS_AMBIENT, 4282532418)",
-  };
+  const std::vector<std::string> expected = testing::Calls({
+      {"SetTransform(D3DTS_PROJECTION)", "SetMaterial(1, 1, 1, 1)"},
+      testing::TableCalls(kSceneSetupStates),
+      {"SetLight(0, type 3)", "LightEnable(0, 1)", "SetRenderState(D3DRS_AMBIENT, 4282532418)"},
+  });
   ASSERT_GE(device.log.end() - setup, std::ptrdiff_t(expected.size()));
   EXPECT_EQ(std::vector<std::string>(setup, setup + expected.size()), expected);
   const DeviceState& s = device.State();
+  EXPECT_EQ(s.RenderStateFloat(D3DRS_FOGSTART), 1000.0f);  // the table holds their bits
   EXPECT_EQ(s.RenderStateFloat(D3DRS_FOGEND), 8000.0f);
   EXPECT_EQ(s.material.diffuse.r, 1.0f);
   EXPECT_GT(s.projection.m[0][0], 0.0f);
@@ -201,19 +185,19 @@ TEST_F(DirectorFixture, DrawOrderAndTexts) {
   EXPECT_EQ(frame[0], "Clear(0x3, 0x999999FF, 1)");
   EXPECT_EQ(frame[1], "BeginScene");
   EXPECT_EQ(frame[2], "SetTransform(D3DTS_VIEW)");
-  EXPECT_EQ(std::vector<std::string>(frame.begin() + 3, frame.begin() + 8),
-            (std::vector<std::string>{
-                "SetRenderState(D3DRS_ZENABLE, 1)", "SetRenderState(D3DRS_ZWRITEENABLE, 1)",
-                "SetRenderState(D3DRS_ZENABLE, 1)", "SetRenderState(D3DRS_FOGENABLE, 0)",
-                "SetRenderState(D3DRS_LIGHTING, 1)"}));
-  EXPECT_EQ(std::vector<std::string>(frame.end() - 4, frame.end()),
-            (std::vector<std::string>{"SetRenderState(D3DRS_ZWRITEENABLE, 1)",
-                                      "SetRenderState(D3DRS_ZENABLE, 1)",
-                                      "SetRenderState(D3DRS_FOGENABLE, 0)", "EndScene"}));
-  // The sprite pass sits between two settings of the sprite vertex format.
-  const auto first = std::find(frame.begin(), frame.end(), "SetVertexShader(0x142)");
+  const std::vector<std::string> opening = testing::TableCalls(kFrameStates);
+  const std::vector<std::string> closing =
+      testing::Calls({testing::TableCalls(kFrameRestore), {"EndScene"}});
+  ASSERT_GE(frame.size(), 3 + opening.size() + closing.size());
+  EXPECT_EQ(std::vector<std::string>(frame.begin() + 3, frame.begin() + 3 + opening.size()),
+            opening);
+  EXPECT_EQ(std::vector<std::string>(frame.end() - closing.size(), frame.end()), closing);
+  // The sprite pass sits between the sprite pass's table and the text pass's.
+  const std::vector<std::string> spritePass = testing::TableCalls(kSpritePassStates);
+  const std::vector<std::string> textPass = testing::TableCalls(kTextPassStates);
+  const auto first = std::search(frame.begin(), frame.end(), spritePass.begin(), spritePass.end());
   ASSERT_NE(first, frame.end());
-  const auto second = std::find(first + 1, frame.end(), "SetVertexShader(0x142)");
+  const auto second = std::search(first + 1, frame.end(), textPass.begin(), textPass.end());
   ASSERT_NE(second, frame.end());
   EXPECT_GT(std::count(first, second, "DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, 24)"), 0);
   const std::size_t quiet = Count("DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, 28)", start);

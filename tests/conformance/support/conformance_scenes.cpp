@@ -6,6 +6,13 @@
 #include <functional>
 #include <memory>
 
+#include "actors/draw_recipes.h"
+#include "anim/draw_recipes.h"
+#include "assets/draw_recipes.h"
+#include "environment/draw_recipes.h"
+#include "platform/state_steps.h"
+#include "scene/draw_recipes.h"
+
 namespace kv {
 namespace testing {
 
@@ -279,17 +286,7 @@ void ScreenQuad(Device& d, float x0, float y0, float x1, float y1, float z, std:
 void RenderSetup(Device& d) {
   d.SetTransform(D3DTS_PROJECTION, Perspective(0.785398f, float(kWidth) / kHeight, 20, 10000));
   Material(d, 1, 1, 1, 1);
-  d.SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
-  d.SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
-  d.SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_SELECTARG1);
-  d.SetTextureStageState(0, D3DTSS_ALPHAARG1, D3DTA_TEXTURE);
-  d.SetTextureStageState(0, D3DTSS_MINFILTER, D3DTEXF_LINEAR);
-  d.SetTextureStageState(0, D3DTSS_MAGFILTER, D3DTEXF_LINEAR);
-  d.SetRenderState(D3DRS_SHADEMODE, D3DSHADE_GOURAUD);
-  d.SetRenderState(D3DRS_FOGENABLE, 0);
-  d.SetRenderState(D3DRS_DITHERENABLE, 0);
-  d.SetRenderState(D3DRS_ZENABLE, 1);
-  d.SetRenderState(D3DRS_LIGHTING, 1);
+  ApplyStateSteps(&d, kSceneSetupStates);
 }
 
 // Two lights like the scene's lights file: a warm sun and a cool fill.
@@ -360,20 +357,13 @@ void SpriteFacing(Device& d) {
                        {x + w, y + w, z, colour, 1, 0},
                        {x - w, y - w, z, colour, 0, 1},
                        {x + w, y - w, z, colour, 1, 1}};
-    d.SetRenderState(D3DRS_ZWRITEENABLE, 1);
-    d.SetRenderState(D3DRS_ZENABLE, 1);
-    d.SetRenderState(D3DRS_LIGHTING, 0);
-    d.SetRenderState(D3DRS_ALPHABLENDENABLE, 1);
-    d.SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
-    d.SetRenderState(D3DRS_DESTBLEND, i % 2 ? D3DBLEND_ONE : D3DBLEND_INVSRCALPHA);
-    d.SetRenderState(D3DRS_FOGENABLE, 0);
-    d.SetTextureStageState(0, D3DTSS_MIPFILTER, D3DTEXF_POINT);
-    d.SetTextureStageState(0, D3DTSS_MINFILTER, D3DTEXF_LINEAR);
-    d.SetTextureStageState(0, D3DTSS_MAGFILTER, D3DTEXF_LINEAR);
-    d.SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
-    d.SetTextureStageState(0, D3DTSS_ALPHAARG1, D3DTA_TEXTURE);
-    d.SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_MODULATE);
-    d.SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_MODULATE);
+    DrawInputs in;
+    in.values[kSpriteDepth] = 1;
+    in.values[kSpriteSrcBlend] = D3DBLEND_SRCALPHA;
+    in.values[kSpriteDestBlend] = i % 2 ? D3DBLEND_ONE : D3DBLEND_INVSRCALPHA;
+    in.values[kSpriteColourOp] = D3DTOP_MODULATE;
+    in.values[kSpriteAlphaOp] = D3DTOP_MODULATE;
+    ApplyStateSteps(&d, kFacingSpriteStates, in);
     Strip142(d, v);
   }
   End(d);
@@ -399,19 +389,12 @@ void SpriteShadow(Device& d) {
                         {5, 0, -5, 0xFFFFFFFF, 2, 2}};
   Strip142(d, floe);
   d.SetTexture(0, shade.get());
-  d.SetRenderState(D3DRS_ZWRITEENABLE, 0);
-  d.SetRenderState(D3DRS_ZENABLE, 0);
-  d.SetRenderState(D3DRS_LIGHTING, 0);
-  d.SetRenderState(D3DRS_ALPHABLENDENABLE, 1);
-  d.SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
-  d.SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
-  d.SetTextureStageState(0, D3DTSS_MIPFILTER, D3DTEXF_POINT);
-  d.SetTextureStageState(0, D3DTSS_MINFILTER, D3DTEXF_LINEAR);
-  d.SetTextureStageState(0, D3DTSS_MAGFILTER, D3DTEXF_LINEAR);
-  d.SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
-  d.SetTextureStageState(0, D3DTSS_ALPHAARG1, D3DTA_TEXTURE);
-  d.SetRenderState(D3DRS_ALPHAREF, 8);
-  d.SetRenderState(D3DRS_ALPHAFUNC, D3DCMP_GREATEREQUAL);
+  DrawInputs in;
+  in.values[kSpriteDepth] = 0;
+  in.values[kSpriteSrcBlend] = D3DBLEND_SRCALPHA;
+  in.values[kSpriteDestBlend] = D3DBLEND_INVSRCALPHA;
+  ApplyStateSteps(&d, kFixedSpriteStates, in);
+  // The test itself on, which the sprite's table leaves to what drew before.
   d.SetRenderState(D3DRS_ALPHATESTENABLE, 1);
   const std::uint32_t c = 0xC0FFFFFFu;
   const V142 v[4] = {{2.5f, 0.01f, 1.5f, c, 0, 0},
@@ -428,22 +411,11 @@ void FontText(Device& d) {
   auto glyphs = Glyphs(d);
   Begin(d, 0xFF305070u);
   auto run = [&](float x, float y, float scale, float height, std::uint32_t colour) {
-    d.SetRenderState(D3DRS_ZENABLE, 0);
-    d.SetRenderState(D3DRS_ZWRITEENABLE, 0);
-    d.SetRenderState(D3DRS_LIGHTING, 0);
-    d.SetRenderState(D3DRS_FOGENABLE, 0);
-    d.SetRenderState(D3DRS_ALPHABLENDENABLE, 1);
-    d.SetTextureStageState(0, D3DTSS_MIPFILTER, D3DTEXF_POINT);
-    d.SetTextureStageState(0, D3DTSS_MINFILTER, D3DTEXF_LINEAR);
-    d.SetTextureStageState(0, D3DTSS_MAGFILTER, D3DTEXF_LINEAR);
-    d.SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
-    d.SetTextureStageState(0, D3DTSS_ALPHAARG1, D3DTA_TEXTURE);
-    d.SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_MODULATE);
-    d.SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_MODULATE);
-    d.SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
-    d.SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
-    d.SetVertexShader(kFvf144);
-    d.SetTexture(0, glyphs.get());
+    DrawInputs in;
+    in.values[kTextSrcBlend] = D3DBLEND_SRCALPHA;
+    in.values[kTextDestBlend] = D3DBLEND_INVSRCALPHA;
+    in.texture = glyphs.get();
+    ApplyStateSteps(&d, kTextRunStates, in);
     float pen = 0;
     for (int k = 33; k < 45; ++k) {
       const float w = 0.55f + (k % 3) * 0.1f;
@@ -458,8 +430,7 @@ void FontText(Device& d) {
       d.DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, v, sizeof(V144));
       pen += scale * w;
     }
-    d.SetRenderState(D3DRS_ZWRITEENABLE, 1);
-    d.SetRenderState(D3DRS_ZENABLE, 1);
+    ApplyStateSteps(&d, kTextRunRestore);
   };
   for (int line = 0; line < 3; ++line) {
     const float scale = 10.0f + line * 4, y = 6.0f + line * 21.3f, x = 3.3f;
@@ -482,24 +453,15 @@ void LoadingScreen(Device& d) {
   const float s = kWidth * 0.001f;
   auto quad = [&](Texture* tex, float cx, float cy, float hw, float hh, std::uint32_t colour,
                   float uRight) {
-    d.SetRenderState(D3DRS_ZENABLE, 0);
-    d.SetRenderState(D3DRS_ZWRITEENABLE, 0);
-    d.SetRenderState(D3DRS_LIGHTING, 0);
-    d.SetRenderState(D3DRS_ALPHABLENDENABLE, 1);
-    d.SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
-    d.SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
-    d.SetRenderState(D3DRS_FOGENABLE, 0);
-    d.SetTextureStageState(0, D3DTSS_MIPFILTER, D3DTEXF_LINEAR);
-    d.SetTextureStageState(0, D3DTSS_MINFILTER, D3DTEXF_LINEAR);
-    d.SetTextureStageState(0, D3DTSS_MAGFILTER, D3DTEXF_LINEAR);
-    d.SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_MODULATE);
-    d.SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_MODULATE);
-    d.SetTexture(0, tex);
+    DrawInputs in;
+    in.values[kOverlayMipFilter] = D3DTEXF_LINEAR;
+    in.values[kOverlayMinFilter] = D3DTEXF_LINEAR;
+    in.values[kOverlayMagFilter] = D3DTEXF_LINEAR;
+    in.texture = tex;
+    ApplyStateSteps(&d, kOverlayQuadStates, in);
     ScreenQuad(d, (cx - hw) * s, (cy - hh) * s, (cx + hw) * s, (cy + hh) * s, 0.9f, colour, 0.001f,
                0.001f, uRight, 0.999f);
-    d.SetRenderState(D3DRS_ALPHABLENDENABLE, 0);
-    d.SetRenderState(D3DRS_ZWRITEENABLE, 1);
-    d.SetRenderState(D3DRS_ZENABLE, 1);
+    ApplyStateSteps(&d, kOverlayQuadRestore);
   };
   const float p = 0.6f;
   quad(picture.get(), 500, 374, 500, 374, 0xFFFFFFFFu, 0.999f);
@@ -517,15 +479,9 @@ void WaterPasses(Device& d) {
   d.SetTransform(D3DTS_VIEW, LookAt(0, -140, cz, 0, -175, cz + 400));
   d.SetTransform(D3DTS_WORLD, Matrix::Identity());
   // Far plane.
-  d.SetRenderState(D3DRS_FOGENABLE, 0);
-  d.SetRenderState(D3DRS_LIGHTING, 0);
-  d.SetTexture(0, water.get());
-  d.SetVertexShader(kFvf142);
-  d.SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
-  d.SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
-  d.SetRenderState(D3DRS_ALPHABLENDENABLE, 0);
-  d.SetRenderState(D3DRS_ZWRITEENABLE, 0);
-  d.SetRenderState(D3DRS_ZENABLE, 0);
+  DrawInputs in;
+  in.texture = water.get();
+  ApplyStateSteps(&d, kFarWaterStates, in);
   const std::uint32_t white = 0xFFFFFFFFu;
   const V142 far[4] = {{cx + 10000, -200, cz + 10000, white, 0, 0},
                        {cx + 10000, -200, cz - 10000, white, 0, 30},
@@ -534,8 +490,7 @@ void WaterPasses(Device& d) {
   d.SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
   Strip142(d, far);
   d.SetRenderState(D3DRS_CULLMODE, D3DCULL_CCW);
-  d.SetRenderState(D3DRS_ZWRITEENABLE, 1);
-  d.SetRenderState(D3DRS_ZENABLE, 1);
+  ApplyStateSteps(&d, kFarWaterRestore);
   // Something standing in the water: an opaque box that the tiles must cover below y = -200.
   d.SetTexture(0, nullptr);
   d.SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG2);
@@ -548,18 +503,7 @@ void WaterPasses(Device& d) {
   Strip142(d, front);
   d.SetTextureStageState(0, D3DTSS_COLORARG2, D3DTA_CURRENT);
   // Near tiles.
-  d.SetRenderState(D3DRS_FOGENABLE, 0);
-  d.SetRenderState(D3DRS_LIGHTING, 0);
-  d.SetTexture(0, water.get());
-  d.SetVertexShader(kFvf142);
-  d.SetRenderState(D3DRS_ALPHABLENDENABLE, 1);
-  d.SetRenderState(D3DRS_ALPHATESTENABLE, 0);
-  d.SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
-  d.SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
-  d.SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
-  d.SetTextureStageState(0, D3DTSS_ALPHAARG1, D3DTA_TEXTURE);
-  d.SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_MODULATE);
-  d.SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_SELECTARG1);
+  ApplyStateSteps(&d, kNearWaterStates, in);
   std::vector<V142> tiles;
   auto height = [](float x, float z) {
     return 5.0f * (std::sin((z + 30) / 20.0f) + std::sin((x + 30) / 20.0f)) - 200.0f;
@@ -632,25 +576,14 @@ void CloudLayers(Device& d) {
         }
       }
     vb->Unlock();
-    d.SetRenderState(D3DRS_FOGENABLE, 0);
-    d.SetRenderState(D3DRS_LIGHTING, 0);
-    d.SetTexture(0, clouds.get());
-    d.SetVertexShader(kFvf142);
-    d.SetStreamSource(0, vb.get(), sizeof(V142));
-    d.SetRenderState(D3DRS_ZWRITEENABLE, 0);
-    d.SetRenderState(D3DRS_ZENABLE, 0);
-    d.SetRenderState(D3DRS_ALPHABLENDENABLE, 1);
-    d.SetRenderState(D3DRS_ALPHATESTENABLE, 0);
-    d.SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
-    d.SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
-    d.SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
-    d.SetTextureStageState(0, D3DTSS_ALPHAARG1, D3DTA_TEXTURE);
-    d.SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_MODULATE2X);
-    d.SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_MODULATE);
+    DrawInputs in;
+    in.texture = clouds.get();
+    in.stream = vb.get();
+    in.streamStride = sizeof(V142);
+    ApplyStateSteps(&d, kCloudLayerStates, in);
     d.SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
     d.DrawPrimitive(D3DPT_TRIANGLELIST, 0, 18);
-    d.SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_MODULATE);
-    d.SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_MODULATE);
+    ApplyStateSteps(&d, kCloudLayerRestore);
   }
   End(d);
 }
@@ -680,26 +613,11 @@ void SkinnedModel(Device& d) {
   vb->Lock(0, 0, &p);
   std::memcpy(p, tris.data(), tris.size() * sizeof(V142));
   vb->Unlock();
-  d.SetVertexShader(kFvf142);
-  d.SetStreamSource(0, vb.get(), sizeof(V142));
-  d.SetRenderState(D3DRS_ALPHATESTENABLE, 0);
-  d.SetRenderState(D3DRS_ALPHABLENDENABLE, 0);
-  d.SetRenderState(D3DRS_SHADEMODE, D3DSHADE_GOURAUD);
-  d.SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
-  d.SetTextureStageState(0, D3DTSS_MIPFILTER, D3DTEXF_LINEAR);
-  d.SetTextureStageState(0, D3DTSS_MINFILTER, D3DTEXF_LINEAR);
-  d.SetTextureStageState(0, D3DTSS_MAGFILTER, D3DTEXF_LINEAR);
-  d.SetRenderState(D3DRS_ZWRITEENABLE, 1);
-  d.SetRenderState(D3DRS_ZENABLE, 1);
-  d.SetTexture(0, fur.get());
-  d.SetRenderState(D3DRS_DITHERENABLE, 1);
-  d.SetRenderState(D3DRS_DIFFUSEMATERIALSOURCE, D3DMCS_COLOR1);
-  d.SetRenderState(D3DRS_AMBIENTMATERIALSOURCE, D3DMCS_COLOR1);
-  d.SetRenderState(D3DRS_COLORVERTEX, 1);
-  d.SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_MODULATE);
-  d.SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
-  d.SetTextureStageState(0, D3DTSS_COLORARG2, D3DTA_DIFFUSE);
-  d.SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_DISABLE);
+  DrawInputs in;
+  in.stream = vb.get();
+  in.streamStride = sizeof(V142);
+  in.texture = fur.get();
+  ApplyStateSteps(&d, kModelMeshStates, in);
   d.DrawPrimitive(D3DPT_TRIANGLELIST, 0, 10);
   d.SetTransform(D3DTS_WORLD, Matrix::Identity());
   End(d);
@@ -722,32 +640,14 @@ void XMeshDraw(Device& d) {
     for (int k = 0; k < 3; ++k) world.m[0][k] *= 1.2f;
     world.m[3][0] = m == 0 ? -1.3f : 1.3f;
     d.SetTransform(D3DTS_WORLD, world);
-    d.SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
-    d.SetTextureStageState(0, D3DTSS_ALPHAARG1, D3DTA_TEXTURE);
-    d.SetRenderState(D3DRS_LIGHTING, 1);
+    ApplyStateSteps(&d, kMeshStates);
     D3DMATERIAL8 material;
     material.diffuse =
         m == 0 ? ColourValue{0.5f, 0.5f, 0.5f, 1} : ColourValue{0.9f, 0.95f, 1.0f, 1};
     material.ambient = material.diffuse;
     d.SetMaterial(material);
     d.SetTexture(0, ice.get());
-    d.SetRenderState(D3DRS_ALPHABLENDENABLE, 0);
-    d.SetTextureStageState(0, D3DTSS_MIPFILTER, D3DTEXF_LINEAR);
-    d.SetTextureStageState(0, D3DTSS_MINFILTER, D3DTEXF_LINEAR);
-    d.SetTextureStageState(0, D3DTSS_MAGFILTER, D3DTEXF_LINEAR);
-    d.SetTextureStageState(0, D3DTSS_ALPHAARG1, D3DTA_DIFFUSE);
-    d.SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_MODULATE);
-    d.SetRenderState(D3DRS_SHADEMODE, D3DSHADE_GOURAUD);
-    d.SetTextureStageState(0, D3DTSS_ADDRESSU, D3DTADDRESS_MIRROR);
-    d.SetTextureStageState(0, D3DTSS_ADDRESSV, D3DTADDRESS_MIRROR);
-    d.SetRenderState(D3DRS_DIFFUSEMATERIALSOURCE, D3DMCS_COLOR1);
-    d.SetRenderState(D3DRS_AMBIENTMATERIALSOURCE, D3DMCS_COLOR1);
-    d.SetRenderState(D3DRS_COLORVERTEX, 1);
-    d.SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_MODULATE);
-    d.SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
-    d.SetTextureStageState(0, D3DTSS_COLORARG2, D3DTA_DIFFUSE);
-    d.SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_DISABLE);
-    d.SetRenderState(D3DRS_DITHERENABLE, 1);
+    ApplyStateSteps(&d, kMeshSubsetStates);
     d.SetVertexShader(kFvf112);
     d.DrawIndexedPrimitiveUP(D3DPT_TRIANGLELIST, static_cast<std::uint32_t>(verts.size()),
                              static_cast<std::uint32_t>(idx.size() / 3), idx.data(), false,
@@ -755,7 +655,7 @@ void XMeshDraw(Device& d) {
   }
   d.SetTransform(D3DTS_WORLD, Matrix::Identity());
   Material(d, 1, 1, 1, 1);
-  d.SetRenderState(D3DRS_DITHERENABLE, 0);
+  ApplyStateSteps(&d, kMeshRestore);
   End(d);
 }
 
@@ -790,29 +690,19 @@ void SkyBox(Device& d) {
           V112{f.c[k][0], f.c[k][1], f.c[k][2], f.n[0], f.n[1], f.n[2], uv[k][0], uv[k][1]});
     idx.insert(idx.end(), {b, b + 1, b + 2, b + 1, b + 3, b + 2});
   }
-  d.SetRenderState(D3DRS_LIGHTING, 0);
-  d.SetRenderState(D3DRS_ZWRITEENABLE, 0);
-  d.SetRenderState(D3DRS_ZENABLE, 0);
-  d.SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
-  d.SetTextureStageState(0, D3DTSS_ALPHAARG1, D3DTA_TEXTURE);
-  d.SetRenderState(D3DRS_LIGHTING, 1);
+  // The sky box's tables around its mesh's, as the sky box draws (the mesh's turn lighting on).
+  ApplyStateSteps(&d, kSkyBoxStates);
+  ApplyStateSteps(&d, kMeshStates);
   Material(d, 0.5f, 0.5f, 0.5f, 1);
   d.SetTexture(0, sky.get());
-  d.SetRenderState(D3DRS_ALPHABLENDENABLE, 0);
-  d.SetTextureStageState(0, D3DTSS_MIPFILTER, D3DTEXF_LINEAR);
-  d.SetTextureStageState(0, D3DTSS_ALPHAARG1, D3DTA_DIFFUSE);
-  d.SetTextureStageState(0, D3DTSS_ADDRESSU, D3DTADDRESS_MIRROR);
-  d.SetTextureStageState(0, D3DTSS_ADDRESSV, D3DTADDRESS_MIRROR);
-  d.SetRenderState(D3DRS_DIFFUSEMATERIALSOURCE, D3DMCS_COLOR1);
-  d.SetRenderState(D3DRS_AMBIENTMATERIALSOURCE, D3DMCS_COLOR1);
-  d.SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_MODULATE);
-  d.SetTextureStageState(0, D3DTSS_COLORARG2, D3DTA_DIFFUSE);
-  d.SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_DISABLE);
+  ApplyStateSteps(&d, kMeshSubsetStates);
   d.SetVertexShader(kFvf112);
   d.DrawIndexedPrimitiveUP(D3DPT_TRIANGLELIST, static_cast<std::uint32_t>(verts.size()), 12,
                            idx.data(), true, verts.data(), sizeof(V112));
-  d.SetRenderState(D3DRS_ZWRITEENABLE, 1);
-  d.SetRenderState(D3DRS_ZENABLE, 1);
+  d.SetTransform(D3DTS_WORLD, Matrix::Identity());
+  Material(d, 1, 1, 1, 1);
+  ApplyStateSteps(&d, kMeshRestore);
+  ApplyStateSteps(&d, kSkyBoxRestore);
   // A near object drawn with depth: must cover the box although the box came first.
   d.SetRenderState(D3DRS_LIGHTING, 0);
   d.SetTexture(0, nullptr);

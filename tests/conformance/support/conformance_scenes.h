@@ -1,11 +1,13 @@
 // Small scenes that both devices must draw alike.
 //
 // Each scene draws one complete frame on the device it is given (clear, draw,
-// present) with the state sequences the system's draw routines use (sprites,
-// text, loading screen, water, clouds, skinned models, X-file meshes, sky box)
-// or one feature of the fixed-function pipeline each. Everything a scene needs
-// (textures, vertices) is made procedurally here. Comparing the frames is left
-// to the tests. Depends only on the device interface.
+// present), either with the system's own state tables (the draw_recipes.h of
+// actors, anim, assets, environment and scene: sprites, text, loading screen,
+// water, clouds, skinned models, X-file meshes, sky box), so that the devices
+// are compared on the real recipes, or with one feature of the fixed-function
+// pipeline each. Everything a scene needs (textures, vertices) is made
+// procedurally here. Comparing the frames is left to the tests. Depends on the
+// device interface and those tables.
 #pragma once
 
 #include <string>
