@@ -165,8 +165,8 @@ int RunHosted(AppFramework& app, const HostedTarget& target, AppPlatform platfor
   }
   HostedWindow* h = host.get();
   platform.hosted = true;
-  platform.createWindow = [h](bool wantOpenGl, std::string* why) {
-    return h->Adopt(wantOpenGl, why);
+  platform.createWindow = [h](bool wantOpenGl, std::string* error) {
+    return h->Adopt(wantOpenGl, error);
   };
   app.SetPlatform(std::move(platform));
   if (Failed(app.Open())) return 1;  // already reported

@@ -30,8 +30,8 @@ constexpr std::size_t kMaxFileSize = 1 << 20;
 constexpr std::size_t kTrailerSize = 4;
 constexpr std::size_t kMinFileSize = 8 + kTrailerSize;
 
-bool Fail(std::string* why, const std::string& message) {
-  if (why) *why = message;
+bool Fail(std::string* error, const std::string& message) {
+  if (error) *error = message;
   return false;
 }
 
@@ -111,24 +111,24 @@ std::vector<std::uint8_t> EncryptCbc(const std::string& text, const SettingsKey&
   return data;
 }
 
-bool ReadEncryptedFile(const std::string& file, std::string& text, std::string* why,
+bool ReadEncryptedFile(const std::string& file, std::string& text, std::string* error,
                        const SettingsKey& key) {
   text.clear();
   std::vector<std::uint8_t> bytes;
   bool missing = false;
-  if (!ReadRegularFile(file, kMaxFileSize, &bytes, &missing, why)) return false;
+  if (!ReadRegularFile(file, kMaxFileSize, &bytes, &missing, error)) return false;
   const std::size_t n = bytes.size();
   if (n < kMinFileSize) return true;  // no whole block: an empty text
 
   std::vector<std::uint8_t> plain(n + 8);
   const int length = DecryptCbc(bytes.data(), n - kTrailerSize, plain.data(), plain.size(), key);
   if (length == kDecryptBadCount) {
-    return Fail(why, file +
+    return Fail(error, file +
                          ": last block's count byte is out of range 0..7 (damaged, or written "
                          "with another key)");
   }
   if (length < 0 || static_cast<std::size_t>(length) > n + 8) {
-    return Fail(why, file + ": text length does not fit the file");
+    return Fail(error, file + ": text length does not fit the file");
   }
   const std::uint32_t stored = static_cast<std::uint32_t>(bytes[n - 4]) |
                                static_cast<std::uint32_t>(bytes[n - 3]) << 8 |
@@ -136,7 +136,7 @@ bool ReadEncryptedFile(const std::string& file, std::string& text, std::string* 
                                static_cast<std::uint32_t>(bytes[n - 1]) << 24;
   const std::uint32_t computed = Crc32(plain.data(), static_cast<std::size_t>(length));
   if (stored != computed) {
-    return Fail(why, file + ": checksum mismatch (stored " + Hex32(stored) + ", computed " +
+    return Fail(error, file + ": checksum mismatch (stored " + Hex32(stored) + ", computed " +
                          Hex32(computed) + ")");
   }
   text.assign(reinterpret_cast<const char*>(plain.data()), static_cast<std::size_t>(length));
@@ -195,12 +195,12 @@ Settings ReadSettings(const std::string& file) {
 
 SettingsReadResult ReadSettingsExplained(const std::string& file, const SettingsKey& key) {
   SettingsReadResult result;
-  std::string text, why;
-  if (!ReadEncryptedFile(file, text, &why, key)) {
+  std::string text, error;
+  if (!ReadEncryptedFile(file, text, &error, key)) {
     struct stat st;
     result.source = ::stat(file.c_str(), &st) != 0 && errno == ENOENT ? SettingsSource::kMissing
                                                                       : SettingsSource::kUnusable;
-    result.reason = result.source == SettingsSource::kMissing ? file + ": no such file" : why;
+    result.reason = result.source == SettingsSource::kMissing ? file + ": no such file" : error;
     return result;
   }
   if (text.empty()) {
@@ -213,10 +213,10 @@ SettingsReadResult ReadSettingsExplained(const std::string& file, const Settings
   return result;
 }
 
-bool WriteSettings(const std::string& file, const Settings& settings, std::string* why,
+bool WriteSettings(const std::string& file, const Settings& settings, std::string* error,
                    const SettingsKey& key) {
   const std::vector<std::uint8_t> bytes = EncodeSettingsFile(FormatSettingsText(settings), key);
-  return ReplaceFile(file, bytes.data(), bytes.size(), why);
+  return ReplaceFile(file, bytes.data(), bytes.size(), error);
 }
 
 }  // namespace kv

@@ -70,9 +70,9 @@ std::vector<std::uint8_t> EncryptCbc(const std::string& text, const SettingsKey&
 
 // --- File layer -------------------------------------------------------------
 // Reads, deciphers and checks a settings file. On failure returns false and,
-// when `why` is given, a message naming the file and what is wrong. A file
+// when `error` is given, a message naming the file and what is wrong. A file
 // shorter than 12 bytes succeeds with an empty text.
-bool ReadEncryptedFile(const std::string& file, std::string& text, std::string* why = nullptr,
+bool ReadEncryptedFile(const std::string& file, std::string& text, std::string* error = nullptr,
                        const SettingsKey& key = BuiltInSettingsKey());
 
 // Ciphertext followed by the CRC-32 of the text, least significant byte first.
@@ -112,7 +112,7 @@ SettingsReadResult ReadSettingsExplained(const std::string& file,
 // Writes a valid file and replaces `file` atomically (temporary file in the
 // same folder, flushed to disk, renamed over it), so an interrupted write
 // never leaves a damaged settings file. Keeps the old file's permissions.
-bool WriteSettings(const std::string& file, const Settings& settings, std::string* why = nullptr,
+bool WriteSettings(const std::string& file, const Settings& settings, std::string* error = nullptr,
                    const SettingsKey& key = BuiltInSettingsKey());
 
 }  // namespace kv

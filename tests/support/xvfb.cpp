@@ -76,10 +76,10 @@ class PrivateServer {
     waitpid(pid_, nullptr, 0);
   }
 
-  bool Start(std::string* why) {
+  bool Start(std::string* error) {
     int pipeFds[2];
     if (pipe(pipeFds) != 0) {
-      *why = "no pipe for Xvfb";
+      *error = "no pipe for Xvfb";
       return false;
     }
     char fdText[16];
@@ -88,7 +88,7 @@ class PrivateServer {
     if (pid < 0) {
       close(pipeFds[0]);
       close(pipeFds[1]);
-      *why = "cannot fork for Xvfb";
+      *error = "cannot fork for Xvfb";
       return false;
     }
     if (pid == 0) {
@@ -121,7 +121,7 @@ class PrivateServer {
     }
     close(pipeFds[0]);
     if (number.empty()) {
-      *why = "Xvfb could not be started (is it installed?)";
+      *error = "Xvfb could not be started (is it installed?)";
       kill(pid_, SIGKILL);
       waitpid(pid_, nullptr, 0);
       pid_ = -1;
@@ -131,7 +131,7 @@ class PrivateServer {
     for (int i = 0; i < 100 && !DisplayAnswers(display.c_str()); ++i)
       std::this_thread::sleep_for(std::chrono::milliseconds(20));
     if (!DisplayAnswers(display.c_str())) {
-      *why = "the private Xvfb on " + display + " accepts no connection";
+      *error = "the private Xvfb on " + display + " accepts no connection";
       return false;
     }
     setenv("DISPLAY", display.c_str(), 1);
@@ -144,14 +144,14 @@ class PrivateServer {
 
 }  // namespace
 
-bool EnsureXDisplay(std::string* why) {
+bool EnsureXDisplay(std::string* error) {
   static PrivateServer server;
   static std::string reason;
   static const bool ready = [] {
     if (DisplayAnswers(std::getenv("DISPLAY"))) return true;
     return server.Start(&reason);
   }();
-  if (!ready && why) *why = reason;
+  if (!ready && error) *error = reason;
   return ready;
 }
 

@@ -12,9 +12,9 @@
 namespace kv {
 namespace testing {
 
-// True when DISPLAY now names a usable display; otherwise false and *why says why.
+// True when DISPLAY now names a usable display; otherwise false and *error says why.
 // Safe to call many times: the first call decides, later calls repeat its answer.
-bool EnsureXDisplay(std::string* why);
+bool EnsureXDisplay(std::string* error);
 
 }  // namespace testing
 }  // namespace kv

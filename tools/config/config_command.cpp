@@ -71,12 +71,12 @@ bool ParseInteger(const std::string& text, long long& value) {
 }
 
 // The user's file may be the first thing in a folder that does not exist yet.
-bool MakeParentFolders(const std::string& file, std::string* why) {
+bool MakeParentFolders(const std::string& file, std::string* error) {
   for (std::size_t slash = file.find('/', 1); slash != std::string::npos;
        slash = file.find('/', slash + 1)) {
     const std::string folder = file.substr(0, slash);
     if (::mkdir(folder.c_str(), 0755) != 0 && errno != EEXIST) {
-      *why = "cannot make the folder " + folder + ": " + std::strerror(errno);
+      *error = "cannot make the folder " + folder + ": " + std::strerror(errno);
       return false;
     }
   }
@@ -120,10 +120,10 @@ int Set(const std::vector<std::string>& args, const DefaultSettingsFiles& defaul
     return 2;
   }
   if (first == 0 && Refused(defaults, err)) return 1;
-  std::string why;
+  std::string error;
   // The user's file, and the lock beside it, may be the first things in their folder.
-  if (first == 0 && !MakeParentFolders(file, &why)) {
-    err << kProgram << ": " << why << "\n";
+  if (first == 0 && !MakeParentFolders(file, &error)) {
+    err << kProgram << ": " << error << "\n";
     return 1;
   }
   // Held from the read to the rename, so a concurrent set cannot drop this change or lose its own.
@@ -167,8 +167,8 @@ int Set(const std::vector<std::string>& args, const DefaultSettingsFiles& defaul
   if (current.source == SettingsSource::kUnusable) {
     err << kProgram << ": note: " << current.reason << "; starting from the defaults\n";
   }
-  if (!WriteSettings(file, settings, &why)) {
-    err << kProgram << ": " << why << "\n";
+  if (!WriteSettings(file, settings, &error)) {
+    err << kProgram << ": " << error << "\n";
     return 1;
   }
   out << kProgram << ": wrote " << file << "\n";
