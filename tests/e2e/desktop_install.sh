@@ -1,8 +1,9 @@
 #!/bin/bash
 # End to end: `cmake --install` into a temporary prefix, then the installed program run from
 # another folder shows the scene, once as the stand-alone saver and once through XScreenSaver's
-# module link in a daemon's window; the registry defaults point into the prefix; kelvara.xml,
-# the .desktop entry and the manual page are valid.
+# module link in a daemon's window; the registry defaults point into the prefix (none in bin/),
+# the .desktop entry runs the module link; kelvara.xml, the .desktop entry and the manual pages
+# are valid; the uninstall target removes every file again.
 # Argument 1: the build directory (fully built). Needs cmake, Xvfb, xdpyinfo, xmllint,
 # desktop-file-validate, groff and ImageMagick.
 set -u
@@ -35,23 +36,31 @@ done
 cmake --install "$BUILD" --prefix "$PREFIX" >"$WORK/install.log" 2>&1 ||
   { cat "$WORK/install.log" >&2; fail "cmake --install failed"; }
 
-for f in bin/kelvara bin/kelvara-config bin/kelvara.registry share/kelvara/lights1.txt \
-  share/xscreensaver/config/kelvara.xml share/applications/screensavers/kelvara.desktop \
-  share/man/man6/kelvara.6 libexec/xscreensaver/kelvara; do
+for f in bin/kelvara bin/kelvara-config bin/kelvara-assets share/kelvara/registry \
+  share/kelvara/lights1.txt share/xscreensaver/config/kelvara.xml \
+  share/applications/screensavers/kelvara.desktop share/man/man6/kelvara.6.gz \
+  share/man/man1/kelvara-config.1.gz share/man/man1/kelvara-assets.1.gz \
+  share/doc/kelvara/copyright share/doc/kelvara/README.xscreensaver libexec/xscreensaver/kelvara; do
   [ -e "$PREFIX/$f" ] || fail "the install has no $f"
 done
 [ "$(readlink -f "$PREFIX/libexec/xscreensaver/kelvara")" = "$(readlink -f "$PREFIX/bin/kelvara")" ] ||
   fail "XScreenSaver's module is not the installed program"
-grep -qx "init_in=$PREFIX/share/kelvara" "$PREFIX/bin/kelvara.registry" ||
-  fail "the registry defaults do not point at the installed pack: $(cat "$PREFIX/bin/kelvara.registry")"
-grep -qx "Exec=$PREFIX/bin/kelvara" "$PREFIX/share/applications/screensavers/kelvara.desktop" ||
-  fail "the .desktop entry does not run the installed program"
+[ -z "$(find "$PREFIX/bin" -type f ! -perm -u+x)" ] || fail "data files in bin/: $(ls "$PREFIX/bin")"
+grep -qx "init_in=$PREFIX/share/kelvara" "$PREFIX/share/kelvara/registry" ||
+  fail "the registry defaults do not point at the installed pack: $(cat "$PREFIX/share/kelvara/registry")"
+# mate-screensaver and xfce4-screensaver run an absolute Exec= only from their module folders,
+# XScreenSaver's among them: the entry runs the module link there.
+grep -qx "Exec=$PREFIX/libexec/xscreensaver/kelvara --root" \
+  "$PREFIX/share/applications/screensavers/kelvara.desktop" ||
+  fail "the .desktop entry does not run the module link"
 
 xmllint --noout "$PREFIX/share/xscreensaver/config/kelvara.xml" || fail "kelvara.xml is not valid XML"
 desktop-file-validate "$PREFIX/share/applications/screensavers/kelvara.desktop" ||
   fail "the .desktop entry does not validate"
-warnings=$(groff -man -ww -z "$PREFIX/share/man/man6/kelvara.6" 2>&1)
-[ -z "$warnings" ] || fail "the manual page has warnings: $warnings"
+for page in man6/kelvara.6 man1/kelvara-config.1 man1/kelvara-assets.1; do
+  warnings=$(zcat "$PREFIX/share/man/$page.gz" | groff -man -ww -z 2>&1)
+  [ -z "$warnings" ] || fail "the manual page $page has warnings: $warnings"
+done
 echo "installed files valid"
 
 for attempt in 1 2 3 4 5; do
@@ -105,4 +114,11 @@ if [ -x "$HOST" ]; then
   [ "$(identify -format "%wx%h" "$WORK/module.png")" = "480x360" ] ||
     fail "the module did not draw at the window's size"
 fi
+
+# The uninstall target takes away every file the install wrote.
+cmake --build "$BUILD" --target uninstall >"$WORK/uninstall.log" 2>&1 ||
+  { cat "$WORK/uninstall.log" >&2; fail "the uninstall target failed"; }
+left=$(find "$PREFIX" ! -type d)
+[ -z "$left" ] || fail "uninstall left files behind: $left"
+echo "uninstall removed every file"
 echo "PASS"

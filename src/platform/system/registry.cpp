@@ -92,7 +92,11 @@ std::string DefaultsRegistryPath() {
   std::string exe(path, static_cast<std::size_t>(n));
   const auto slash = exe.rfind('/');
   if (slash == std::string::npos) return "";
-  return exe.substr(0, slash) + "/kelvara.registry";
+  const std::string folder = exe.substr(0, slash);
+  // The build tree keeps it beside the program; an install keeps data out of bin/.
+  const std::string beside = folder + "/kelvara.registry";
+  if (::access(beside.c_str(), F_OK) == 0) return beside;
+  return folder + "/../share/kelvara/registry";
 }
 
 }  // namespace kv

@@ -2,8 +2,8 @@
 //
 // Two files of `name=value` lines: the user file
 // ($XDG_CONFIG_HOME/kelvara/registry, else ~/.config/kelvara/registry) and the
-// defaults file `kelvara.registry` next to the program, written by the build
-// and by the install. A name in the user file wins. Blank lines and lines
+// defaults file, written by the build (`kelvara.registry` next to the program)
+// and by the install (`share/kelvara/registry`). A name in the user file wins. Blank lines and lines
 // starting with '#' are ignored; whitespace around names is not part of them;
 // a value runs to the end of its line; a UTF-8 byte-order mark that an editor
 // put at the start of a file is not part of the first name. Unknown names read
@@ -39,7 +39,8 @@ class Registry {
 std::string UserConfigFolder();
 // The registry file in that folder; empty if neither is set.
 std::string UserRegistryPath();
-// `kelvara.registry` in the folder of the running program.
+// `kelvara.registry` in the folder of the running program (the build tree), else
+// `../share/kelvara/registry` from there (an install).
 std::string DefaultsRegistryPath();
 
 }  // namespace kv
