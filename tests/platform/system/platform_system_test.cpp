@@ -76,8 +76,11 @@ TEST(Registry, UserFileLocation) {
     setenv("XDG_CONFIG_HOME", saved.c_str(), 1);
   else
     unsetenv("XDG_CONFIG_HOME");
+  // This test program has no kelvara.registry beside it, as an installed program has not.
   const std::string defaults = DefaultsRegistryPath();
-  EXPECT_EQ(defaults.substr(defaults.rfind('/')), "/kelvara.registry");
+  const std::string installed = "/../share/kelvara/registry";
+  ASSERT_GE(defaults.size(), installed.size());
+  EXPECT_EQ(defaults.substr(defaults.size() - installed.size()), installed);
 }
 
 TEST(Letterbox, KeepsTheAspectAndCentres) {
