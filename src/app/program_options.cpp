@@ -115,20 +115,13 @@ OptionsParse ParseProgramOptions(int argc, const char* const* argv) {
         return parse;
       }
       o.frames = v;
-    } else if (name == "--screenshot") {
+    } else if (name == "--screenshot" || name == "--profile-frame") {
       if (!needValue()) return parse;
       if (value.empty()) {
-        parse.error = "--screenshot needs a file name";
+        parse.error = name + " needs a file name";
         return parse;
       }
-      o.screenshot = value;
-    } else if (name == "--profile-frame") {
-      if (!needValue()) return parse;
-      if (value.empty()) {
-        parse.error = "--profile-frame needs a file name";
-        return parse;
-      }
-      o.profileFrame = value;
+      (name == "--screenshot" ? o.screenshot : o.profileFrame) = value;
     } else {
       parse.error = "unknown option " + name;
       return parse;

@@ -8,6 +8,9 @@
 // colours (as the platform's software vertex processing would). Positions and
 // normals go through world x view (camera space, where the lights are taken).
 // Depends only on the device state; no GL.
+//
+// The reference device has its own copy of these equations (ref/ref_lighting.h,
+// which says why two); the cross-device scenes keep them in step.
 #pragma once
 
 #include <cstdint>

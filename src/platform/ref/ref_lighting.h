@@ -8,6 +8,14 @@
 // ((rho - cos(phi/2)) / (cos(theta/2) - cos(phi/2)))^falloff between. The alpha of
 // the result is the diffuse material alpha. Depends on ref_vertex for nothing;
 // the vertex stage calls it per vertex.
+//
+// The OpenGL device lights with the same equations in gl/vertex_lighting.cpp, on
+// purpose apart: this one must give the same bits on every machine (its own cos and
+// pow from ref_math.h, a fixed order of operations), because the goldens pin its
+// pixels byte for byte; the other uses the C library and reads the vertex in the GL
+// device's layout. Sharing one would change either the goldens or the GL frames.
+// The GL-versus-reference scenes (point_spot_lights, highlight_no_normal) keep the
+// two within the cross-device tolerance.
 #pragma once
 
 #include <vector>

@@ -1,13 +1,17 @@
 // The span stages on eight-lane vectors, for x86-64 processors with AVX2. This file
 // alone is built with -mavx2 (and without FMA, so no operation is fused); it uses no
-// inline function of a header, so no AVX2 code can stand in for the baseline's.
+// inline function of a header (the intrinsics are never emitted out of line), so no
+// AVX2 code can stand in for the baseline's.
 #include <cstdint>
 
 #include "platform/ref/ref_span.h"
 
 #if defined(__x86_64__) && defined(__AVX2__)
 
+#include <immintrin.h>
+
 #define KV_REF_LANES 8
+#define KV_REF_GATHER 1  // texel fetches by the gather instruction
 
 namespace kv {
 namespace ref {
