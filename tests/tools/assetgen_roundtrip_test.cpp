@@ -303,6 +303,49 @@ TEST(AssetgenRoundTrip, WaterLoopsInTimeAndTilesInSpace) {
 // Drawn by the system on the software device from the scene camera: the sky fills the
 // top of the view, and the bear shows (its faces front-facing, not culled) at about a
 // fifth of the view's height, standing in the middle.
+// The face as the scene camera sees it at 800x600: the open eyes, and the open mouth, each
+// change a fair patch of the picture against their closed choices, and the open eyes are
+// dark there (at 800x600 two eyes of about five pixels across).
+TEST(AssetgenRoundTrip, EyesAndMouthReadFromTheSceneCamera) {
+  auto data = Load("bear_intro.mdl");
+  ASSERT_TRUE(data);
+  ModelSummary s = assetgen::Summarise(*data);
+  auto choice = [&](const std::string& part, const std::string& name) {
+    for (std::size_t p = 0; p < s.bodyParts.size(); ++p)
+      if (s.bodyParts[p].name == part)
+        for (std::size_t c = s.bodyParts[p].submodels.size(); c-- > 0;)
+          if (s.bodyParts[p].submodels[c].name == name)
+            return std::pair<int, int>(static_cast<int>(p), static_cast<int>(c));
+    ADD_FAILURE() << "no " << part << " " << name;
+    return std::pair<int, int>(0, 0);
+  };
+  const int w = 800, h = 600;
+  auto render = [&](const std::pair<int, int>& muzzle, const std::pair<int, int>& eyes) {
+    std::vector<std::uint32_t> argb;
+    std::string error;
+    EXPECT_TRUE(assetgen::RenderBearProbe(testing::SharedPackDir(), true, w, h, &argb, &error,
+                                          {muzzle, eyes, {3, 1}}))
+        << error;
+    return argb;
+  };
+  const auto resting = render(choice("muzzle", "closed"), choice("eyes", "open"));
+  const auto blink = render(choice("muzzle", "closed"), choice("eyes", "closed"));
+  const auto yawn = render(choice("muzzle", "open"), choice("eyes", "open"));
+  ASSERT_EQ(resting.size(), std::size_t(w * h));
+  int eyePixels = 0, darkEyePixels = 0, mouthPixels = 0;
+  for (std::size_t i = 0; i < resting.size(); ++i) {
+    if (resting[i] != blink[i]) {
+      ++eyePixels;
+      const std::uint32_t p = resting[i];
+      if (((p >> 16) & 255) + ((p >> 8) & 255) + (p & 255) < 3 * 90) ++darkEyePixels;
+    }
+    mouthPixels += resting[i] != yawn[i];
+  }
+  EXPECT_GE(eyePixels, 30);
+  EXPECT_GE(darkEyePixels, 20);
+  EXPECT_GE(mouthPixels, 200);
+}
+
 TEST(AssetgenRoundTrip, SceneCameraSeesTheSkyAndTheBear) {
   const int w = 160, h = 120;
   std::vector<std::uint32_t> with, without;

@@ -597,7 +597,7 @@ M3 AxisFrame(const V3& axis) {
 Mesh EyeMesh(const BearRig& r, const SdfModel& head, bool closed) {
   SdfModel m;
   std::vector<std::vector<V3>> lashes;
-  const float radius = 0.78f;
+  const float radius = 0.88f;
   for (int s = 0; s < 2; ++s) {
     float k = s == 0 ? 1.f : -1.f;
     V3 dir = Normalized(B(0.8f, 0.75f * k, 0.42f));
