@@ -90,6 +90,16 @@ if printf '12345678' | des -e >/dev/null; then
 else
   echo "note: openssl without the legacy DES provider; interoperability part skipped"
 fi
+# An init_in naming a folder that is not there: refused, the folder named, nothing written
+# here (it once wrote ./options.dat and said only "wrote options.dat").
+mkdir elsewhere && cd elsewhere
+echo "init_in=$work/nowhere" >"$XDG_CONFIG_HOME/kelvara/registry"
+if "$tool" set brightness=3 >out.txt 2>err.txt; then fail "set without a pack folder succeeded"; fi
+grep -q "$work/nowhere" err.txt || fail "the missing folder is not named: $(cat err.txt)"
+[ "$(ls -A)" = "$(printf 'err.txt\nout.txt')" ] || fail "set wrote here: $(ls -A)"
+echo "init_in=$work/pack" >"$XDG_CONFIG_HOME/kelvara/registry"
+cd ..
+
 # Concurrent sets of different names: each read-modify-write waits for the other, so
 # every pair keeps both changes (without the lock most pairs lost one).
 pairs=${KELVARA_CONFIG_PAIRS:-60}
