@@ -245,6 +245,9 @@ TEST(AssetgenRoundTrip, XFilesReadBackWithTheirTexturesAndPlacement) {
   Box rotor = Bounds(LoadX("res_prop.x"));
   EXPECT_LT(rotor.hi.y - rotor.lo.y, 1.5);
   EXPECT_GT(rotor.hi.x - rotor.lo.x, 25);
+  // Both are blurred discs (round, as wide every way), not a frozen cross of blades.
+  EXPECT_NEAR(rotor.hi.x - rotor.lo.x, rotor.hi.z - rotor.lo.z, 0.5);
+  EXPECT_NEAR(prop.hi.x - prop.lo.x, prop.hi.y - prop.lo.y, 0.2);
 }
 
 TEST(AssetgenRoundTrip, LightsAndGlyphWidthsRead) {

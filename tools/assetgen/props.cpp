@@ -150,32 +150,24 @@ Mesh Cessna() {
 
 Mesh Propeller() {
   Mesh m;
-  // Two blades in the XY plane, centred on the origin, spinning about Z.
-  for (float k : {1.f, -1.f}) {
-    std::vector<std::vector<V3>> blade;
-    for (int i = 0; i <= 6; ++i) {
-      float r = 0.3f + 2.9f * i / 6;
-      float chord = Mix(0.5f, 0.28f, float(i) / 6), twist = Mix(0.6f, 0.2f, float(i) / 6);
-      std::vector<V3> ring;
-      for (int j = 0; j < 8; ++j) {
-        float a = 2 * kPi * j / 8;
-        float cx = std::sin(a) * chord, cz = std::cos(a) * 0.06f;
-        // Twisted section across the blade, the blade running along +-Y.
-        V3 p(cx * std::cos(twist) - cz * std::sin(twist), r,
-             cx * std::sin(twist) + cz * std::cos(twist));
-        p.x *= k;
-        p.y *= k;
-        ring.push_back(p);
-      }
-      blade.push_back(ring);
-    }
-    AddLoft(&m, blade, true, true, [](int i, int) { return i >= 5 ? 1 : 0; });
-  }
+  // The propeller's blurred disc in the XY plane, centred on the origin, spinning about Z.
+  SpinDisc d;
+  d.centre = V3(0, 0, 0);
+  d.axis = V3(0, 0, -1);
+  d.inner = 0.4f;
+  d.outer = 3.2f;
+  d.rings = 4;
+  d.ringFill = 0.18f;
+  d.segments = 28;
+  d.streaks = {0.2f, 3.5f};
+  d.streakWidth = 0.2f;
+  d.material = 1;
+  AddSpinDisc(&m, d);
   AddCylinder(&m, V3(0, 0, -0.25f), V3(0, 0, 0.25f), 0.35f, 0.35f, 10, 0);
   return m;
 }
 
-enum HeliMat { kHBody, kHWhite, kHDark };
+enum HeliMat { kHBody, kHWhite, kHDark, kHBlur };
 
 // The helicopter's paint as seen from its side (u along z from -20 to 10, v down y from
 // 1.5 to -8): red, white belly and boom band, a white cross, glazed nose and door.
@@ -216,42 +208,83 @@ Mesh Helicopter() {
   s.Ellipsoid(V3(0, -2.8f, 2.2f), V3(3.0f, 3.1f, 6.4f), 0, 0, kHBody);
   s.Ellipsoid(V3(0, -3.9f, 1.0f), V3(2.9f, 2.0f, 5.6f), 1.0f, 0, kHBody);
   s.Ellipsoid(V3(0, 0.0f, -0.6f), V3(1.7f, 1.1f, 3.6f), 1.0f, 0, kHBody);  // engine housing
-  s.Cone(V3(0, -1.9f, -3.6f), 1.5f, V3(0, -0.6f, -17.0f), 0.55f, 1.5f, 0, kHBody);
-  s.Box(V3(0, 1.1f, -17.2f), V3(0.22f, 2.1f, 1.0f), 0.3f, 0, kHBody,
+  // The tail boom, thick at the cabin and tapering, with its fin and stabiliser.
+  s.Cone(V3(0, -1.7f, -3.6f), 1.9f, V3(0, -0.5f, -17.2f), 0.7f, 1.5f, 0, kHBody);
+  s.Box(V3(0, 1.3f, -17.6f), V3(0.25f, 2.5f, 1.2f), 0.3f, 0, kHBody,
         AxisAngle(V3(1, 0, 0), -0.35f));
-  s.Box(V3(0, -0.5f, -13.5f), V3(2.3f, 0.12f, 0.7f), 0.2f, 0, kHBody);
+  s.Box(V3(0, -2.3f, -17.0f), V3(0.22f, 1.2f, 0.8f), 0.3f, 0, kHBody,
+        AxisAngle(V3(1, 0, 0), 0.35f));
+  s.Box(V3(0, -0.6f, -13.5f), V3(2.6f, 0.14f, 0.8f), 0.2f, 0, kHBody);
   Mesh m = Polygonise(s, V3(-4, -7, -19.5f), V3(4, 4, 9.5f), 4200, 0.22f);
   for (std::size_t i = 0; i < m.pos.size(); ++i) {
     m.u[i] = (m.pos[i].z + 20) / 30;
     m.v[i] = (1.5f - m.pos[i].y) / 9.5f;
   }
   for (Tri& t : m.tris) t.material = kHBody;
+  // Skids: tubes with upturned toes on two bent cross tubes each side.
   for (float k : {1.f, -1.f}) {
-    AddCylinder(&m, V3(2.4f * k, -7.3f, -4.5f), V3(2.4f * k, -7.3f, 5.0f), 0.22f, 0.22f, 8, kHDark);
-    AddCylinder(&m, V3(2.4f * k, -7.3f, 5.0f), V3(2.4f * k, -6.6f, 6.2f), 0.22f, 0.2f, 8, kHDark);
-    AddCylinder(&m, V3(1.4f * k, -5.4f, 2.6f), V3(2.4f * k, -7.3f, 2.6f), 0.16f, 0.16f, 6, kHDark);
-    AddCylinder(&m, V3(1.4f * k, -5.4f, -2.4f), V3(2.4f * k, -7.3f, -2.4f), 0.16f, 0.16f, 6,
+    AddCylinder(&m, V3(2.5f * k, -7.4f, -5.0f), V3(2.5f * k, -7.4f, 4.8f), 0.34f, 0.34f, 10,
                 kHDark);
+    AddCylinder(&m, V3(2.5f * k, -7.4f, 4.8f), V3(2.5f * k, -7.1f, 5.9f), 0.34f, 0.32f, 10,
+                kHDark);
+    AddCylinder(&m, V3(2.5f * k, -7.1f, 5.9f), V3(2.5f * k, -6.4f, 6.6f), 0.32f, 0.28f, 10,
+                kHDark);
+    AddCylinder(&m, V3(2.5f * k, -7.4f, -5.0f), V3(2.5f * k, -7.2f, -5.6f), 0.34f, 0.3f, 10,
+                kHDark);
+    for (float z : {2.8f, -2.6f}) {
+      AddCylinder(&m, V3(1.3f * k, -5.3f, z), V3(2.2f * k, -6.4f, z), 0.22f, 0.22f, 8, kHDark);
+      AddCylinder(&m, V3(2.2f * k, -6.4f, z), V3(2.5f * k, -7.3f, z), 0.22f, 0.22f, 8, kHDark);
+    }
   }
-  // Mast up to the rotor hub, and the tail rotor (still) on the fin's side.
+  // Mast up to the rotor hub; the tail rotor spins with the body as a blurred disc.
   AddCylinder(&m, V3(0, 0.8f, 1.43f), V3(0, 1.6f, 1.43f), 0.3f, 0.25f, 8, kHDark);
-  AddCylinder(&m, V3(0.35f, 1.4f, -17.5f), V3(0.55f, 1.4f, -17.5f), 0.25f, 0.25f, 8, kHDark);
-  for (int b = 0; b < 2; ++b) {
-    M3 r = AxisAngle(V3(1, 0, 0), b * kPi / 2 + 0.4f);
-    AddBox(&m, V3(0.6f, 1.4f, -17.5f), V3(0.05f, 2.0f, 0.2f), kHWhite, r);
-  }
+  AddCylinder(&m, V3(0.3f, 1.6f, -18.0f), V3(0.62f, 1.6f, -18.0f), 0.28f, 0.28f, 8, kHDark);
+  SpinDisc tail;
+  tail.centre = V3(0.62f, 1.6f, -18.0f);
+  tail.axis = V3(1, 0, 0);
+  tail.inner = 0.35f;
+  tail.outer = 2.3f;
+  tail.rings = 3;
+  tail.ringFill = 0.35f;
+  tail.segments = 20;
+  tail.streaks = {0.4f, 2.6f, 4.5f};
+  tail.streakWidth = 0.22f;
+  tail.material = kHBlur;
+  AddSpinDisc(&m, tail);
   return m;
+}
+
+// Texture of a spinning disc (see AddSpinDisc): u from the hub to the tip, the rings'
+// colour in the top half and the streaks' in the bottom half, with a painted tip band.
+Canvas BlurTexture(const V3& ring, const V3& streak, const V3& tip, float tipFrom) {
+  Canvas c(64, 16);
+  for (int y = 0; y < 16; ++y)
+    for (int x = 0; x < 64; ++x) {
+      float u = (x + 0.5f) / 64;
+      V3 col = y < 8 ? ring : streak;
+      // Lighter toward the tip, where the blades' blur is thinnest.
+      col = Lerp(col, V3(0.80f, 0.82f, 0.85f), 0.3f * u);
+      col = Lerp(col, tip, SmoothStep(tipFrom - 0.02f, tipFrom + 0.02f, u));
+      c.At(x, y) = {col.x, col.y, col.z, 1};
+    }
+  return c;
 }
 
 Mesh Rotor() {
   Mesh m;
-  // Four blades in the XZ plane, centred on the origin, spinning about Y.
-  for (int b = 0; b < 4; ++b) {
-    float a = b * kPi / 2 + 0.3f;
-    M3 r = AxisAngle(V3(0, 1, 0), a);
-    AddBox(&m, r * V3(9.6f, -0.05f, 0), V3(8.6f, 0.07f, 0.45f), 0, r);
-    AddBox(&m, r * V3(17.6f, -0.07f, 0), V3(0.6f, 0.075f, 0.46f), 1, r);
-  }
+  // The main rotor's blurred disc in the XZ plane, centred on the origin, spinning about Y.
+  SpinDisc d;
+  d.centre = V3(0, 0, 0);
+  d.axis = V3(0, 1, 0);
+  d.inner = 0.9f;
+  d.outer = 18.2f;
+  d.rings = 8;
+  d.ringFill = 0.14f;
+  d.segments = 56;
+  d.streaks = {0.3f, 2.35f, 4.4f};
+  d.streakWidth = 0.1f;
+  d.material = 1;
+  AddSpinDisc(&m, d);
   AddCylinder(&m, V3(0, -0.35f, 0), V3(0, 0.35f, 0), 0.7f, 0.5f, 10, 0);
   return m;
 }
@@ -272,11 +305,12 @@ void BuildVehicles(PackWriter* out, std::vector<BuiltMesh>* built) {
   built->push_back({"cessna.x",
                     cessna,
                     {"cessna_white.tga", "cessna_red.tga", "cessna_glass.tga", "cessna_dark.tga"}});
-  Mesh prop = Propeller().Unwelded();
-  AssignBoxUv(&prop, 0.05f);
+  Mesh prop = Propeller();
   out->XFile("xfiles/ces_prop.x", "propeller", ToFile(prop),
-             {{"cessna_dark.tga"}, {"cessna_red.tga"}});
-  built->push_back({"ces_prop.x", prop, {"cessna_dark.tga", "cessna_red.tga"}});
+             {{"cessna_dark.tga"}, {"prop_blur.tga"}});
+  built->push_back({"ces_prop.x", prop, {"cessna_dark.tga", "prop_blur.tga"}});
+  out->Tga("xfiles/prop_blur.tga", BlurTexture(V3(0.66f, 0.67f, 0.70f), V3(0.14f, 0.14f, 0.15f),
+                                               V3(0.86f, 0.30f, 0.26f), 0.93f));
   out->Tga("xfiles/cessna_white.tga",
            PaintTexture(V3(0.93f, 0.94f, 0.95f), V3(0.99f, 0.99f, 1.0f), 1, 81));
   out->Tga("xfiles/cessna_red.tga",
@@ -286,14 +320,17 @@ void BuildVehicles(PackWriter* out, std::vector<BuiltMesh>* built) {
            PaintTexture(V3(0.10f, 0.10f, 0.11f), V3(0.2f, 0.2f, 0.22f), 1, 83));
 
   Mesh heli = Helicopter();
-  std::vector<XMaterialDesc> heliMats = {{"heli_body.tga"}, {"heli_white.tga"}, {"heli_dark.tga"}};
+  std::vector<XMaterialDesc> heliMats = {
+      {"heli_body.tga"}, {"heli_white.tga"}, {"heli_dark.tga"}, {"rotor_blur.tga"}};
   out->XFile("xfiles/resque.x", "helicopter", ToFile(heli), heliMats);
-  built->push_back({"resque.x", heli, {"heli_body.tga", "heli_white.tga", "heli_dark.tga"}});
+  built->push_back(
+      {"resque.x", heli, {"heli_body.tga", "heli_white.tga", "heli_dark.tga", "rotor_blur.tga"}});
   out->Tga("xfiles/heli_body.tga", HeliBodyTexture());
-  Mesh rotor = Rotor().Unwelded();
-  AssignBoxUv(&rotor, 0.02f);
-  out->XFile("xfiles/res_prop.x", "rotor", ToFile(rotor), {{"heli_dark.tga"}, {"heli_white.tga"}});
-  built->push_back({"res_prop.x", rotor, {"heli_dark.tga", "heli_white.tga"}});
+  Mesh rotor = Rotor();
+  out->XFile("xfiles/res_prop.x", "rotor", ToFile(rotor), {{"heli_dark.tga"}, {"rotor_blur.tga"}});
+  built->push_back({"res_prop.x", rotor, {"heli_dark.tga", "rotor_blur.tga"}});
+  out->Tga("xfiles/rotor_blur.tga", BlurTexture(V3(0.74f, 0.76f, 0.79f), V3(0.18f, 0.18f, 0.20f),
+                                                V3(0.95f, 0.95f, 0.95f), 0.94f));
   out->Tga("xfiles/heli_white.tga",
            PaintTexture(V3(0.93f, 0.94f, 0.95f), V3(0.99f, 0.99f, 1.0f), 1, 85));
   out->Tga("xfiles/heli_dark.tga",

@@ -398,6 +398,23 @@ bool ModelShots(const std::string& out, std::vector<Shot>* shots, std::string* e
               s.Mesh("res_prop.x", {0, 12, -10}, {7, 7, 7}, 3.14f);
             }))
     return false;
+  if (!shot("helicopter_side.png", "helicopter from the side: boom, tail rotor, skids",
+            View{{-330, 10, 0}, {0, -10, 0}, 0.75f}, [&] {
+              s.Mesh("resque.x", {0, 0, 0}, {7, 7, 7}, 3.14f);
+              s.Mesh("res_prop.x", {0, 12, -10}, {7, 7, 7}, 3.14f);
+            }))
+    return false;
+  // Three frames of the rotor's spin (1 radian a frame, as at 20 fps) from the scene
+  // camera, with the helicopter 1200 units off and 190 above.
+  for (int f = 0; f < 3; ++f) {
+    std::string name = "helicopter_spin_" + std::to_string(f) + ".png";
+    if (!shot(name, "helicopter from the camera, rotor frame " + std::to_string(f),
+              View{{0, -140, 1100}, {0, 20, 2300}, 0.25f}, [&] {
+                s.Mesh("resque.x", {0, 50, 2300}, {7, 7, 7}, 3.14f);
+                s.Mesh("res_prop.x", {0, 62, 2290}, {7, 7, 7}, 3.14f + f * 1.0f);
+              }))
+      return false;
+  }
   if (!shot("ice.png", "ice_1.x (tabular) and ice_2.x (peaks)",
             View{{0, -120, 0}, {0, -150, 1000}, 0.7854f}, [&] {
               s.Mesh("skybox3.x", {0, -120, 0}, {1, 1, 1}, 0, true);

@@ -1,4 +1,4 @@
-// Cylinders and boxes built from lofts. Depends on shapes.h.
+// Cylinders and boxes built from lofts, and the spinning discs. Depends on shapes.h.
 #include "shapes.h"
 
 #include <cmath>
@@ -29,6 +29,46 @@ void AddBox(Mesh* m, const V3& c, const V3& h, int material, const M3& rot) {
     for (int j = 0; j < 4; ++j)
       rings[i].push_back(c + rot * V3((i == 0 ? -1 : 1) * h.x, ys[j] * h.y, zs[j] * h.z));
   AddLoft(m, rings, true, true, [&](int, int) { return material; });
+}
+
+void AddSpinDisc(Mesh* m, const SpinDisc& d) {
+  V3 n = Normalized(d.axis);
+  V3 helper = std::fabs(n.y) < 0.9f ? V3(0, 1, 0) : V3(1, 0, 0);
+  V3 x = Normalized(Cross(helper, n));
+  V3 y = Cross(n, x);
+  // A flat sector between radii r0, r1 and angles a0, a1, facing +n (lifted by off) or -n.
+  auto sector = [&](float r0, float r1, float a0, float a1, float off, float v) {
+    for (int side = 0; side < 2; ++side) {
+      V3 lift = n * (side == 0 ? off : -off);
+      auto at = [&](float r, float a) {
+        return d.centre + lift + (x * std::cos(a) + y * std::sin(a)) * r;
+      };
+      float u0 = r0 / d.outer, u1 = r1 / d.outer;
+      int i0 = m->AddVertex(at(r0, a0), n, u0, v), o0 = m->AddVertex(at(r1, a0), n, u1, v);
+      int o1 = m->AddVertex(at(r1, a1), n, u1, v), i1 = m->AddVertex(at(r0, a1), n, u0, v);
+      if (side == 0) {
+        m->AddTri(i0, o0, o1, d.material);
+        m->AddTri(i0, o1, i1, d.material);
+      } else {
+        m->AddTri(i0, o1, o0, d.material);
+        m->AddTri(i0, i1, o1, d.material);
+      }
+    }
+  };
+  float band = (d.outer - d.inner) / d.rings;
+  for (int k = 0; k < d.rings; ++k) {
+    // The outermost ring sits on the tip, so the disc's rim reads.
+    float r1 = d.inner + band * (k + 1), r0 = r1 - band * d.ringFill;
+    for (int s = 0; s < d.segments; ++s)
+      sector(r0, r1, 2 * kPi * s / d.segments, 2 * kPi * (s + 1) / d.segments, 0, 0.25f);
+  }
+  // Each streak: the blade's leading sector and three fading copies trailing it.
+  const float trail[][2] = {{0, 1}, {-2.2f, 0.45f}, {-4.0f, 0.3f}, {-5.6f, 0.2f}};
+  for (float a : d.streaks)
+    for (const auto& t : trail) {
+      float a0 = a + t[0] * d.streakWidth;
+      sector(d.inner, d.outer, a0, a0 + t[1] * d.streakWidth, 0.02f, 0.75f);
+    }
 }
 
 }  // namespace kv::assetgen

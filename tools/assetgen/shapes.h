@@ -13,6 +13,25 @@ void AddCylinder(Mesh* m, const V3& a, const V3& b, float r0, float r1, int segm
 // A box with half extents h, turned by rot, about centre c.
 void AddBox(Mesh* m, const V3& c, const V3& h, int material, const M3& rot = M3());
 
+// The blur of a spinning rotor or propeller. The meshes draw without blending, so the
+// see-through disc is built from geometry: thin concentric rings (the blades' blur at
+// each radius) with gaps between, and a few streaks, each a solid leading sector with
+// thinner ones trailing, at uneven angles so a spin of any step per frame reads as
+// turning rather than as a frozen cross. Both faces are built (seen from above and
+// below); texture u runs from the hub (0) to the tip (1), v is 0.25 on the rings and 0.75
+// on the streaks.
+struct SpinDisc {
+  V3 centre, axis;
+  float inner = 1, outer = 10;
+  int rings = 6;
+  float ringFill = 0.3f;  // solid share of each ring's band
+  int segments = 48;
+  std::vector<float> streaks;  // angles of the leading edges
+  float streakWidth = 0.12f;   // radians
+  int material = 0;
+};
+void AddSpinDisc(Mesh* m, const SpinDisc& d);
+
 // A loft: rings of equal point count, each ring a closed loop listed counter-clockwise
 // when seen looking along the loft's direction of travel from its start (so faces point
 // out). Ends are closed with fans when capStart/capEnd. material(i, j) picks the
