@@ -667,10 +667,11 @@ Mesh ScarfMesh(const BearRig& r, const SdfModel& body) {
   Mesh mesh = Polygonise(m, B(28, -14, 4), B(6, 14, 37), 1900, 0.25f);
   for (std::size_t i = 0; i < mesh.pos.size(); ++i) {
     mesh.bone[i] = r.chest;
-    // Stripes run across the rolls: v follows the angle round the neck (mirrored, so no
-    // seam); u runs along the neck. The hanging end is striped along its length.
+    // Stripes run across the rolls: v follows the angle round the neck from the front,
+    // the same on both sides (no seam, and the collar is symmetric from the camera); u runs
+    // along the neck. The hanging end is striped along its length.
     V3 q = mesh.pos[i] - B(17.2f, 0, 20.0f);
-    float ang = std::atan2(Dot(q, down), Dot(q, side));
+    float ang = std::atan2(Dot(q, side), Dot(q, down));
     mesh.u[i] = Saturate(0.5f + Dot(q, up) * 0.06f);
     mesh.v[i] = std::fabs(ang) / kPi;
     if (mesh.pos[i].z < 14.5f) mesh.v[i] = Saturate(0.2f + (mesh.pos[i].z - 7.0f) * 0.08f);
