@@ -1,20 +1,21 @@
 #!/bin/bash
 # End to end, headless on the software device: every kind of file the saver reads is
 # replaced in turn by a FIFO, a folder, a link to /dev/zero and (as another user) a file
-# it may not read. Each run ends within 2 s: the files without which the scene cannot run
-# (models, their companions and groups, X files, lights) end it with status 1 and a line
-# naming the file; textures, the glyph widths and the settings (the pack's and the user's)
-# leave the scene drawn
-# without them (status 0, a frame written). A pack whose folders may be entered but not
-# listed (0711) runs for another user. A relative --screenshot lands in the folder the
-# program was started in, not in the pack. Also kelvara-config with a FIFO as the
-# registry. Cases run side by side. Argument 1: the build directory.
+# it may not read. Each run ends within 2 s of a normal run's time: the files without
+# which the scene cannot run (models, their companions and groups, X files, lights) end
+# it with status 1 and a line naming the file; textures, the glyph widths and the
+# settings (the pack's and the user's) leave the scene drawn without them (status 0, a
+# frame written); an unusable user registry is named and the installed one applies. A
+# pack whose folders may be entered but not listed (0711) runs for another user. A
+# relative --screenshot lands in the folder the program was started in, not in the pack.
+# Also kelvara-config with a FIFO as the registry. Cases run side by side.
+# Argument 1: the build directory.
 set -u
 BUILD=$(cd "${1:?usage: special_files.sh BUILD_DIR}" && pwd)
 BIN=$BUILD/kelvara
 TOOL=$BUILD/tools/config/kelvara-config
 PACK=$BUILD/assets
-LIMIT_MS=2000
+LIMIT_MS=2000  # beyond a normal run's time, measured below
 export KELVARA_MESSAGES=stderr
 unset WAYLAND_DISPLAY SDL_VIDEODRIVER DISPLAY
 WORK=$(mktemp -d)
@@ -29,13 +30,17 @@ fail() {
 [ -x "$TOOL" ] || fail "no kelvara-config at $TOOL"
 [ -f "$PACK/lights1.txt" ] || fail "no asset pack at $PACK"
 
-# Another user for the permission cases: root can read everything.
+# Another user for the permission cases: root reads everything, and the owner of a 0711
+# folder may list it. Without root, unreadable files are tried as ourselves.
 OTHER=
-if [ "$(id -u)" -eq 0 ] && command -v setpriv >/dev/null && getent passwd nobody >/dev/null; then
-  OTHER="setpriv --reuid=nobody --regid=nogroup --clear-groups --"
-  getent group nogroup >/dev/null || OTHER="setpriv --reuid=nobody --regid=$(id -g nobody) --clear-groups --"
+PERMISSIONS=yes
+if [ "$(id -u)" -ne 0 ]; then
+  echo "note: not root: the 0711 case is skipped (it needs a user other than the pack's owner)"
+elif command -v setpriv >/dev/null && getent passwd nobody >/dev/null; then
+  OTHER="setpriv --reuid=nobody --regid=$(id -g nobody) --clear-groups --"
 else
-  echo "note: not root (or no setpriv/nobody): the unreadable-file and 0711 cases are skipped"
+  PERMISSIONS=
+  echo "note: no setpriv or no user nobody: the unreadable-file and 0711 cases are skipped"
 fi
 
 # A pack of its own for one case: real folders, each file a link to the built pack's.
@@ -134,7 +139,7 @@ ENDING=(model/bear_intro.mdl model/gull1.mdl model/gull1T.mdl model/bear_intro01
 DRAWN=(textures/clouds.tga textures/font.tga textures/intro.jpg textures/water1_0.tga
   model/bear_fur.tga xfiles/cessna_red.tga font_size.dat options.dat user-options.dat)
 KINDS=(fifo folder zero)
-[ -n "$OTHER" ] && KINDS+=(unreadable)
+[ -n "$PERMISSIONS" ] && KINDS+=(unreadable)
 
 CASES=()
 for kind in "${KINDS[@]}"; do
@@ -143,11 +148,15 @@ for kind in "${KINDS[@]}"; do
   CASES+=("$kind-registry $kind registry named")
 done
 [ -n "$OTHER" ] && CASES+=("pack0711 pack0711 - draw")
-# The plain pack: the baseline every case is measured against.
-CASES+=("plain none - draw")
+# The plain pack first, alone: what a normal run costs on this machine now. Every case may
+# take 2 s more than that (a wait on a FIFO or a gigabyte read from /dev/zero takes far more),
+# so the limit does not measure the machine's load.
+run_case plain none - draw
+check_case plain none - draw
+read -r _ base_ms <"$WORK/plain/result"
+LIMIT_MS=$((LIMIT_MS + base_ms))
 
-# Side by side, a few at a time: each run is short, and the time limit must not measure
-# the machine's load.
+# Side by side, a few at a time: each run is short.
 JOBS=4
 running=0
 for c in "${CASES[@]}"; do
@@ -173,4 +182,4 @@ status=$?
 [ "$status" -ne 124 ] && [ "$status" -ne 137 ] || fail "kelvara-config show hung on a FIFO registry"
 grep -q "registry: not a regular file" <<<"$out" || fail "kelvara-config did not name the registry: $out"
 echo "[kelvara-config, FIFO registry] status $status"
-echo "PASS: ${#CASES[@]} cases"
+echo "PASS: ${#CASES[@]} cases and the plain pack, each within $LIMIT_MS ms"
