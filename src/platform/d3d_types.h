@@ -49,6 +49,18 @@ struct Matrix {
   static Matrix Identity() { return Matrix{}; }
 };
 
+// a then b: with row vectors, v * Multiply(a, b) = (v * a) * b.
+inline Matrix Multiply(const Matrix& a, const Matrix& b) {
+  Matrix r;
+  for (int i = 0; i < 4; ++i)
+    for (int j = 0; j < 4; ++j) {
+      float s = 0;
+      for (int k = 0; k < 4; ++k) s += a.m[i][k] * b.m[k][j];
+      r.m[i][j] = s;
+    }
+  return r;
+}
+
 // ---- Formats ---------------------------------------------------------------------
 // Ordering matters: the device enumeration sorts modes by format value.
 enum D3DFORMAT : std::int32_t {

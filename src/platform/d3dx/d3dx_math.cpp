@@ -67,14 +67,7 @@ Matrix* MatrixTranslation(Matrix* out, float x, float y, float z) {
 }
 
 Matrix* MatrixMultiply(Matrix* out, const Matrix& a, const Matrix& b) {
-  Matrix r;
-  for (int i = 0; i < 4; ++i)
-    for (int j = 0; j < 4; ++j) {
-      float s = 0;
-      for (int k = 0; k < 4; ++k) s += a.m[i][k] * b.m[k][j];
-      r.m[i][j] = s;
-    }
-  *out = r;
+  *out = Multiply(a, b);
   return out;
 }
 

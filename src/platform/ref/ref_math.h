@@ -62,17 +62,6 @@ inline float DetCos(float x) {
   return static_cast<float>(sum);
 }
 
-inline Matrix Multiply(const Matrix& a, const Matrix& b) {
-  Matrix r;
-  for (int i = 0; i < 4; ++i)
-    for (int j = 0; j < 4; ++j) {
-      float s = 0;
-      for (int k = 0; k < 4; ++k) s += a.m[i][k] * b.m[k][j];
-      r.m[i][j] = s;
-    }
-  return r;
-}
-
 // The system's vector (math/vec3.h). Its Normalize keeps a length floor; the lighting
 // here wants the exact unit vector (a multiply by 1 / length) and zero for zero.
 inline Vec3 UnitOrZero(Vec3 a) {
