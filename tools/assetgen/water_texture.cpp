@@ -117,7 +117,7 @@ Canvas WaterFrame(int frame) {
       V3 body = Lerp(deep, crest, Saturate(0.5f + 0.25f * h));
       // Only the flanks turned away from the viewer mirror much: the sea stays slate teal
       // with the sky's hues on its small waves.
-      float share = 0.1f + 0.5f * SmoothStep(0.84f, 1.0f, 1 - cosi);
+      float share = 0.14f + 0.5f * SmoothStep(0.84f, 1.0f, 1 - cosi);
       V3 col = Lerp(body, mirrored, share);
       // The low sun catches the crests' flanks turned toward it. The far plane shows the
       // tile turned half round, so flanks turned the other way catch it too.
