@@ -33,18 +33,19 @@ class CeilingApp : public kv::AppFramework {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const kv::OptionsParse parse = kv::ParseProgramOptions(argc, argv);
-  if (!parse.error.empty()) {
-    std::fprintf(stderr, "stress_ceiling_bench: %s\n", parse.error.c_str());
+  kv::ProgramOptions options;
+  std::string error;
+  if (!kv::ParseProgramOptions(argc, argv, &options, &error)) {
+    std::fprintf(stderr, "stress_ceiling_bench: %s\n", error.c_str());
     return 2;
   }
   const kv::Settings settings = kv::ReadSettings("options.dat");
   CeilingApp app;
-  app.SetProgramOptions(parse.options);
+  app.SetProgramOptions(options);
   app.SetScreenSize(static_cast<std::uint32_t>(settings.screenWidth),
                     static_cast<std::uint32_t>(settings.screenHeight));
   auto boxes = kv::CreateSystemMessageBoxes();
   kv::EntryServices services;
   services.messages = boxes.get();
-  return kv::RunEntry(app, kv::BuildCommandLine(argv[0], parse.options.switchArgs), services);
+  return kv::RunEntry(app, kv::BuildCommandLine(argv[0], options.switchArgs), services);
 }

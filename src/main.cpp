@@ -52,14 +52,14 @@ int Run(int argc, char** argv) {
   }
   std::vector<const char*> rest;
   for (const std::string& arg : hostedParse.rest) rest.push_back(arg.c_str());
-  const kv::OptionsParse parse =
-      kv::ParseProgramOptions(static_cast<int>(rest.size()), rest.data());
-  if (!parse.error.empty()) {
+  kv::ProgramOptions options;
+  std::string optionsError;
+  if (!kv::ParseProgramOptions(static_cast<int>(rest.size()), rest.data(), &options,
+                               &optionsError)) {
     std::fprintf(stderr, "kelvara: %s\nTry 'kelvara --help' for more information.\n",
-                 parse.error.c_str());
+                 optionsError.c_str());
     return 2;
   }
-  kv::ProgramOptions options = parse.options;
   options.showStats = hostedParse.options.fps;
   options.brightness = hostedParse.options.brightness;
   if (options.help) {

@@ -35,9 +35,14 @@ bool ParsePositiveSeconds(const std::string& text, double* out) {
 
 }  // namespace
 
-OptionsParse ParseProgramOptions(int argc, const char* const* argv) {
-  OptionsParse parse;
-  ProgramOptions& o = parse.options;
+bool ParseProgramOptions(int argc, const char* const* argv, ProgramOptions* options,
+                         std::string* error) {
+  auto fail = [error](const std::string& what) {
+    if (error) *error = what;
+    return false;
+  };
+  ProgramOptions& o = *options;
+  o = ProgramOptions{};
   int i = 1;
   for (; i < argc; ++i) {
     std::string arg = argv[i];
@@ -60,84 +65,73 @@ OptionsParse ParseProgramOptions(int argc, const char* const* argv) {
     }
     auto needValue = [&]() -> bool {
       if (hasValue) return true;
-      if (i + 1 >= argc) {
-        parse.error = "option " + name + " needs a value";
-        return false;
-      }
+      if (i + 1 >= argc) return fail("option " + name + " needs a value");
       value = argv[++i];
       return true;
     };
     auto flag = [&]() -> bool {
       if (!hasValue) return true;
-      parse.error = "option " + name + " takes no value";
-      return false;
+      return fail("option " + name + " takes no value");
     };
     if (name == "--help") {
-      if (!flag()) return parse;
+      if (!flag()) return false;
       o.help = true;
     } else if (name == "--version") {
-      if (!flag()) return parse;
+      if (!flag()) return false;
       o.version = true;
     } else if (name == "--window") {
-      if (!flag()) return parse;
+      if (!flag()) return false;
       o.window = true;
     } else if (name == "--device") {
-      if (!needValue()) return parse;
+      if (!needValue()) return false;
       if (value == "hal") {
         o.device = DeviceChoice::Hal;
       } else if (value == "ref") {
         o.device = DeviceChoice::Ref;
       } else {
-        parse.error = "--device must be hal or ref, not '" + value + "'";
-        return parse;
+        return fail("--device must be hal or ref, not '" + value + "'");
       }
     } else if (name == "--seed") {
       std::uint64_t v = 0;
-      if (!needValue()) return parse;
+      if (!needValue()) return false;
       if (!ParseUnsigned(value, 0xFFFFFFFFull, &v)) {
-        parse.error = "--seed needs a whole number from 0 to 4294967295, not '" + value + "'";
-        return parse;
+        return fail("--seed needs a whole number from 0 to 4294967295, not '" + value + "'");
       }
       o.seed = static_cast<std::uint32_t>(v);
     } else if (name == "--fixed-step") {
       double v = 0;
-      if (!needValue()) return parse;
+      if (!needValue()) return false;
       if (!ParsePositiveSeconds(value, &v)) {
-        parse.error = "--fixed-step needs seconds from 0.000000001 to 10, not '" + value + "'";
-        return parse;
+        return fail("--fixed-step needs seconds from 0.000000001 to 10, not '" + value + "'");
       }
       o.fixedStep = v;
     } else if (name == "--frames") {
       std::uint64_t v = 0;
-      if (!needValue()) return parse;
+      if (!needValue()) return false;
       if (!ParseUnsigned(value, 1ull << 40, &v) || v == 0) {
-        parse.error = "--frames needs a whole number above 0, not '" + value + "'";
-        return parse;
+        return fail("--frames needs a whole number above 0, not '" + value + "'");
       }
       o.frames = v;
     } else if (name == "--screenshot" || name == "--profile-frame") {
-      if (!needValue()) return parse;
+      if (!needValue()) return false;
       if (value.empty()) {
-        parse.error = name + " needs a file name";
-        return parse;
+        return fail(name + " needs a file name");
       }
       (name == "--screenshot" ? o.screenshot : o.profileFrame) = value;
     } else {
-      parse.error = "unknown option " + name;
-      return parse;
+      return fail("unknown option " + name);
     }
   }
   for (; i < argc; ++i) o.switchArgs.push_back(argv[i]);
   if (!o.profileFrame.empty()) {
     // Only the reference device counts its pixels.
     if (o.device == DeviceChoice::Hal) {
-      parse.error = "--profile-frame needs the software device (--device ref)";
-      return parse;
+      return fail("--profile-frame needs the software device (--device ref)");
     }
     o.device = DeviceChoice::Ref;
     if (!o.frames) o.frames = kProfiledFrameDefault;
   }
-  return parse;
+  return true;
 }
 
 std::string UsageText(const std::string& program) {

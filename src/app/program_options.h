@@ -34,13 +34,10 @@ struct ProgramOptions {
   std::vector<std::string> switchArgs;  // what follows the options
 };
 
-struct OptionsParse {
-  ProgramOptions options;
-  std::string error;  // non-empty: what is wrong, for the usage message
-};
-
-// argv[0] is the program; the rest are looked at in order.
-OptionsParse ParseProgramOptions(int argc, const char* const* argv);
+// argv[0] is the program; the rest are looked at in order. False, with what is wrong
+// in *error (for the usage message), for an unknown option or a bad value.
+bool ParseProgramOptions(int argc, const char* const* argv, ProgramOptions* options,
+                         std::string* error);
 std::string UsageText(const std::string& program);
 std::string VersionText();
 

@@ -8,9 +8,18 @@
 namespace kv {
 namespace {
 
+struct OptionsParse {
+  ProgramOptions options;
+  std::string error;  // empty when the parse succeeded
+};
+
 OptionsParse Parse(std::vector<const char*> args) {
   args.insert(args.begin(), "kelvara");
-  return ParseProgramOptions(static_cast<int>(args.size()), args.data());
+  OptionsParse p;
+  const bool ok = ParseProgramOptions(static_cast<int>(args.size()), args.data(), &p.options,
+                                      &p.error);
+  EXPECT_EQ(ok, p.error.empty()) << p.error;
+  return p;
 }
 
 TEST(ProgramOptions, ReadsEveryOptionAndLeavesTheSwitch) {
