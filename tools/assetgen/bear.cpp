@@ -687,7 +687,7 @@ Mesh ScarfMesh(const BearRig& r, const SdfModel& body) {
 // then turned so that this direction becomes the draw's -Z. A bone that turns still turns
 // its normals, so the shading moves with the body as real light would.
 void BakeLight(Mesh* mesh, const SdfModel& solid) {
-  const V3 sun = Normalized(V3(0.5f, 0.65f, -0.5f));  // the way the key light travels
+  const V3 sun = Normalized(V3(0.4f, -0.75f, -0.52f));  // the way the key light travels
   const V3 draw(0, 0, -1);
   V3 axis = Cross(sun, draw);
   M3 turn = AxisAngle(axis, std::acos(Clamp(Dot(sun, draw), -1, 1)));
@@ -701,9 +701,9 @@ void BakeLight(Mesh* mesh, const SdfModel& solid) {
       weight += w;
     }
     enclosed /= weight;
-    // lc = 0.55 n.sun + 0.3 + occlusion: lit faces stay full, the far side falls to a
+    // lc = 0.6 n.sun + 0.3 + occlusion: lit faces stay full, the far side falls to a
     // soft grey, creases darker still.
-    V3 v = n * 0.55f + sun * (0.3f + 0.8f * enclosed);
+    V3 v = n * 0.6f + sun * (0.3f + 0.8f * enclosed);
     mesh->nrm[i] = turn * v;
   }
 }
