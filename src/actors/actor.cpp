@@ -16,7 +16,7 @@ void Actor::Show() {
 }
 
 void Actor::ReacquireResources() {
-  for (auto* list : {&spriteListA, &spriteListB, &spriteListC})
+  for (auto* list : {&spriteListA, &spriteListC})
     for (auto& sprite : *list) sprite->ReloadTextures();
   for (XMesh& mesh : meshes) {
     const std::string name = mesh.name;
@@ -26,10 +26,9 @@ void Actor::ReacquireResources() {
 
 void Actor::Update(float dt) {
   for (RepeatTimer& timer : timers) timer.Tick(dt);
-  for (auto* list : {&spriteListA, &spriteListB, &spriteListC})
+  for (auto* list : {&spriteListA, &spriteListC})
     for (auto& sprite : *list) sprite->Update(dt);
   SweepFinished(spriteListA);
-  SweepFinished(spriteListB);
   SweepFinished(spriteListC);
   for (auto& model : models) {
     if (!model) continue;
@@ -48,7 +47,7 @@ void Actor::DrawMeshes(Device* device) {
 
 void Actor::DrawSprites(const Camera& camera, Device* device) {
   if (!transform.enabled || !transform.alive) return;
-  for (auto* list : {&spriteListA, &spriteListB, &spriteListC})
+  for (auto* list : {&spriteListA, &spriteListC})
     for (auto& sprite : *list) {
       if (sprite->faceCamera)
         sprite->DrawFacing(camera, device);
@@ -58,7 +57,7 @@ void Actor::DrawSprites(const Camera& camera, Device* device) {
 }
 
 void Actor::ReleaseSprites() {
-  for (auto* list : {&spriteListA, &spriteListB, &spriteListC}) {
+  for (auto* list : {&spriteListA, &spriteListC}) {
     while (!list->empty()) list->pop_back();  // last to first
   }
   meshes.clear();

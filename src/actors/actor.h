@@ -31,8 +31,6 @@ class Actor {
   Actor(const Actor&) = delete;
   Actor& operator=(const Actor&) = delete;
 
-  // Slot 0: kept free; nothing calls it.
-  virtual void Reserved() {}
   // Sets `enabled` and `alive`.
   virtual void Show();
   // After a device reset: sprite textures are loaded again, meshes re-attached.
@@ -41,7 +39,7 @@ class Actor {
   virtual void Update(float dt);
   // Meshes in order, then models; only while enabled and alive.
   virtual void DrawMeshes(Device* device);
-  // Sprite lists A, B, C in order, facing the camera or fixed; only while enabled and alive.
+  // Sprite lists A, then C, facing the camera or fixed; only while enabled and alive.
   virtual void DrawSprites(const Camera& camera, Device* device);
   // Destroys the sprites and empties the part lists (models must be released first).
   virtual void ReleaseSprites();
@@ -53,7 +51,6 @@ class Actor {
   Transform transform;  // its enabled/alive flags are the actor's
   std::vector<XMesh> meshes;
   std::vector<std::unique_ptr<Sprite>> spriteListA;  // the snowfall's flakes
-  std::vector<std::unique_ptr<Sprite>> spriteListB;  // unused by the scene's kinds
   std::vector<std::unique_ptr<Sprite>> spriteListC;  // the bear's shadow
   std::vector<std::unique_ptr<MdlModel>> models;
   std::vector<RepeatTimer> timers;

@@ -18,7 +18,7 @@ class ModelActor : public Actor {
  public:
   using Actor::Actor;
 
-  // Slot 8: builds a part from a file name. A new mesh waits out of sight at
+  // Builds a part from a file name. A new mesh waits out of sight at
   // (10000, 10000, 10000) until the first update moves it onto the actor.
   virtual void Create(const std::string& name);
 

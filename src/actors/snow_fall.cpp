@@ -35,10 +35,10 @@ void SnowFall::MakeFlake() {
   s.halfHeight = 1.3f;
   s.baseName = "snow";
   s.extension = "tga";
-  s.srcBlend = 5;   // D3DBLEND_SRCALPHA
-  s.destBlend = 6;  // D3DBLEND_INVSRCALPHA
-  s.alphaOp = 6;    // D3DTOP_MODULATE4X
-  s.colourOp = 5;   // D3DTOP_MODULATE2X
+  s.srcBlend = D3DBLEND_SRCALPHA;
+  s.destBlend = D3DBLEND_INVSRCALPHA;
+  s.alphaOp = D3DTOP_MODULATE4X;
+  s.colourOp = D3DTOP_MODULATE2X;
   s.colour = {255, 255, 255, 155};
   s.colourRate = {0, 0, 0, 0};
   s.frameCount = 1;

@@ -87,10 +87,10 @@ void Sprite::BuildQuad(const Vec3& x, const Vec3& y, SpriteVertex out[4]) const 
 DrawInputs Sprite::StateInputs() const {
   DrawInputs in;
   in.values[kSpriteDepth] = depthTest ? 1 : 0;
-  in.values[kSpriteSrcBlend] = static_cast<std::uint32_t>(srcBlend);
-  in.values[kSpriteDestBlend] = static_cast<std::uint32_t>(destBlend);
-  in.values[kSpriteColourOp] = static_cast<std::uint32_t>(colourOp);
-  in.values[kSpriteAlphaOp] = static_cast<std::uint32_t>(alphaOp);
+  in.values[kSpriteSrcBlend] = srcBlend;
+  in.values[kSpriteDestBlend] = destBlend;
+  in.values[kSpriteColourOp] = colourOp;
+  in.values[kSpriteAlphaOp] = alphaOp;
   return in;
 }
 

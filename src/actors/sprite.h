@@ -26,12 +26,12 @@ struct SpriteSetup {
   Vec3 position;
   float halfWidth = 1;
   float halfHeight = 1;
-  std::string baseName;        // frame names: base + "." + ext, or base + i + "." + ext
-  std::string extension;       // for two frames or more
-  std::int32_t srcBlend = 5;   // D3DBLEND_SRCALPHA
-  std::int32_t destBlend = 6;  // D3DBLEND_INVSRCALPHA
-  std::int32_t alphaOp = 4;    // D3DTOP_MODULATE; camera-facing draw only
-  std::int32_t colourOp = 4;   // D3DTOP_MODULATE; camera-facing draw only
+  std::string baseName;   // frame names: base + "." + ext, or base + i + "." + ext
+  std::string extension;  // for two frames or more
+  D3DBLEND srcBlend = D3DBLEND_SRCALPHA;
+  D3DBLEND destBlend = D3DBLEND_INVSRCALPHA;
+  D3DTEXTUREOP alphaOp = D3DTOP_MODULATE;   // camera-facing draw only
+  D3DTEXTUREOP colourOp = D3DTOP_MODULATE;  // camera-facing draw only
   Colour4 colour;
   Colour4 colourRate;  // per second
   std::int32_t frameCount = 1;
@@ -77,10 +77,10 @@ class Sprite {
   bool depthTest = true;
   Colour4 colour;
   Colour4 colourRate;
-  std::int32_t srcBlend;
-  std::int32_t destBlend;
-  std::int32_t alphaOp;
-  std::int32_t colourOp;
+  D3DBLEND srcBlend;
+  D3DBLEND destBlend;
+  D3DTEXTUREOP alphaOp;
+  D3DTEXTUREOP colourOp;
   Transform transform;
   float halfWidth;
   float halfHeight;

@@ -152,10 +152,13 @@ constexpr std::int64_t kNormalCount = 12;
 constexpr std::int32_t kTextureFlatShade = 1;
 constexpr std::int32_t kTextureHidden = 2;
 
-// Bone-controller and blend type bits.
-constexpr std::int32_t kTypeTranslation = 1 | 2 | 4;
-constexpr std::int32_t kTypeRotation = 8 | 16 | 32;
+// Bone-controller, blend and motion type bits: one axis each, and the wrap flag.
+constexpr std::int32_t kTypeX = 1, kTypeY = 2, kTypeZ = 4;
+constexpr std::int32_t kTypeXRotation = 8, kTypeYRotation = 16, kTypeZRotation = 32;
+constexpr std::int32_t kTypeTranslation = kTypeX | kTypeY | kTypeZ;
+constexpr std::int32_t kTypeRotation = kTypeXRotation | kTypeYRotation | kTypeZRotation;
 constexpr std::int32_t kTypeWrap = 0x8000;
+constexpr std::int32_t kTypeBits = 0x7fff;  // a type without its wrap flag
 
 struct MdlHeader {
   ByteView f;

@@ -269,15 +269,15 @@ void MdlModel::ComputeControllerAdjustments() {
       v = std::min(static_cast<float>(mouth_) / 64.0f, 1.0f);
       v = (1.0f - v) * start + v * end;
     }
-    switch (record.Type() & 0x7fff) {
-      case 1:
-      case 2:
-      case 4:
+    switch (record.Type() & kTypeBits) {  // one axis only; a mixed type adjusts nothing
+      case kTypeX:
+      case kTypeY:
+      case kTypeZ:
         adjustments_[j] = v;
         break;
-      case 8:
-      case 16:
-      case 32:
+      case kTypeXRotation:
+      case kTypeYRotation:
+      case kTypeZRotation:
         adjustments_[j] = v * kPi / 180.0f;
         break;
       default:
@@ -377,10 +377,10 @@ void MdlModel::DecodeSet(const ByteView& file, std::int64_t records, const MdlSe
   }
   const int motion = seq.MotionBits();
   const int motionBone = seq.MotionBone();
-  if ((motion & 7) && motionBone >= 0 && motionBone < bones) {
-    if (motion & 1) positions[motionBone].x = 0.0f;
-    if (motion & 2) positions[motionBone].y = 0.0f;
-    if (motion & 4) positions[motionBone].z = 0.0f;
+  if ((motion & kTypeTranslation) && motionBone >= 0 && motionBone < bones) {
+    if (motion & kTypeX) positions[motionBone].x = 0.0f;
+    if (motion & kTypeY) positions[motionBone].y = 0.0f;
+    if (motion & kTypeZ) positions[motionBone].z = 0.0f;
   }
 }
 

@@ -107,7 +107,7 @@ void AppFramework::FillPlatformDefaults() {
   if (!platform_.frameTimer) UseSystemTimer(options_.fixedStep, &platform_);
 }
 
-double AppFramework::TimerCommand(int command) {
+double AppFramework::RunTimer(TimerCommand command) {
   return platform_.frameTimer(command);
 }
 
@@ -144,7 +144,7 @@ Result AppFramework::Open() {
     direct3D_.reset();
     return ReportError(r, kSeverityFatal);
   }
-  TimerCommand(kTimerResume);
+  RunTimer(kTimerResume);
   ready_ = true;
   return S_OK;
 }
@@ -256,8 +256,8 @@ Result AppFramework::ResetDevice() {
   if (Failed(r)) return r;
   if (!timeRunning_) {
     singleStep_ = true;
-    TimerCommand(kTimerResume);
-    TimerCommand(kTimerFreeze);
+    RunTimer(kTimerResume);
+    RunTimer(kTimerFreeze);
   }
   return S_OK;
 }
@@ -321,8 +321,8 @@ Result AppFramework::RenderFrame() {
 
   if (platform_.frameStarted) platform_.frameStarted();
   const FrameTimings::Clock::time_point frameStart = FrameTimings::Clock::now();
-  const double scene = TimerCommand(kTimerSceneTime);
-  const double delta = TimerCommand(kTimerDelta);
+  const double scene = RunTimer(kTimerSceneTime);
+  const double delta = RunTimer(kTimerDelta);
   if (delta == 0.0 && timeRunning_) return S_OK;
   if (timeRunning_ || singleStep_) {
     sceneTime = static_cast<float>(scene);
@@ -349,7 +349,7 @@ Result AppFramework::RenderFrame() {
 }
 
 void AppFramework::UpdateFrameStats() {
-  const double t = TimerCommand(kTimerAbsolute);
+  const double t = RunTimer(kTimerAbsolute);
   D3DDISPLAYMODE display;
   if (direct3D_) direct3D_->GetAdapterDisplayMode(adapters_.CurrentAdapter().ordinal, &display);
   const D3DFORMAT depth =
@@ -436,8 +436,8 @@ Result AppFramework::RunLoop() {
 void AppFramework::SetPaused(bool pause) {
   pauseCount_ += pause ? 1 : -1;
   ready_ = pauseCount_ == 0;
-  if (pause && pauseCount_ == 1 && timeRunning_) TimerCommand(kTimerFreeze);
-  if (pauseCount_ == 0 && timeRunning_) TimerCommand(kTimerResume);
+  if (pause && pauseCount_ == 1 && timeRunning_) RunTimer(kTimerFreeze);
+  if (pauseCount_ == 0 && timeRunning_) RunTimer(kTimerResume);
 }
 
 Result AppFramework::HandleMessage(const WindowMessage& message) {
@@ -463,10 +463,10 @@ Result AppFramework::HandleMessage(const WindowMessage& message) {
       }
       return 0;
     case Kind::EnterSizeMove:
-      if (timeRunning_) TimerCommand(kTimerFreeze);
+      if (timeRunning_) RunTimer(kTimerFreeze);
       return 0;
     case Kind::ExitSizeMove: {
-      if (timeRunning_) TimerCommand(kTimerResume);
+      if (timeRunning_) RunTimer(kTimerResume);
       if (!(active_ && (windowed_ || platform_.hosted) && window_)) return 0;
       const WindowRect oldClient = clientRect_;
       savedWindowRect_ = window_->Rect();
@@ -492,7 +492,7 @@ Result AppFramework::HandleMessage(const WindowMessage& message) {
 
 // ---- Errors ------------------------------------------------------------------------------
 
-Result AppFramework::ReportError(Result code, int severity) {
+Result AppFramework::ReportError(Result code, ErrorSeverity severity) {
   const MessageIcon icon = severity == kSeverityFatal         ? MessageIcon::Error
                            : severity == kSeveritySwitchToRef ? MessageIcon::Warning
                                                               : MessageIcon::Information;

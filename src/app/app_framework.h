@@ -19,6 +19,7 @@
 #include "app/device_enumeration.h"
 #include "app/error_report.h"
 #include "app/frame_stats.h"
+#include "app/frame_timer.h"
 #include "app/frame_timing.h"
 #include "app/program_options.h"
 #include "platform/d3d_types.h"
@@ -41,8 +42,8 @@ struct AppPlatform {
   std::shared_ptr<MessageBoxes> messages;
   std::shared_ptr<InputSystem> input;
   std::shared_ptr<Registry> registry;
-  // The frame timer's commands: 1 resume, 2 freeze, 4 absolute time, 5 scene time, 6 delta.
-  std::function<double(int)> frameTimer;
+  // Answers the frame timer's commands (app/frame_timer.h).
+  std::function<double(TimerCommand)> frameTimer;
   // Called at the start of every frame that takes the times (a stepping clock advances here).
   std::function<void()> frameStarted;
   // Makes the main window instead of a window of our own (wantOpenGl, *error on failure).
@@ -87,9 +88,9 @@ class AppFramework {
   // Called from ReloadResources while windowed: resets the device into the chosen
   // fullscreen mode, which runs ReloadResources again. 0 or E_FAIL.
   Result SwitchToFullscreen();
-  // Shows the code's message box (severity 1 fatal: then closes the main window,
-  // severity 2: switching to the reference device); returns the code.
-  Result ReportError(Result code, int severity);
+  // Shows the code's message box (fatal: then closes the main window; switch to
+  // ref: the reference device takes over); returns the code.
+  Result ReportError(Result code, ErrorSeverity severity);
 
   Device* device() const { return device_.get(); }  // null while there is none
   const D3DPRESENT_PARAMETERS& presentParameters() const { return presentParameters_; }
@@ -118,10 +119,10 @@ class AppFramework {
   Result ResetDevice();
   Result StopDevice();
   Result RenderFrame();
-  double TimerCommand(int command);  // the frame timer's commands 1, 2, 4, 5, 6
+  double RunTimer(TimerCommand command);
 
   // ---- Construction values an application may change in its constructor ----
-  std::string windowTitle_ = "D3D8 Application";
+  std::string windowTitle_ = "Kelvara";
   bool useDepthBuffer_ = false;
   std::uint32_t minDepthBits_ = 16;
   std::uint32_t minStencilBits_ = 0;

@@ -56,7 +56,7 @@ const char* CodeText(Result code) {
 
 }  // namespace
 
-std::string ErrorMessageText(Result code, int severity) {
+std::string ErrorMessageText(Result code, ErrorSeverity severity) {
   std::string text = CodeText(code);
   if (severity == kSeverityFatal) {
     text += "\n\nThis sample will now exit.";

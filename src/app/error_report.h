@@ -21,11 +21,14 @@ constexpr Result ErrHardwareNoDesktopWindow = static_cast<Result>(0x82000008u);
 constexpr Result ErrHardwareUnfitOnDesktop = static_cast<Result>(0x82000009u);
 constexpr Result ErrDeviceReset = static_cast<Result>(0x8200000Cu);
 
-// ErrorSeverity values.
-constexpr int kSeverityFatal = 1;
-constexpr int kSeveritySwitchToRef = 2;
+// How bad a reported error is: what the box's text adds and what follows it.
+enum ErrorSeverity : int {
+  kSeverityNone = 0,         // the code's text alone
+  kSeverityFatal = 1,        // the program ends
+  kSeveritySwitchToRef = 2,  // the software device takes over
+};
 
 // The box text for a code: its table text and the severity's suffix.
-std::string ErrorMessageText(Result code, int severity);
+std::string ErrorMessageText(Result code, ErrorSeverity severity);
 
 }  // namespace kv

@@ -18,7 +18,7 @@ double FrameTimer::Seconds(const Reading& later, const Reading& earlier) const {
   return later.seconds - earlier.seconds;
 }
 
-double FrameTimer::Command(int command) {
+double FrameTimer::Command(TimerCommand command) {
   if (!started_) {
     started_ = true;
     std::int64_t frequency = 0;

@@ -37,8 +37,8 @@ class FrameTimer {
   // The clock is borrowed and must outlive the timer.
   explicit FrameTimer(TimerClock& clock) : clock_(clock) {}
 
-  // Runs one command; any value other than those of TimerCommand returns -1.
-  double Command(int command);
+  // Runs one command; a value outside TimerCommand's returns -1.
+  double Command(TimerCommand command);
 
   bool Frozen() const { return frozen_; }
   // Which back end the first command chose (false before the first command).

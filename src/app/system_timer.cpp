@@ -43,12 +43,12 @@ struct ClockedTimer {
 void UseSystemTimer(std::optional<double> fixedStep, AppPlatform* platform) {
   if (fixedStep) {
     auto t = std::make_shared<ClockedTimer<SteppingClock>>(*fixedStep);
-    platform->frameTimer = [t](int command) { return t->timer.Command(command); };
+    platform->frameTimer = [t](TimerCommand command) { return t->timer.Command(command); };
     platform->frameStarted = [t]() { t->clock.Advance(); };
     return;
   }
   auto t = std::make_shared<ClockedTimer<SystemClock>>();
-  platform->frameTimer = [t](int command) { return t->timer.Command(command); };
+  platform->frameTimer = [t](TimerCommand command) { return t->timer.Command(command); };
   platform->frameStarted = nullptr;
 }
 

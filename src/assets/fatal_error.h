@@ -1,4 +1,4 @@
-// The endings the design gives for missing or unreadable scene files.
+// How the program ends on a missing or unreadable scene file.
 //
 // A missing model, X file or lights file ends the program with exit code 1
 // after its message. Library code throws FatalError instead of exiting, so that

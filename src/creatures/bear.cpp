@@ -22,13 +22,13 @@ int Bear::NewDrinkCountdown() {
   return ctx_->rng->RandomInt(0, 3) + 3;
 }
 
-void Bear::Create(const std::string&) {
+void Bear::Create(const std::string& floeMesh) {
   ModelActor::Create("bear_intro.mdl");
   MdlModel& model = *models.back();
   model.SetScale({2, 2, 2});
   model.PlayClip("act1");
 
-  ModelActor::Create("iceberg1.x");
+  ModelActor::Create(floeMesh);
   meshes.back().scale = {1, 1, 1};
 
   turnRate = kMaxTurnRate;
@@ -46,10 +46,10 @@ void Bear::Create(const std::string&) {
   s.halfHeight = kShadeStart;
   s.baseName = "shade";
   s.extension = "tga";
-  s.srcBlend = 5;   // D3DBLEND_SRCALPHA
-  s.destBlend = 6;  // D3DBLEND_INVSRCALPHA
-  s.alphaOp = 6;
-  s.colourOp = 5;
+  s.srcBlend = D3DBLEND_SRCALPHA;
+  s.destBlend = D3DBLEND_INVSRCALPHA;
+  s.alphaOp = D3DTOP_MODULATE4X;  // not used by the fixed draw; kept as stored
+  s.colourOp = D3DTOP_MODULATE2X;
   s.colour = {255, 255, 255, 255};
   s.colourRate = {0, 0, 0, 0};
   s.frameCount = 1;

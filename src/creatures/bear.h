@@ -5,8 +5,8 @@
 // close), keeps a flat shade quad under it, and launches a plane or a
 // helicopter each time the scene's 40 s aircraft timer fires. It reads the
 // tick and aircraft timers, the aircraft list and the Rng of the context.
-// Needs "bear_intro.mdl" (four body parts or more, the clips above) and
-// "iceberg1.x"; the shade texture is shade.tga.
+// Needs "bear_intro.mdl" (four body parts or more, the clips above) and the
+// floe's X file (the scene's is "iceberg1.x"); the shade texture is shade.tga.
 #pragma once
 
 #include <string>
@@ -20,8 +20,8 @@ class Bear : public ModelActor {
  public:
   using ModelActor::ModelActor;
 
-  // Model, floe, bob timer, shade quad and the first drink countdown; the name is ignored.
-  void Create(const std::string& name) override;
+  // Model, the floe from `floeMesh`, bob timer, shade quad and the first drink countdown.
+  void Create(const std::string& floeMesh) override;
   void Update(float dt) override;
 
   float turnRate = 0.1f;  // radians per second, within [-0.1, 0.1]

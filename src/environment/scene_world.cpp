@@ -33,7 +33,7 @@ void AssembleScene(SceneWorld& world, const SceneKinds& kinds, const SceneContex
 
   if (ModelActor* bear = AppendShown(world.mainActors, kinds.makeBear, ctx)) {
     bear->transform.position = {0, -180, 1500};
-    bear->Create("iceberg.x");
+    bear->Create("iceberg1.x");
   }
 
   if (kinds.makeGull) {

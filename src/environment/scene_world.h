@@ -61,7 +61,7 @@ struct SceneWorld {
 // not yet shown actor; the assembly shows, places and creates it.
 struct SceneKinds {
   using ActorFactory = std::function<std::unique_ptr<ModelActor>(const SceneContext&)>;
-  ActorFactory makeBear;      // created with "iceberg.x" at (0, -180, 1500)
+  ActorFactory makeBear;      // created on "iceberg1.x" at (0, -180, 1500)
   ActorFactory makeGull;      // created with "gull1.mdl"
   ActorFactory makePlane;     // the opening plane, "cessna.x"
   ActorFactory makeSnowFall;  // "snow.jpg"

@@ -2,10 +2,10 @@
 //
 // The system's own code talks to the graphics device in the vocabulary of a
 // fixed-function 3D API: render states, texture-stage states, vertex formats,
-// lights and materials. This header is that vocabulary. Where the system's
-// design fixes a numeric value (blend factors 5 and 6, texture ops 5 and 6,
-// vertex formats 0x142 and 0x144, format ordering), the value is that one; the
-// rest are ours. Nothing here depends on SDL or OpenGL.
+// lights and materials. This header is that vocabulary. Where stored files or
+// the system's own tables rely on a numeric value (blend factors 5 and 6,
+// texture ops 5 and 6, vertex formats 0x142 and 0x144, format ordering), the
+// value is that one; the rest are ours. Nothing here depends on SDL or OpenGL.
 #pragma once
 
 #include <cstdint>

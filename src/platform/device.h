@@ -2,9 +2,9 @@
 //
 // Device is the one seam between the system and its renderers. Its front half
 // (this class) stores every piece of pipeline state, starting from the
-// platform's documented defaults, and filters nothing: call sites set state in
-// the order the design lists and back ends read the complete state at draw
-// time. The back ends are peers behind the same interface:
+// platform's documented defaults, and filters nothing: draws send state as
+// their tables list it (platform/state_steps.h) and back ends read the complete
+// state at draw time. The back ends are peers behind the same interface:
 //   platform/gl/   the OpenGL device (HAL),
 //   platform/ref/  the software reference device (REF),
 //   platform/recording_device.h  a device that records calls, for tests.

@@ -42,8 +42,7 @@ class SceneApp : public AppFramework {
   // unless set).
   void SetSettingsFile(std::string file) { settingsFile_ = std::move(file); }
 
-  // SceneState: 0 until the scene is assembled, then 2.
-  int sceneState() const { return director_.sceneState(); }
+  SceneDirector::SceneState sceneState() const { return director_.sceneState(); }
   SceneDirector& director() { return director_; }
   // How often each hook ran, for tests of the lifecycle.
   struct HookCounts {

@@ -32,8 +32,8 @@ namespace kv {
 
 class SceneDirector {
  public:
-  // 0 until the scene is assembled, then 2 for good.
-  static constexpr int kSceneAssembled = 2;
+  // Not built until the scene is assembled, then assembled for good (the stored values).
+  enum SceneState : int { kSceneNotBuilt = 0, kSceneAssembled = 2 };
 
   // The input steps of the frame update, supplied by the application.
   struct InputSteps {
@@ -67,7 +67,7 @@ class SceneDirector {
   void DirectCamera();
 
   // ---- State, for the application and for tests ----
-  int sceneState() const { return sceneState_; }
+  SceneState sceneState() const { return sceneState_; }
   bool firstAssembly() const { return firstAssembly_; }
   SceneWorld& world() { return world_; }
   SceneContext& context() { return ctx_; }
@@ -112,7 +112,7 @@ class SceneDirector {
   std::string pictureName_;
   std::string noticeText_;
   bool firstAssembly_ = false;
-  int sceneState_ = 0;
+  SceneState sceneState_ = kSceneNotBuilt;
 };
 
 // The gamma ramp for a brightness: entry i = i * (low 8 bits of brightness), all channels.

@@ -82,12 +82,12 @@ TEST(Actor, SpritesDrawListByListFacingOrFixed) {
   actor.Show();
   actor.spriteListC.push_back(MakeSprite(w.ctx, "shade"));
   actor.spriteListC.back()->faceCamera = false;
-  actor.spriteListB.push_back(MakeSprite(w.ctx, "b"));
   actor.spriteListA.push_back(MakeSprite(w.ctx, "snow"));
+  actor.spriteListA.push_back(MakeSprite(w.ctx, "flake"));
   w.camera.position = {0, -140, 1100};
   w.device.log.clear();
   actor.DrawSprites(w.camera, &w.device);
-  // A, then B, facing the camera, then C lying fixed.
+  // List A in its order, facing the camera, then list C lying fixed.
   const std::vector<std::string> bindAndDraw = {"SetTexture(0, null)",
                                                 "DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, 24)"};
   const DrawInputs in = actor.spriteListA.front()->StateInputs();
@@ -119,13 +119,13 @@ TEST(Actor, ReleaseEmptiesEveryPartList) {
   test::ActorWorld w;
   Actor actor(w.ctx);
   actor.spriteListA.push_back(MakeSprite(w.ctx, "snow"));
-  actor.spriteListB.push_back(MakeSprite(w.ctx, "b"));
+  actor.spriteListC.push_back(MakeSprite(w.ctx, "shade"));
   actor.meshes.emplace_back();
   actor.models.push_back(nullptr);
   actor.ReleaseModels();
   actor.ReleaseSprites();
-  EXPECT_TRUE(actor.spriteListA.empty() && actor.spriteListB.empty() && actor.spriteListC.empty() &&
-              actor.meshes.empty() && actor.models.empty());
+  EXPECT_TRUE(actor.spriteListA.empty() && actor.spriteListC.empty() && actor.meshes.empty() &&
+              actor.models.empty());
 }
 
 TEST(Actor, SweepDeletesFinishedActorsAndKeepsTheOrder) {

@@ -84,8 +84,8 @@ TEST_F(SnowFixture, AFlakeIsDrawnInItsOrderAndFallsForTwentyFiveSeconds) {
   EXPECT_EQ(flake.frameNames, std::vector<std::string>{"snow.tga"});
   EXPECT_FALSE(flake.depthTest);
   EXPECT_EQ(flake.colour.a, 155.0f);
-  EXPECT_EQ(flake.alphaOp, 6);
-  EXPECT_EQ(flake.colourOp, 5);
+  EXPECT_EQ(flake.alphaOp, D3DTOP_MODULATE4X);
+  EXPECT_EQ(flake.colourOp, D3DTOP_MODULATE2X);
 
   // No more flakes: watch this one fall until it is removed.
   timers.tickTimer.Clear();

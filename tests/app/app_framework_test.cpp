@@ -108,7 +108,7 @@ TEST_F(FrameworkTest, OpenCreatesWindowedThenSwitchesToTheChosenFullscreenMode) 
   EXPECT_TRUE(app.ready());
   EXPECT_TRUE(app.active());
   EXPECT_FALSE(app.windowed());
-  EXPECT_EQ(platform.timer->commands.back(), 1);  // resumed last
+  EXPECT_EQ(platform.timer->commands.back(), kTimerResume);  // resumed last
   EXPECT_TRUE(platform.boxes->shown.empty());
 }
 
@@ -258,7 +258,7 @@ TEST_F(FrameworkTest, WindowMessages) {
   platform.timer->commands.clear();
   app.HandleMessage(WindowMessage::Of(Kind::EnterSizeMove));
   app.HandleMessage(WindowMessage::Of(Kind::ExitSizeMove));
-  EXPECT_EQ(platform.timer->commands, (std::vector<int>{2, 1}));
+  EXPECT_EQ(platform.timer->commands, (std::vector<TimerCommand>{kTimerFreeze, kTimerResume}));
   EXPECT_EQ(Recording(app)->resets, 1);
 }
 
@@ -294,7 +294,7 @@ TEST_F(FrameworkTest, NestedPauseFreezesOnceAndResumesAtZero) {
   EXPECT_FALSE(app.ready());
   app.SetPaused(false);
   EXPECT_TRUE(app.ready());
-  EXPECT_EQ(platform.timer->commands, (std::vector<int>{2, 1}));
+  EXPECT_EQ(platform.timer->commands, (std::vector<TimerCommand>{kTimerFreeze, kTimerResume}));
 }
 
 }  // namespace

@@ -111,7 +111,8 @@ TEST_P(FrameTimerTest, FreezeAtClockZeroStillFreezes) {
 TEST_P(FrameTimerTest, OtherCommandsReturnMinusOne) {
   clock.seconds = 3.0;
   timer.Command(kTimerResume);
-  for (int command : {0, 3, 7, -1, 100}) EXPECT_EQ(timer.Command(command), -1.0) << command;
+  for (int command : {0, 3, 7, -1, 100})
+    EXPECT_EQ(timer.Command(static_cast<TimerCommand>(command)), -1.0) << command;
   clock.seconds = 4.0;
   EXPECT_DOUBLE_EQ(timer.Command(kTimerSceneTime), 1.0);  // state untouched
 }

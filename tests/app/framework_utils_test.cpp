@@ -52,13 +52,13 @@ TEST(ErrorText, EveryCodeAndSuffix) {
       "\n\nSwitching to the reference rasterizer,\na software device that implements the "
       "entire\nDirect3D feature set, but runs very slowly.";
   for (const auto& c : codes) {
-    EXPECT_EQ(ErrorMessageText(c.code, 0), c.text) << std::hex << c.code;
+    EXPECT_EQ(ErrorMessageText(c.code, kSeverityNone), c.text) << std::hex << c.code;
     EXPECT_EQ(ErrorMessageText(c.code, kSeverityFatal), c.text + fatal) << std::hex << c.code;
     EXPECT_EQ(ErrorMessageText(c.code, kSeveritySwitchToRef), c.text + toRef)
         << std::hex << c.code;
   }
   // Codes the table does not name, the unused 0x82000002 among them, are generic.
-  EXPECT_EQ(ErrorMessageText(static_cast<Result>(0x82000002u), 0), codes[11].text);
+  EXPECT_EQ(ErrorMessageText(static_cast<Result>(0x82000002u), kSeverityNone), codes[11].text);
 }
 
 TEST(ReadRegistryString, ValueOrDefault) {

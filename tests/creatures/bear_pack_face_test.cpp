@@ -31,7 +31,7 @@ struct PackBear : ::testing::Test {
     bear = std::make_unique<Bear>(w.ctx);
     bear->Show();
     bear->transform.position = {0, -180, 1500};
-    bear->Create("iceberg.x");
+    bear->Create("iceberg1.x");
   }
 
   MdlModel& Model() { return *bear->models[0]; }

@@ -24,7 +24,7 @@ struct BearFixture : ::testing::Test {
   BearFixture() {
     bear.Show();
     bear.transform.position = {0, -180, 1500};
-    bear.Create("iceberg.x");
+    bear.Create("iceberg1.x");
   }
 
   MdlModel& Model() { return *bear.models[0]; }
@@ -75,8 +75,8 @@ TEST_F(BearFixture, CreationBuildsModelFloeBobTimerShadeAndCountdown) {
   EXPECT_FALSE(shade.faceCamera);
   EXPECT_EQ(shade.frameNames, std::vector<std::string>{"shade.tga"});
   EXPECT_EQ(shade.halfWidth, 30.0f);
-  EXPECT_EQ(shade.srcBlend, 5);
-  EXPECT_EQ(shade.destBlend, 6);
+  EXPECT_EQ(shade.srcBlend, D3DBLEND_SRCALPHA);
+  EXPECT_EQ(shade.destBlend, D3DBLEND_INVSRCALPHA);
   // Lying flat: forward is up.
   EXPECT_NEAR(shade.transform.axisZ.y, 1.0f, 1e-3f);
 }
@@ -110,7 +110,7 @@ TEST_F(BearFixture, OnlyTheNewestAircraftCountsAndOnlyWithinItsWindow) {
     Bear b(world.ctx);
     b.Show();
     b.transform.position = {0, -180, 1500};
-    b.Create("");
+    b.Create("iceberg1.x");
     b.drinkCountdown = 100;
     for (float z : c.zs) {
       world.aircraft.push_back(std::make_unique<ModelActor>(world.ctx));

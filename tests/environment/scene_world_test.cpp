@@ -139,7 +139,7 @@ TEST_F(WorldFixture, AssemblyMakesTheSceneInOrder) {
   ASSERT_GE(world.mainActors.size(), 8u);
   ASSERT_LE(world.mainActors.size(), 14u);
   TestActor& bear = As(world.mainActors[0]);
-  EXPECT_EQ(bear.created, "iceberg.x");
+  EXPECT_EQ(bear.created, "iceberg1.x");
   EXPECT_EQ(bear.transform.position, Vec3(0, -180, 1500));
   for (std::size_t i = 1; i < world.mainActors.size(); ++i) {
     const TestActor& gull = As(world.mainActors[i]);
@@ -172,7 +172,7 @@ TEST_F(WorldFixture, AssemblyMakesTheSceneInOrder) {
 
   const Log order = Without("update");
   const std::size_t gulls = world.mainActors.size() - 1;
-  Log expected = {"create bear iceberg.x"};
+  Log expected = {"create bear iceberg1.x"};
   for (std::size_t i = 0; i < gulls; ++i)
     expected.push_back("create gull" + std::to_string(i) + " gull1.mdl");
   for (const char* line :

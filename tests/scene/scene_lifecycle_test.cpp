@@ -45,7 +45,7 @@ TEST_F(LifecycleFixture, StartUpSetsUpInputTwiceAndReloadsOnceFullscreen) {
   EXPECT_EQ(app.hookCounts().builds, 1);
   EXPECT_EQ(app.hookCounts().inputSetups, 2);  // windowed pass, then fullscreen pass
   EXPECT_EQ(app.hookCounts().fullReloads, 1);
-  EXPECT_EQ(app.sceneState(), 2);
+  EXPECT_EQ(app.sceneState(), SceneDirector::kSceneAssembled);
   EXPECT_EQ(progress, (std::vector<float>{0.0f, 0.4f, 0.6f, 0.8f, 1.0f}));
   // Built windowed at the window's size, reloaded at the fullscreen mode's.
   EXPECT_FALSE(app.windowed());

@@ -71,7 +71,7 @@ struct SceneRun {
     options.seed = 1;
     app.SetProgramOptions(options);
     app.SetPlatform(MakeSoakPlatform(log, kStep));
-    opened = app.Open() == S_OK && app.sceneState() == 2;
+    opened = app.Open() == S_OK && app.sceneState() == SceneDirector::kSceneAssembled;
   }
   ~SceneRun() { app.HandleMessage(WindowMessage::Of(WindowMessage::Kind::Close)); }
 };

@@ -3,24 +3,24 @@
 
 namespace kv::testing {
 
-double SteppingClock::Command(int command) {
+double SteppingClock::Command(TimerCommand command) {
   commands.push_back(command);
   const bool frozen = stop_ != 0.0;
-  const double t = (frozen && command != 1 && command != 4) ? stop_ : now;
+  const double t = (frozen && command != kTimerResume && command != kTimerAbsolute) ? stop_ : now;
   switch (command) {
-    case 1:
+    case kTimerResume:
       base_ += t - stop_;
       stop_ = 0.0;
       lastDelta_ = t;
       return 0.0;
-    case 2:
+    case kTimerFreeze:
       stop_ = t;
       return 0.0;
-    case 4:
+    case kTimerAbsolute:
       return t;
-    case 5:
+    case kTimerSceneTime:
       return t - base_;
-    case 6: {
+    case kTimerDelta: {
       const double d = t - lastDelta_;
       lastDelta_ = t;
       return d;

@@ -1,13 +1,15 @@
 // A frame-timer stand-in for tests: a clock that moves only when told.
 //
-// It answers the framework's timer commands (1 resume, 2 freeze, 4 absolute time,
-// 5 scene time, 6 delta since the last delta) as the real frame timer does: a frozen
+// It answers the framework's timer commands (resume, freeze, absolute time, scene
+// time, delta since the last delta) as the real frame timer does: a frozen
 // clock reads the time it froze at, and resuming leaves the frozen span out of scene
 // time. Time moves by hand (`now += s`) or by `step` seconds at every frame start.
-// Every command is logged. Depends on nothing.
+// Every command is logged. Depends on app/frame_timer.h for the commands.
 #pragma once
 
 #include <vector>
+
+#include "app/frame_timer.h"
 
 namespace kv::testing {
 
@@ -16,9 +18,9 @@ struct SteppingClock {
 
   double now;
   double step;  // seconds added at every frame start
-  std::vector<int> commands;
+  std::vector<TimerCommand> commands;
 
-  double Command(int command);
+  double Command(TimerCommand command);
   void FrameStarted() { now += step; }
 
  private:

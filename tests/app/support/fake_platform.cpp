@@ -97,7 +97,7 @@ AppPlatform FakePlatform::Make() {
   p.input = input;
   p.registry = std::make_shared<Registry>();
   auto t = timer;
-  p.frameTimer = [t](int c) { return t->Command(c); };
+  p.frameTimer = [t](TimerCommand c) { return t->Command(c); };
   return p;
 }
 

@@ -106,7 +106,7 @@ AppPlatform MakeQuietPlatform(std::shared_ptr<FakePlatformLog> log, double step)
   // A clock that moves `step` seconds per frame: scene time grows, every delta is the step.
   auto clock = std::make_shared<kv::testing::SteppingClock>(0.0, step);
   p.frameStarted = [clock] { clock->FrameStarted(); };
-  p.frameTimer = [clock](int command) { return clock->Command(command); };
+  p.frameTimer = [clock](TimerCommand command) { return clock->Command(command); };
   return p;
 }
 

@@ -45,8 +45,7 @@ std::string JudgeActor(const Actor& a, float tol, const std::string& what) {
     bad = Judge(a.meshes[i].transform, tol, what + " mesh " + std::to_string(i));
   for (std::size_t i = 0; bad.empty() && i < a.models.size(); ++i)
     bad = Judge(a.models[i]->Placement(), tol, what + " model " + std::to_string(i));
-  const std::vector<std::unique_ptr<Sprite>>* lists[] = {&a.spriteListA, &a.spriteListB,
-                                                         &a.spriteListC};
+  const std::vector<std::unique_ptr<Sprite>>* lists[] = {&a.spriteListA, &a.spriteListC};
   for (const auto* list : lists) {
     for (std::size_t i = 0; bad.empty() && i < list->size(); ++i)
       bad = Judge((*list)[i]->transform, tol, what + " sprite " + std::to_string(i));

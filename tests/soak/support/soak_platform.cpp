@@ -127,17 +127,17 @@ AppPlatform MakeSoakPlatform(std::shared_ptr<SoakPlatformLog> log, double step) 
   auto now = std::make_shared<double>(0.0);
   auto last = std::make_shared<double>(0.0);
   p.frameStarted = [now, step] { *now += step; };
-  p.frameTimer = [now, last](int command) -> double {
+  p.frameTimer = [now, last](TimerCommand command) -> double {
     switch (command) {
-      case 1:
+      case kTimerResume:
         *last = *now;
         return 0;
-      case 2:
+      case kTimerFreeze:
         return 0;
-      case 4:
-      case 5:
+      case kTimerAbsolute:
+      case kTimerSceneTime:
         return *now;
-      case 6: {
+      case kTimerDelta: {
         const double d = *now - *last;
         *last = *now;
         return d;
