@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "app/antialias_choice.h"
 #include "app/frame_profile_report.h"
 #include "app/frame_timer.h"
 #include "app/system_timer.h"
@@ -171,6 +172,9 @@ Result AppFramework::EnumerateDevices() {
   request.minStencilBits = minStencilBits_;
   request.screenWidth = screenWidth_;
   request.screenHeight = screenHeight_;
+  const AntialiasRequest antialias = ChooseAntialias(options_, *platform_.registry);
+  if (!antialias.warning.empty()) std::fprintf(stderr, "kelvara: %s\n", antialias.warning.c_str());
+  request.antialias = antialias.samples;
   request.acceptDeviceMode = [this](const D3DCAPS8& caps, std::uint32_t behaviour,
                                     D3DFORMAT format) {
     return AcceptDeviceMode(caps, behaviour, format);
@@ -178,6 +182,9 @@ Result AppFramework::EnumerateDevices() {
   const EnumerationResult result =
       kv::EnumerateDevices(*direct3D_, request, &adapters_, &windowed_);
   if (Failed(result.code)) return result.code;
+  const std::string shortfall = AntialiasShortfall(
+      antialias.samples, adapters_.CurrentAdapter().CurrentDevice(), adapters_.CurrentAdapter());
+  if (!shortfall.empty()) std::fprintf(stderr, "kelvara: %s\n", shortfall.c_str());
   // Asked for by name (--device ref), the software device needs no warning box.
   if (result.warning != S_OK && options_.device != DeviceChoice::Ref)
     ReportError(result.warning, kSeveritySwitchToRef);

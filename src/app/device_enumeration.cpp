@@ -91,6 +91,32 @@ void PickCurrentMode(DeviceRecord* device, const DeviceRequest& request) {
 
 }  // namespace
 
+bool IsSoftwareRenderer(const std::string& description) {
+  return description.find("llvmpipe") != std::string::npos ||
+         description.find("softpipe") != std::string::npos;
+}
+
+int WantedSamples(D3DDEVTYPE type, const std::string& adapterDescription, int antialias) {
+  if (antialias != kDefaultAntialias) return antialias;
+  if (type != D3DDEVTYPE_HAL || IsSoftwareRenderer(adapterDescription)) return 0;
+  return kHardwareAntialias;
+}
+
+D3DMULTISAMPLE_TYPE ChooseMultiSample(const Direct3D& d3d, std::uint32_t adapter, D3DDEVTYPE type,
+                                      const std::vector<D3DFORMAT>& formats, int wanted) {
+  const D3DMULTISAMPLE_TYPE kCounts[] = {D3DMULTISAMPLE_8_SAMPLES, D3DMULTISAMPLE_4_SAMPLES,
+                                         D3DMULTISAMPLE_2_SAMPLES};
+  for (D3DMULTISAMPLE_TYPE samples : kCounts) {
+    if (samples > wanted) continue;
+    bool offered = true;
+    for (std::size_t i = 0; i < formats.size() && offered; ++i)
+      offered = Succeeded(d3d.CheckDeviceMultiSampleType(adapter, type, formats[i], i == 0,
+                                                         samples));
+    if (offered) return samples;
+  }
+  return D3DMULTISAMPLE_NONE;
+}
+
 bool ChooseDepthFormat(const Direct3D& d3d, std::uint32_t adapter, D3DDEVTYPE type,
                        D3DFORMAT adapterFormat, const DeviceRequest& request,
                        D3DFORMAT* depthStencilFormat) {
@@ -174,6 +200,11 @@ EnumerationResult EnumerateDevices(const Direct3D& d3d, const DeviceRequest& req
         }
       }
       PickCurrentMode(&device, request);
+      if (!device.modes.empty()) {
+        device.multiSampleType = ChooseMultiSample(
+            d3d, a, type, {adapter.desktopMode.format, device.CurrentMode().format},
+            WantedSamples(type, adapter.identifier.description, request.antialias));
+      }
 
       if (formats[0].accepted && rendersWindowed) {
         device.canRenderWindowed = true;

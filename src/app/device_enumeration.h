@@ -25,6 +25,12 @@ constexpr std::size_t kMaxModesPerDevice = 150;
 constexpr std::size_t kMaxWorkingModes = 100;
 constexpr std::size_t kMaxWorkingFormats = 20;
 
+// Samples per pixel asked for: 0 (none), 2, 4 or 8. kDefaultAntialias leaves it to each
+// device: 4 on a graphics card, none on a software renderer (the reference device, and
+// OpenGL drawn by Mesa's llvmpipe or softpipe), where it would cost the frame rate.
+constexpr int kDefaultAntialias = -1;
+constexpr int kHardwareAntialias = 4;
+
 struct DisplayModeRecord {
   std::uint32_t width = 0;
   std::uint32_t height = 0;
@@ -41,6 +47,8 @@ struct DeviceRecord {
   std::vector<DisplayModeRecord> modes;
   std::uint32_t currentMode = 0;
   bool windowed = false;  // the device is to be used in a window
+  // The most samples, up to the request, that the device offers in the desktop format and in
+  // the current mode's.
   D3DMULTISAMPLE_TYPE multiSampleType = D3DMULTISAMPLE_NONE;
 
   const DisplayModeRecord& CurrentMode() const { return modes[currentMode]; }
@@ -72,6 +80,7 @@ struct DeviceRequest {
   std::uint32_t minStencilBits = 0;
   std::uint32_t screenWidth = 800;  // the wanted fullscreen size
   std::uint32_t screenHeight = 600;
+  int antialias = kDefaultAntialias;
   // The application's AcceptDeviceMode hook: non-negative accepts.
   std::function<Result(const D3DCAPS8&, std::uint32_t behaviour, D3DFORMAT)> acceptDeviceMode;
 };
@@ -85,6 +94,17 @@ struct EnumerationResult {
 // windowed-capable device was found.
 EnumerationResult EnumerateDevices(const Direct3D& d3d, const DeviceRequest& request,
                                    AdapterTable* table, bool* windowed);
+
+// Whether an adapter description names a software renderer.
+bool IsSoftwareRenderer(const std::string& description);
+
+// The samples `type` on an adapter so described wants for the request.
+int WantedSamples(D3DDEVTYPE type, const std::string& adapterDescription, int antialias);
+
+// The most samples, at most `wanted`, offered for every format given (windowed for the first,
+// fullscreen for the rest): 8, 4, 2 or none.
+D3DMULTISAMPLE_TYPE ChooseMultiSample(const Direct3D& d3d, std::uint32_t adapter, D3DDEVTYPE type,
+                                      const std::vector<D3DFORMAT>& formats, int wanted);
 
 // The first depth-stencil format, in the fixed candidate order, that the adapter confirms for
 // `adapterFormat`; false when none is.

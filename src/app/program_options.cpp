@@ -35,6 +35,12 @@ bool ParsePositiveSeconds(const std::string& text, double* out) {
 
 }  // namespace
 
+bool ParseAntialias(const std::string& text, int* samples) {
+  if (text != "0" && text != "2" && text != "4" && text != "8") return false;
+  *samples = text[0] - '0';
+  return true;
+}
+
 bool ParseProgramOptions(int argc, const char* const* argv, ProgramOptions* options,
                          std::string* error) {
   auto fail = [error](const std::string& what) {
@@ -112,6 +118,13 @@ bool ParseProgramOptions(int argc, const char* const* argv, ProgramOptions* opti
         return fail("--frames needs a whole number above 0, not '" + value + "'");
       }
       o.frames = v;
+    } else if (name == "--antialias") {
+      int samples = 0;
+      if (!needValue()) return false;
+      if (!ParseAntialias(value, &samples)) {
+        return fail("--antialias needs 0, 2, 4 or 8 samples, not '" + value + "'");
+      }
+      o.antialias = samples;
     } else if (name == "--screenshot" || name == "--profile-frame") {
       if (!needValue()) return false;
       if (value.empty()) {
@@ -155,12 +168,16 @@ std::string UsageText(const std::string& program) {
          "                          run (--frames, default 100) cost by kind of draw, and\n"
          "                          write its overdraw as a heat map to FILE.png\n"
          "  --window                run in a normal window instead of fullscreen\n"
+         "  --antialias 0|2|4|8     smooth edges with this many samples per pixel (0: off);\n"
+         "                          default 4 on a graphics card, 0 on a software renderer\n"
+         "                          (Mesa's llvmpipe or softpipe, and --device ref)\n"
          "  -h, --help              show this help and exit\n"
          "  --version               show the version and exit\n"
          "\n"
          "The asset folder is the registry value init_in, read from\n"
          "$XDG_CONFIG_HOME/kelvara/registry (or ~/.config/kelvara/registry), else from\n"
-         "kelvara.registry next to the program.\n";
+         "kelvara.registry next to the program; so is antialias (0, 2, 4 or 8),\n"
+         "which --antialias overrides.\n";
 }
 
 std::string VersionText() {

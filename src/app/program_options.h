@@ -1,7 +1,8 @@
 // The program's Linux options, read before the screensaver switch.
 //
 // `--help`, `--version`, `--device hal|ref`, `--seed N`, `--fixed-step SECONDS`,
-// `--frames N`, `--screenshot FILE.png`, `--profile-frame FILE.png` and `--window`. Options come first; the
+// `--frames N`, `--screenshot FILE.png`, `--profile-frame FILE.png`, `--window` and
+// `--antialias N`. Options come first; the
 // first argument that is not one of them starts the screensaver switch, which
 // is rebuilt into a command line (command_line.h). None of the options changes
 // what a switch does. The scene reads the seed and the fixed step.
@@ -31,6 +32,7 @@ struct ProgramOptions {
   bool window = false;                  // run in a normal window instead of fullscreen
   bool showStats = false;               // the frame-statistics line on every frame (-fps)
   std::optional<int> brightness;        // 0..255 instead of the settings' (-brightness)
+  std::optional<int> antialias;         // samples per pixel: 0, 2, 4 or 8
   std::vector<std::string> switchArgs;  // what follows the options
 };
 
@@ -40,5 +42,8 @@ bool ParseProgramOptions(int argc, const char* const* argv, ProgramOptions* opti
                          std::string* error);
 std::string UsageText(const std::string& program);
 std::string VersionText();
+
+// "0", "2", "4" or "8": the samples per pixel of --antialias and the registry's antialias.
+bool ParseAntialias(const std::string& text, int* samples);
 
 }  // namespace kv

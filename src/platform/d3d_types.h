@@ -137,7 +137,13 @@ struct D3DADAPTER_IDENTIFIER8 {
   char description[512] = {};
 };
 
-enum D3DMULTISAMPLE_TYPE : std::int32_t { D3DMULTISAMPLE_NONE = 0 };
+// The value is the number of samples per pixel.
+enum D3DMULTISAMPLE_TYPE : std::int32_t {
+  D3DMULTISAMPLE_NONE = 0,
+  D3DMULTISAMPLE_2_SAMPLES = 2,
+  D3DMULTISAMPLE_4_SAMPLES = 4,
+  D3DMULTISAMPLE_8_SAMPLES = 8,
+};
 enum D3DSWAPEFFECT : std::int32_t { D3DSWAPEFFECT_DISCARD = 1 };
 
 class Window;  // platform/system/window.h

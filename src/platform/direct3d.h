@@ -33,6 +33,14 @@ class Direct3D {
   virtual Result CheckDepthStencilMatch(std::uint32_t adapter, D3DDEVTYPE type,
                                         D3DFORMAT adapterFormat, D3DFORMAT renderTargetFormat,
                                         D3DFORMAT depthStencilFormat) const = 0;
+  // S_OK when render targets of `surfaceFormat` can have `type` samples per pixel.
+  // D3DMULTISAMPLE_NONE is always offered; a factory that offers nothing more keeps this.
+  virtual Result CheckDeviceMultiSampleType(std::uint32_t adapter, D3DDEVTYPE deviceType,
+                                            D3DFORMAT surfaceFormat, bool windowed,
+                                            D3DMULTISAMPLE_TYPE type) const {
+    (void)adapter, (void)deviceType, (void)surfaceFormat, (void)windowed;
+    return type == D3DMULTISAMPLE_NONE ? S_OK : D3DERR_NOTAVAILABLE;
+  }
   virtual Result GetDeviceCaps(std::uint32_t adapter, D3DDEVTYPE type, D3DCAPS8* out) const = 0;
   // focusWindow is borrowed; params may be adjusted (e.g. a windowed back buffer size).
   virtual Result CreateDevice(std::uint32_t adapter, D3DDEVTYPE type, Window* focusWindow,

@@ -33,8 +33,18 @@ TEST(ProgramOptions, ReadsEveryOptionAndLeavesTheSwitch) {
   EXPECT_EQ(o.frames, 10u);
   EXPECT_EQ(o.screenshot, "out.png");
   EXPECT_TRUE(o.window);
+  EXPECT_FALSE(o.antialias);
   // Everything from the switch on belongs to the switch, even what looks like an option.
   EXPECT_EQ(o.switchArgs, (std::vector<std::string>{"/s", "--frames"}));
+}
+
+TEST(ProgramOptions, AntialiasTakesTheSampleCounts) {
+  for (int samples : {0, 2, 4, 8}) {
+    const std::string value = std::to_string(samples);
+    EXPECT_EQ(Parse({"--antialias", value.c_str(), "/s"}).options.antialias, samples);
+    const std::string joined = "--antialias=" + value;
+    EXPECT_EQ(Parse({joined.c_str()}).options.antialias, samples);
+  }
 }
 
 TEST(ProgramOptions, HelpVersionAndNoArguments) {
@@ -63,6 +73,7 @@ TEST(ProgramOptions, BadValuesAreNamed) {
       {"--frames", "0"},   {"--frames"},          {"--screenshot="},
       {"--bogus"},         {"--help=yes"},        {"--fixed-step", "4e-10"},
       {"--profile-frame="}, {"--device", "hal", "--profile-frame", "heat.png"},
+      {"--antialias", "3"}, {"--antialias=16"}, {"--antialias", "-4"}, {"--antialias"},
   };
   for (const auto& args : bad) {
     const OptionsParse p = Parse(args);

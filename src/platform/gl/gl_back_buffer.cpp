@@ -66,6 +66,11 @@ void GlBackBuffer::Destroy() {
   if (framebuffers_[0]) glDeleteFramebuffers(2, framebuffers_);
   if (colours_[0]) glDeleteTextures(2, colours_);
   if (depth_) glDeleteRenderbuffers(1, &depth_);
+  if (samplesFramebuffer_) glDeleteFramebuffers(1, &samplesFramebuffer_);
+  if (samplesColour_) glDeleteRenderbuffers(1, &samplesColour_);
+  if (samplesDepth_) glDeleteRenderbuffers(1, &samplesDepth_);
+  samplesFramebuffer_ = samplesColour_ = samplesDepth_ = 0;
+  samples_ = 0;
   if (program_) glDeleteProgram(program_);
   if (lutTexture_) glDeleteTextures(1, &lutTexture_);
   framebuffers_[0] = framebuffers_[1] = colours_[0] = colours_[1] = 0;
@@ -113,8 +118,59 @@ bool GlBackBuffer::BuildProgram(std::string* error) {
   return true;
 }
 
+// The multisampled target; false (with nothing left behind) when GL cannot give
+// exactly `samples` for both buffers.
+bool GlBackBuffer::CreateMultisampled(bool depth, bool alpha, int samples) {
+  const GLsizei w = static_cast<GLsizei>(width_), h = static_cast<GLsizei>(height_);
+  while (glGetError() != GL_NO_ERROR) {
+  }
+  glGenFramebuffers(1, &samplesFramebuffer_);
+  glGenRenderbuffers(1, &samplesColour_);
+  glBindRenderbuffer(GL_RENDERBUFFER, samplesColour_);
+  glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, alpha ? GL_RGBA8 : GL_RGB8, w, h);
+  GLint got = 0;
+  glGetRenderbufferParameteriv(GL_RENDERBUFFER, GL_RENDERBUFFER_SAMPLES, &got);
+  bool ok = got == samples;
+  if (ok && depth) {
+    glGenRenderbuffers(1, &samplesDepth_);
+    glBindRenderbuffer(GL_RENDERBUFFER, samplesDepth_);
+    glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_DEPTH_COMPONENT24, w, h);
+    glGetRenderbufferParameteriv(GL_RENDERBUFFER, GL_RENDERBUFFER_SAMPLES, &got);
+    ok = got == samples;
+  }
+  if (ok) {
+    glBindFramebuffer(GL_FRAMEBUFFER, samplesFramebuffer_);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER,
+                              samplesColour_);
+    if (samplesDepth_)
+      glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER,
+                                samplesDepth_);
+    ok = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE &&
+         glGetError() == GL_NO_ERROR;
+  }
+  if (!ok) {
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glDeleteFramebuffers(1, &samplesFramebuffer_);
+    glDeleteRenderbuffers(1, &samplesColour_);
+    if (samplesDepth_) glDeleteRenderbuffers(1, &samplesDepth_);
+    samplesFramebuffer_ = samplesColour_ = samplesDepth_ = 0;
+    while (glGetError() != GL_NO_ERROR) {
+    }
+    return false;
+  }
+  glEnable(GL_MULTISAMPLE);
+  glDisable(GL_SCISSOR_TEST);
+  glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+  glDepthMask(GL_TRUE);
+  glClearColor(0, 0, 0, 1);
+  glClearDepth(1.0);
+  glClear(GL_COLOR_BUFFER_BIT | (samplesDepth_ ? GL_DEPTH_BUFFER_BIT : 0));
+  samples_ = samples;
+  return true;
+}
+
 bool GlBackBuffer::Create(std::uint32_t width, std::uint32_t height, bool depth, bool alpha,
-                          std::string* error) {
+                          int samples, std::string* error) {
   std::string unused;
   if (!error) error = &unused;
   Destroy();
@@ -123,6 +179,8 @@ bool GlBackBuffer::Create(std::uint32_t width, std::uint32_t height, bool depth,
   if (!BuildProgram(error)) return false;
   glGenTextures(2, colours_);
   glGenFramebuffers(2, framebuffers_);
+  // With samples the depth lives with them; the shown buffers only take the resolve.
+  if (samples > 1 && CreateMultisampled(depth, alpha, samples)) depth = false;
   if (depth) {
     glGenRenderbuffers(1, &depth_);
     glBindRenderbuffer(GL_RENDERBUFFER, depth_);
@@ -160,7 +218,18 @@ bool GlBackBuffer::Create(std::uint32_t width, std::uint32_t height, bool depth,
 }
 
 void GlBackBuffer::BindForDrawing() {
-  glBindFramebuffer(GL_FRAMEBUFFER, framebuffers_[current_]);
+  glBindFramebuffer(GL_FRAMEBUFFER, samples_ ? samplesFramebuffer_ : framebuffers_[current_]);
+}
+
+// The samples' average into the colour buffer about to be shown. The samples keep the
+// frame, as a back buffer that is not discarded would.
+void GlBackBuffer::Resolve() {
+  const GLint w = static_cast<GLint>(width_), h = static_cast<GLint>(height_);
+  glDisable(GL_SCISSOR_TEST);
+  glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, samplesFramebuffer_);
+  glBindFramebuffer(GL_DRAW_FRAMEBUFFER, framebuffers_[current_]);
+  glBlitFramebuffer(0, 0, w, h, 0, 0, w, h, GL_COLOR_BUFFER_BIT, GL_NEAREST);
 }
 
 void GlBackBuffer::UploadLut(const std::uint8_t lut[3][256]) {
@@ -179,6 +248,7 @@ void GlBackBuffer::UploadLut(const std::uint8_t lut[3][256]) {
 
 void GlBackBuffer::Present(int drawableWidth, int drawableHeight, const std::uint8_t lut[3][256]) {
   const int shown = (drawn_ || presented_ < 0) ? current_ : presented_;
+  if (samples_ && shown == current_) Resolve();
 
   glBindFramebuffer(GL_FRAMEBUFFER, 0);
   glDisable(GL_DEPTH_TEST);
@@ -239,7 +309,7 @@ bool GlBackBuffer::ReadPresented(const std::uint8_t lut[3][256],
   glPixelStorei(GL_PACK_ROW_LENGTH, 0);
   glReadPixels(0, 0, static_cast<GLsizei>(width_), static_cast<GLsizei>(height_), GL_BGRA,
                GL_UNSIGNED_INT_8_8_8_8_REV, argb->data());
-  glBindFramebuffer(GL_READ_FRAMEBUFFER, framebuffers_[current_]);
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, samples_ ? samplesFramebuffer_ : framebuffers_[current_]);
   for (std::uint32_t& p : *argb) {
     p = 0xFF000000u | (std::uint32_t(lut[0][(p >> 16) & 0xFF]) << 16) |
         (std::uint32_t(lut[1][(p >> 8) & 0xFF]) << 8) | lut[2][p & 0xFF];

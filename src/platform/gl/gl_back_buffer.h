@@ -8,7 +8,9 @@
 // undefined after a present, so nothing relies on it). Presenting scales the
 // frame to the window's drawable size with its aspect kept (black bars) and
 // applies the gamma lookup in a small shader: the monitor's own gamma and video
-// mode are never touched. Needs the device's GL context current.
+// mode are never touched. With samples, draws and clears go to a multisampled
+// colour and depth buffer instead, which the present resolves into the colour
+// buffer it shows. Needs the device's GL context current.
 #pragma once
 
 #include <cstdint>
@@ -37,8 +39,10 @@ class GlBackBuffer {
 
   // (Re)creates the buffers; false (with the reason) when GL refuses them. A
   // target without alpha reads its destination alpha as opaque, as the
-  // platform's X8R8G8B8 and R5G6B5 back buffers do.
-  bool Create(std::uint32_t width, std::uint32_t height, bool depth, bool alpha,
+  // platform's X8R8G8B8 and R5G6B5 back buffers do. `samples` above 1 asks for
+  // multisampling; when GL cannot give that count the buffer goes without
+  // (Samples() says what it got).
+  bool Create(std::uint32_t width, std::uint32_t height, bool depth, bool alpha, int samples,
               std::string* error);
   void Destroy();
 
@@ -57,16 +61,21 @@ class GlBackBuffer {
 
   std::uint32_t Width() const { return width_; }
   std::uint32_t Height() const { return height_; }
-  bool HasDepth() const { return depth_ != 0; }
+  bool HasDepth() const { return depth_ != 0 || samplesDepth_ != 0; }
+  int Samples() const { return samples_; }  // 0: no multisampling
 
  private:
   bool BuildProgram(std::string* error);
+  bool CreateMultisampled(bool depth, bool alpha, int samples);
+  void Resolve();
   void UploadLut(const std::uint8_t lut[3][256]);
 
   std::uint32_t width_ = 0, height_ = 0;
   GLuint framebuffers_[2] = {0, 0};
   GLuint colours_[2] = {0, 0};
   GLuint depth_ = 0;
+  int samples_ = 0;
+  GLuint samplesFramebuffer_ = 0, samplesColour_ = 0, samplesDepth_ = 0;
   int current_ = 0;     // buffer being drawn
   int presented_ = -1;  // buffer last shown, -1 before the first present
   bool drawn_ = false;

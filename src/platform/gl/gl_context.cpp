@@ -5,6 +5,7 @@
 
 #include "platform/gl/gl_api.h"
 #include "platform/gl/gl_device.h"
+#include "platform/gl/gl_multisample.h"
 
 namespace kv {
 
@@ -89,18 +90,21 @@ SDL_GLContext CreateFixedFunctionContext(SDL_Window* window, std::string* error)
   return context;
 }
 
-bool OpenGlAvailable() {
-  static const bool available = [] {
+const OpenGlFacts& ProbeOpenGl() {
+  static const OpenGlFacts facts = [] {
+    OpenGlFacts found;
     const bool hadVideo = SDL_WasInit(SDL_INIT_VIDEO) != 0;
-    if (!hadVideo && SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
+    if (!hadVideo && SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return found;
     SDL_Window* previousWindow = SDL_GL_GetCurrentWindow();
     SDL_GLContext previousContext = SDL_GL_GetCurrentContext();
-    bool ok = false;
     SDL_Window* probe = SDL_CreateWindow("", 0, 0, 16, 16, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
     if (probe) {
       SDL_GLContext context = CreateFixedFunctionContext(probe, nullptr);
-      ok = context != nullptr;
       if (context) {
+        found.available = true;
+        const GLubyte* renderer = glGetString(GL_RENDERER);
+        if (renderer) found.renderer = reinterpret_cast<const char*>(renderer);
+        found.sampleCounts = OfferedSampleCounts(false);
         SDL_GL_MakeCurrent(probe, nullptr);
         SDL_GL_DeleteContext(context);
       }
@@ -108,9 +112,9 @@ bool OpenGlAvailable() {
     }
     if (previousContext) SDL_GL_MakeCurrent(previousWindow, previousContext);
     if (!hadVideo) SDL_QuitSubSystem(SDL_INIT_VIDEO);
-    return ok;
+    return found;
   }();
-  return available;
+  return facts;
 }
 
 }  // namespace kv

@@ -119,8 +119,9 @@ bool GlDevice::Initialise(std::string* error) {
 
   if (!backBuffer_.Create(params_.backBufferWidth, params_.backBufferHeight,
                           params_.enableAutoDepthStencil, FormatHasAlpha(params_.backBufferFormat),
-                          error))
+                          params_.multiSampleType, error))
     return false;
+  params_.multiSampleType = static_cast<D3DMULTISAMPLE_TYPE>(backBuffer_.Samples());
   ApplySwapInterval();
   if (glGetError() != GL_NO_ERROR) {
     *error = "the OpenGL context refused the device's set-up";
@@ -159,12 +160,13 @@ Result GlDevice::ResetBackBuffer(const D3DPRESENT_PARAMETERS& params) {
   std::string error;
   if (!backBuffer_.Create(params.backBufferWidth, params.backBufferHeight,
                           params.enableAutoDepthStencil, FormatHasAlpha(params.backBufferFormat),
-                          &error)) {
+                          params.multiSampleType, &error)) {
     // Reset has only its result to answer with; the reason goes where the user sees it.
     std::fprintf(stderr, "kelvara: the OpenGL back buffer cannot be made again: %s\n",
                  error.c_str());
     return D3DERR_NOTAVAILABLE;
   }
+  params_.multiSampleType = static_cast<D3DMULTISAMPLE_TYPE>(backBuffer_.Samples());
   for (UnitCache& u : units_) u.valid = false;
   lost_ = false;
   ApplySwapInterval();

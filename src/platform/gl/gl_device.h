@@ -9,6 +9,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/d3d_types.h"
 #include "platform/device.h"
@@ -29,9 +30,16 @@ Result CreateGlDevice(SDL_Window* window, const D3DPRESENT_PARAMETERS& params,
 Result CreateOffscreenGlDevice(const D3DPRESENT_PARAMETERS& params, std::unique_ptr<Device>* out,
                                std::string* error = nullptr);
 
-// Whether an OpenGL context with the fixed-function pipeline can be created
-// here at all. The first call probes with a hidden window; later calls reuse
-// the answer.
-bool OpenGlAvailable();
+// What the OpenGL implementation here offers the device. The first call probes
+// with a hidden window; later calls reuse the answer.
+struct OpenGlFacts {
+  bool available = false;        // a context with the fixed-function pipeline can be had
+  std::string renderer;          // GL_RENDERER, such as "llvmpipe (LLVM 15.0.6, 256 bits)"
+  std::vector<int> sampleCounts;  // multisample counts of an opaque back buffer, ascending
+};
+const OpenGlFacts& ProbeOpenGl();
+inline bool OpenGlAvailable() {
+  return ProbeOpenGl().available;
+}
 
 }  // namespace kv

@@ -12,6 +12,7 @@
 #include "platform/ref/ref_pixel.h"
 #include "platform/ref/ref_raster.h"
 #include "platform/ref/ref_setup.h"
+#include "platform/ref/ref_supersample.h"
 #include "platform/ref/ref_thread_pool.h"
 #include "platform/ref/ref_vertex.h"
 
@@ -55,6 +56,7 @@ class RefDevice : public Device {
     std::vector<std::uint8_t> used;  // vertices the indices refer to
     DeviceState state;
     SetupContext ctx;
+    ScreenMapping mapping;             // ctx.mapping before it moves to a sample
     std::vector<ClipVertex> vertices;  // filled at the flush
     std::size_t firstJob = 0;
     std::uint8_t kind = 0;  // in a profiled frame: index into kinds_
@@ -133,7 +135,24 @@ class RefDevice : public Device {
     if (profile_)
       for (std::size_t j = 0; j < jobs_.size(); ++j)
         kinds_[draws_[jobs_[j].draw]->kind].geometryMs += jobMs_[j];
-    // Set-up, in chunks of primitives; each chunk keeps its own output.
+    // Set-up, binning and tiles once for every sample position (one at the pixel centre
+    // without samples).
+    for (int sample = 0; sample < pattern_.count; ++sample) {
+      for (std::size_t d = 0; d < drawCount_; ++d) {
+        SetupContext& ctx = draws_[d]->ctx;
+        ctx.mapping = AtSample(draws_[d]->mapping, pattern_, sample);
+        PreparePlanes(&ctx);
+      }
+      RenderLayer(sample);
+    }
+    DiscardPending();
+    if (profile_) profileWallMs_ += MsSince(flushStart);
+  }
+
+ private:
+  // Set-up, binning and tiles of the pending draws into sample layer `layer`. Set-up goes
+  // in chunks of primitives; each chunk keeps its own output.
+  void RenderLayer(int layer) {
     jobs_.clear();
     for (std::size_t d = 0; d < drawCount_; ++d) {
       PendingDraw& draw = *draws_[d];
@@ -171,7 +190,8 @@ class RefDevice : public Device {
         }
       }
     }
-    FrameWork work{colour_.data(), depth_.empty() ? nullptr : depth_.data(),
+    const std::size_t offset = std::size_t(layer) * width_ * height_;
+    FrameWork work{colour_.data() + offset, depth_.empty() ? nullptr : depth_.data() + offset,
                    width_,         height_,
                    &triangles_,    &states_,
                    &clears_};
@@ -185,8 +205,9 @@ class RefDevice : public Device {
     if (!bins_.Empty())
       pool_.ParallelFor(bins_.TileCount(), [&](int tile) { bins_.RenderTile(tile, work); });
     if (profile_) AddTileCosts();
-    DiscardPending();
-    if (profile_) profileWallMs_ += MsSince(flushStart);
+    bins_.Reset();
+    triangles_.clear();
+    triangleKinds_.clear();
   }
 
  protected:
@@ -240,7 +261,7 @@ class RefDevice : public Device {
         break;
     }
     ctx.flat = state_.Rs(D3DRS_SHADEMODE) == D3DSHADE_FLAT;
-    PreparePlanes(&ctx);
+    draw.mapping = mapping;
     if (profile_) {
       draw.kind = KindOf(drawLabel_);
       ++kinds_[draw.kind].draws;
@@ -292,15 +313,16 @@ class RefDevice : public Device {
   Result PresentFrame() override {
     Flush();
     if (profile_) FinishProfile();
-    front_.resize(colour_.size());
+    const std::vector<std::uint32_t>& pixels = pattern_.count > 1 ? Resolve() : colour_;
+    front_.resize(pixels.size());
     if (GammaIsIdentity()) {
-      for (std::size_t i = 0; i < colour_.size(); ++i) front_[i] = colour_[i] | 0xFF000000u;
+      for (std::size_t i = 0; i < pixels.size(); ++i) front_[i] = pixels[i] | 0xFF000000u;
     } else {
       const std::uint8_t* r = GammaLut(0);
       const std::uint8_t* g = GammaLut(1);
       const std::uint8_t* b = GammaLut(2);
-      for (std::size_t i = 0; i < colour_.size(); ++i) {
-        const std::uint32_t c = colour_[i];
+      for (std::size_t i = 0; i < pixels.size(); ++i) {
+        const std::uint32_t c = pixels[i];
         front_[i] = 0xFF000000u | (std::uint32_t(r[(c >> 16) & 255]) << 16) |
                     (std::uint32_t(g[(c >> 8) & 255]) << 8) | b[c & 255];
       }
@@ -381,6 +403,18 @@ class RefDevice : public Device {
     profile_ = nullptr;
   }
 
+  // The back buffer from the sample layers, in bands of rows in parallel.
+  const std::vector<std::uint32_t>& Resolve() {
+    const std::size_t layerSize = std::size_t(width_) * height_;
+    resolved_.resize(layerSize);
+    constexpr int kBand = 16;
+    pool_.ParallelFor((height_ + kBand - 1) / kBand, [&](int band) {
+      ResolveRows(colour_.data(), layerSize, pattern_.count, width_, band * kBand,
+                  std::min(height_, (band + 1) * kBand), resolved_.data());
+    });
+    return resolved_;
+  }
+
   void DiscardPending() {
     bins_.Reset();
     triangles_.clear();
@@ -397,10 +431,12 @@ class RefDevice : public Device {
     width_ = static_cast<int>(std::min<std::uint32_t>(params.backBufferWidth, 16384));
     height_ = static_cast<int>(std::min<std::uint32_t>(params.backBufferHeight, 16384));
     targetHasAlpha_ = FormatHasAlpha(params.backBufferFormat);
-    colour_.assign(std::size_t(width_) * height_, targetHasAlpha_ ? 0u : 0xFF000000u);
+    if (!PatternFor(params.multiSampleType, &pattern_)) pattern_ = SamplePattern{};
+    const std::size_t layerSize = std::size_t(width_) * height_;
+    colour_.assign(layerSize * pattern_.count, targetHasAlpha_ ? 0u : 0xFF000000u);
     depth_.assign(params.enableAutoDepthStencil ? colour_.size() : 0, 1.0f);
     bins_.Resize(width_, height_);
-    if (profile_) shadedPerPixel_.assign(colour_.size(), 0);
+    if (profile_) shadedPerPixel_.assign(layerSize, 0);
     hasFrame_ = false;
   }
 
@@ -410,7 +446,9 @@ class RefDevice : public Device {
   std::shared_ptr<FlushLink> link_;
   int width_ = 0, height_ = 0;
   bool targetHasAlpha_ = false;
-  std::vector<std::uint32_t> colour_;
+  SamplePattern pattern_;
+  std::vector<std::uint32_t> colour_;  // a layer of width_ x height_ for every sample
+  std::vector<std::uint32_t> resolved_;
   std::vector<float> depth_;
   std::vector<std::uint32_t> front_;
   bool hasFrame_ = false;
@@ -441,6 +479,11 @@ RefTexture::~RefTexture() {
 }
 
 }  // namespace
+
+bool RefSupersamples(D3DMULTISAMPLE_TYPE samples) {
+  ref::SamplePattern pattern;
+  return ref::PatternFor(samples, &pattern);
+}
 
 std::unique_ptr<Device> CreateRefDevice(const D3DPRESENT_PARAMETERS& params, FrameSink* sink) {
   return CreateRefDevice(params, sink, RefDeviceOptions{});

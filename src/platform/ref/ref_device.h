@@ -32,6 +32,9 @@
 //    every blend factor.
 //  - clear of target and depth; present through the gamma lookup to the sink;
 //    ReadFrame returns the last presented frame (gamma applied).
+//  - multisampling (2, 4 or 8 samples) by supersampling: the pending work is rendered once
+//    for every position of the rotated sample pattern, resolved by a box filter at the
+//    present (ref_supersample.h).
 //
 // Rasterization rule: the platform's. Screen coordinates (pre-transformed vertices as
 // given, transformed ones after the viewport mapping x = X + (1 + x/w) W / 2) have
@@ -72,6 +75,10 @@ struct RefDeviceOptions {
   unsigned threads = 0;  // rendering threads including the caller's; 0: one per core
   bool wideVectors = true;  // eight-lane pixel code where the processor has it (same pixels)
 };
+
+// Whether params.multiSampleType can be had: by supersampling (ref_supersample.h), for 2, 4
+// and 8 samples.
+bool RefSupersamples(D3DMULTISAMPLE_TYPE samples);
 
 // sink is borrowed and may be null (headless). The back buffer is params' size.
 std::unique_ptr<Device> CreateRefDevice(const D3DPRESENT_PARAMETERS& params, FrameSink* sink);

@@ -1,9 +1,11 @@
 // The SDL-backed Direct3D object: see direct3d_sdl.h.
 #include "platform/system/direct3d_sdl.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "platform/gl/gl_device.h"
 #include "platform/ref/ref_device.h"
@@ -50,8 +52,10 @@ class SdlDirect3D : public Direct3D {
     if (adapter != 0 || out == nullptr) return D3DERR_INVALIDCALL;
     *out = D3DADAPTER_IDENTIFIER8{};
     std::snprintf(out->driver, sizeof out->driver, "sdl-%s", driver_.c_str());
-    std::snprintf(out->description, sizeof out->description, "%s",
-                  hasDisplay_ ? "display 0" : "headless");
+    // As a graphics adapter names its chip, the OpenGL device names its renderer.
+    const std::string description =
+        hal_ ? ProbeOpenGl().renderer : (hasDisplay_ ? "display 0" : "headless");
+    std::snprintf(out->description, sizeof out->description, "%s", description.c_str());
     return S_OK;
   }
 
@@ -99,6 +103,19 @@ class SdlDirect3D : public Direct3D {
     if (adapter != 0 || !Offered(type) || !DisplayFormatSupported(renderTargetFormat))
       return D3DERR_NOTAVAILABLE;
     return DepthFormatSupported(type, depthStencilFormat) ? S_OK : D3DERR_NOTAVAILABLE;
+  }
+
+  Result CheckDeviceMultiSampleType(std::uint32_t adapter, D3DDEVTYPE type, D3DFORMAT format,
+                                    bool, D3DMULTISAMPLE_TYPE samples) const override {
+    if (adapter != 0 || !Offered(type) || !DisplayFormatSupported(format))
+      return D3DERR_NOTAVAILABLE;
+    if (samples == D3DMULTISAMPLE_NONE) return S_OK;
+    if (type == D3DDEVTYPE_REF)  // supersampling: any of the grids the device knows
+      return RefSupersamples(samples) ? S_OK : D3DERR_NOTAVAILABLE;
+    const std::vector<int>& counts = ProbeOpenGl().sampleCounts;
+    return std::find(counts.begin(), counts.end(), int(samples)) != counts.end()
+               ? S_OK
+               : D3DERR_NOTAVAILABLE;
   }
 
   Result GetDeviceCaps(std::uint32_t adapter, D3DDEVTYPE type, D3DCAPS8* out) const override {

@@ -61,6 +61,7 @@ void Registry::Merge(const std::string& file) {
     const std::string name = Trim(line.substr(0, eq));
     if (name.empty()) continue;
     values_[name] = line.substr(eq + 1);
+    sources_[name] = file;
   }
 }
 
@@ -69,6 +70,11 @@ bool Registry::Read(const std::string& name, std::string* value) const {
   if (it == values_.end()) return false;
   if (value) *value = it->second;
   return true;
+}
+
+std::string Registry::SourceOf(const std::string& name) const {
+  const auto it = sources_.find(name);
+  return it == sources_.end() ? std::string() : it->second;
 }
 
 std::string UserConfigFolder() {

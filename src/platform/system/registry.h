@@ -28,11 +28,14 @@ class Registry {
   bool Read(const std::string& name, std::string* value) const;
   // One message per file that is present but could not be read, naming it.
   const std::vector<std::string>& Problems() const { return problems_; }
+  // The file the value was read from (for messages); empty when it is missing.
+  std::string SourceOf(const std::string& name) const;
 
  private:
   void Merge(const std::string& file);
   std::map<std::string, std::string> values_;
   std::vector<std::string> problems_;
+  std::map<std::string, std::string> sources_;
 };
 
 // $XDG_CONFIG_HOME/kelvara, or $HOME/.config/kelvara; empty if neither is set.

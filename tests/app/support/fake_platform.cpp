@@ -1,6 +1,7 @@
 // Fakes for the framework tests: see fake_platform.h.
 #include "fake_platform.h"
 
+#include <cstdio>
 #include <cstdlib>
 
 namespace kv::testing {
@@ -17,7 +18,16 @@ FakeDirect3D::FakeDirect3D() {
 Result FakeDirect3D::GetAdapterIdentifier(std::uint32_t, std::uint32_t,
                                           D3DADAPTER_IDENTIFIER8* out) const {
   *out = D3DADAPTER_IDENTIFIER8{};
+  std::snprintf(out->description, sizeof out->description, "%s", description.c_str());
   return S_OK;
+}
+
+Result FakeDirect3D::CheckDeviceMultiSampleType(std::uint32_t, D3DDEVTYPE type, D3DFORMAT format,
+                                                bool, D3DMULTISAMPLE_TYPE samples) const {
+  const FakeDeviceType& t = Of(type);
+  if (samples == D3DMULTISAMPLE_NONE) return S_OK;
+  return t.sampleCounts.count(samples) && !t.noSamplesFor.count(format) ? S_OK
+                                                                         : D3DERR_NOTAVAILABLE;
 }
 
 Result FakeDirect3D::EnumAdapterModes(std::uint32_t, std::uint32_t mode,

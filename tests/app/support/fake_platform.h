@@ -24,6 +24,9 @@ struct FakeDeviceType {
   std::set<D3DFORMAT> depthFormats{D3DFMT_D16, D3DFMT_D24X8, D3DFMT_D24S8, D3DFMT_D32};
   // Formats whose depth match fails although the format itself is offered.
   std::set<D3DFORMAT> depthMismatchFor;
+  // Multisample counts offered, and formats that take none of them.
+  std::set<int> sampleCounts;
+  std::set<D3DFORMAT> noSamplesFor;
   Result createResult = S_OK;
 };
 
@@ -33,6 +36,7 @@ class FakeDirect3D : public Direct3D {
 
   D3DDISPLAYMODE desktop{1024, 768, 60, D3DFMT_X8R8G8B8};
   std::vector<D3DDISPLAYMODE> modes;
+  std::string description;  // the adapter identifier's
   FakeDeviceType hal, ref;
   // Every device created, in order (owned by whoever received it).
   std::vector<RecordingDevice*> created;
@@ -52,6 +56,8 @@ class FakeDirect3D : public Direct3D {
                            std::uint32_t usage, D3DRESOURCETYPE, D3DFORMAT check) const override;
   Result CheckDepthStencilMatch(std::uint32_t, D3DDEVTYPE type, D3DFORMAT adapterFormat,
                                 D3DFORMAT target, D3DFORMAT depth) const override;
+  Result CheckDeviceMultiSampleType(std::uint32_t, D3DDEVTYPE type, D3DFORMAT format, bool,
+                                    D3DMULTISAMPLE_TYPE samples) const override;
   Result GetDeviceCaps(std::uint32_t, D3DDEVTYPE type, D3DCAPS8* out) const override;
   Result CreateDevice(std::uint32_t, D3DDEVTYPE type, Window*, std::uint32_t,
                       D3DPRESENT_PARAMETERS* params, std::unique_ptr<Device>* out) override;
