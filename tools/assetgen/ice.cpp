@@ -267,15 +267,22 @@ Mesh Sculpt(const SdfModel& sdf, const BergStyle& st) {
     float groove = Fbm2(az * 64, p.y / 70, 64, 64, 2, 0.5f, st.seed);
     float lump = Fbm3(p.x / 45 + 32, p.y / 45 + 32, p.z / 45 + 32, 64, 64, 64, 3, 0.5f,
                       st.seed + 1);
+    lump += 0.8f * Fbm3(p.x / 110 + 16, p.y / 110 + 16, p.z / 110 + 16, 32, 32, 32, 2, 0.5f,
+                        st.seed + 2);
     V3 side(n.x, 0, n.z);
     float feet = SmoothStep(st.yFoot + 0.5f, st.yFoot + 6, p.y);  // keeps the foot on the cut
     m.pos[i] = p + (side * (st.grooveDepth * groove) + n * (st.roughness * lump)) * feet;
   }
+  m.ComputeNormals();
   Mesh f = m.Unwelded();
-  for (Tri& tri : f.tris) {
+  for (std::size_t t = 0; t < f.tris.size(); ++t) {
+    Tri& tri = f.tris[t];
     V3 n = Normalized(Cross(f.pos[tri.b] - f.pos[tri.a], f.pos[tri.c] - f.pos[tri.a]));
     V3 c = (f.pos[tri.a] + f.pos[tri.b] + f.pos[tri.c]) / 3.0f;
-    tri.material = n.y > 0.62f && c.y > st.yFoot + 4 ? kBergSnow : kBergIce;
+    // Snow where the smoothed surface looks up, so it lies in patches, not single facets.
+    const Tri& welded = m.tris[t];
+    float up = (m.nrm[welded.a].y + m.nrm[welded.b].y + m.nrm[welded.c].y) / 3;
+    tri.material = up > 0.6f && c.y > st.yFoot + 4 ? kBergSnow : kBergIce;
     bool alongZ = std::fabs(n.x) > std::fabs(n.z);
     for (int id : {tri.a, tri.b, tri.c}) {
       const V3& p = f.pos[id];
@@ -348,13 +355,17 @@ Mesh TabularBerg() {
 Mesh PeakedBerg() {
   SdfModel s;
   s.Ellipsoid(V3(0, -74, 0), V3(105, 30, 82), 0, 0, 0);
-  s.Cone(V3(-10, -70, 5), 64, V3(2, 100, 14), 3, 14, 0, 0);
+  s.Cone(V3(-14, -70, 5), 56, V3(-2, 100, 18), 3, 14, 0, 0);
+  s.Cone(V3(20, -70, 10), 46, V3(14, 62, 4), 5, 10, 0, 0);
   s.Cone(V3(48, -70, -26), 44, V3(60, 46, -36), 3, 12, 0, 0);
   s.Cone(V3(-58, -70, -24), 38, V3(-76, 14, -42), 4, 10, 0, 0);
   s.Box(V3(62, -64, 46), V3(42, 8, 30), 6, 0, 0, AxisAngle(V3(0, 1, 0), 0.4f));
-  // A cleft between the summits.
+  // A cleft between the summits, and a face sheared off the main peak: a sheer cliff on
+  // one side so the berg is no cone from any side.
   int cleft = s.Box(V3(22, 40, -8), V3(5, 45, 40), 4, 0, 0, AxisAngle(V3(0, 0, 1), 0.35f));
-  s.Primitives()[cleft].subtract = true;
+  int shear = s.Box(V3(-52, 30, 52), V3(30, 90, 26), 3, 0, 0,
+                    AxisAngle(V3(0, 1, 0), 0.7f) * AxisAngle(V3(1, 0, 0), -0.25f));
+  for (int i : {cleft, shear}) s.Primitives()[i].subtract = true;
   // Growlers beside it.
   s.Ellipsoid(V3(150, -72, -56), V3(19, 10, 14), 0, 0, 0);
   s.Ellipsoid(V3(-142, -72, 62), V3(13, 8, 10), 0, 0, 0);
