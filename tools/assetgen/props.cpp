@@ -278,8 +278,8 @@ Mesh Rotor() {
   d.axis = V3(0, 1, 0);
   d.inner = 0.9f;
   d.outer = 18.2f;
-  d.rings = 8;
-  d.ringFill = 0.14f;
+  d.rings = 5;
+  d.ringFill = 0.2f;
   d.segments = 56;
   d.streaks = {0.3f, 2.35f, 4.4f};
   d.streakWidth = 0.1f;
@@ -329,7 +329,7 @@ void BuildVehicles(PackWriter* out, std::vector<BuiltMesh>* built) {
   Mesh rotor = Rotor();
   out->XFile("xfiles/res_prop.x", "rotor", ToFile(rotor), {{"heli_dark.tga"}, {"rotor_blur.tga"}});
   built->push_back({"res_prop.x", rotor, {"heli_dark.tga", "rotor_blur.tga"}});
-  out->Tga("xfiles/rotor_blur.tga", BlurTexture(V3(0.74f, 0.76f, 0.79f), V3(0.18f, 0.18f, 0.20f),
+  out->Tga("xfiles/rotor_blur.tga", BlurTexture(V3(0.86f, 0.87f, 0.90f), V3(0.22f, 0.22f, 0.24f),
                                                 V3(0.95f, 0.95f, 0.95f), 0.94f));
   out->Tga("xfiles/heli_white.tga",
            PaintTexture(V3(0.93f, 0.94f, 0.95f), V3(0.99f, 0.99f, 1.0f), 1, 85));
