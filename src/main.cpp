@@ -44,20 +44,19 @@ bool RunsUnseen(const kv::ProgramOptions& options, const std::string& commandLin
 int Run(int argc, char** argv) {
   const std::string program = argc > 0 && argv[0] ? argv[0] : "kelvara";
   // The daemons' options (-root, -window-id, -fps, -delay) may stand anywhere.
-  const kv::HostedParse hostedParse = kv::ParseHostedOptions(argc, argv);
-  if (!hostedParse.error.empty()) {
+  kv::HostedParse hostedParse;
+  std::string error;
+  if (!kv::ParseHostedOptions(argc, argv, &hostedParse, &error)) {
     std::fprintf(stderr, "kelvara: %s\nTry 'kelvara --help' for more information.\n",
-                 hostedParse.error.c_str());
+                 error.c_str());
     return 2;
   }
   std::vector<const char*> rest;
   for (const std::string& arg : hostedParse.rest) rest.push_back(arg.c_str());
   kv::ProgramOptions options;
-  std::string optionsError;
-  if (!kv::ParseProgramOptions(static_cast<int>(rest.size()), rest.data(), &options,
-                               &optionsError)) {
+  if (!kv::ParseProgramOptions(static_cast<int>(rest.size()), rest.data(), &options, &error)) {
     std::fprintf(stderr, "kelvara: %s\nTry 'kelvara --help' for more information.\n",
-                 optionsError.c_str());
+                 error.c_str());
     return 2;
   }
   options.showStats = hostedParse.options.fps;
@@ -72,10 +71,10 @@ int Run(int argc, char** argv) {
     return 0;
   }
 
-  const kv::HostedTarget target =
-      kv::ResolveHostedTarget(hostedParse.options, options, std::getenv("XSCREENSAVER_WINDOW"));
-  if (!target.error.empty()) {
-    std::fprintf(stderr, "kelvara: %s\n", target.error.c_str());
+  kv::HostedTarget target;
+  if (!kv::ResolveHostedTarget(hostedParse.options, options, std::getenv("XSCREENSAVER_WINDOW"),
+                               &target, &error)) {
+    std::fprintf(stderr, "kelvara: %s\n", error.c_str());
     return 2;
   }
 

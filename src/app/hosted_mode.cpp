@@ -41,8 +41,13 @@ bool Matches(const std::string& arg, const char* name, std::string* value, bool*
 
 }  // namespace
 
-HostedParse ParseHostedOptions(int argc, const char* const* argv) {
-  HostedParse parse;
+bool ParseHostedOptions(int argc, const char* const* argv, HostedParse* out, std::string* error) {
+  auto fail = [error](const std::string& what) {
+    if (error) *error = what;
+    return false;
+  };
+  HostedParse& parse = *out;
+  parse = HostedParse{};
   HostedOptions& o = parse.options;
   if (argc > 0) parse.rest.push_back(argv[0] ? argv[0] : "kelvara");
   for (int i = 1; i < argc; ++i) {
@@ -55,10 +60,7 @@ HostedParse ParseHostedOptions(int argc, const char* const* argv) {
     bool hasValue = false;
     auto takeValue = [&](const char* name) -> bool {
       if (hasValue) return true;
-      if (i + 1 >= argc) {
-        parse.error = std::string("option -") + name + " needs a value";
-        return false;
-      }
+      if (i + 1 >= argc) return fail(std::string("option -") + name + " needs a value");
       value = argv[++i];
       return true;
     };
@@ -67,75 +69,74 @@ HostedParse ParseHostedOptions(int argc, const char* const* argv) {
     } else if (Matches(arg, "fps", &value, &hasValue) && !hasValue) {
       o.fps = true;
     } else if (Matches(arg, "window-id", &value, &hasValue)) {
-      if (!takeValue("window-id")) return parse;
+      if (!takeValue("window-id")) return false;
       o.windowId = value;
       unsigned long id = 0;
       if (!ParseWindowId(value, &id)) {
-        parse.error =
-            "-window-id needs an X window id (decimal or 0x hexadecimal), not '" + value + "'";
-        return parse;
+        return fail("-window-id needs an X window id (decimal or 0x hexadecimal), not '" + value +
+                    "'");
       }
     } else if (Matches(arg, "delay", &value, &hasValue)) {
-      if (!takeValue("delay")) return parse;
+      if (!takeValue("delay")) return false;
       errno = 0;
       char* end = nullptr;
       const unsigned long long v = std::strtoull(value.c_str(), &end, 10);
       if (value.empty() || value[0] == '-' || errno != 0 || *end != '\0' || v > kMaxDelay) {
-        parse.error = "-delay needs microseconds from 0 to 1000000, not '" + value + "'";
-        return parse;
+        return fail("-delay needs microseconds from 0 to 1000000, not '" + value + "'");
       }
       o.delayMicroseconds = static_cast<std::uint32_t>(v);
     } else if (Matches(arg, "brightness", &value, &hasValue)) {
-      if (!takeValue("brightness")) return parse;
+      if (!takeValue("brightness")) return false;
       errno = 0;
       char* end = nullptr;
       const long v = std::strtol(value.c_str(), &end, 10);
       if (value.empty() || errno != 0 || *end != '\0' || v < 0 || v > 255) {
-        parse.error = "-brightness needs a level from 0 to 255, not '" + value + "'";
-        return parse;
+        return fail("-brightness needs a level from 0 to 255, not '" + value + "'");
       }
       o.brightness = static_cast<int>(v);
     } else {
       parse.rest.push_back(arg);
     }
   }
-  return parse;
+  return true;
 }
 
-HostedTarget ResolveHostedTarget(const HostedOptions& hosted, const ProgramOptions& options,
-                                 const char* environmentWindow) {
-  HostedTarget target;
+bool ResolveHostedTarget(const HostedOptions& hosted, const ProgramOptions& options,
+                         const char* environmentWindow, HostedTarget* out, std::string* error) {
+  auto fail = [error](const std::string& what) {
+    if (error) *error = what;
+    return false;
+  };
+  HostedTarget& target = *out;
+  target = HostedTarget{};
   const bool given = hosted.root || !hosted.windowId.empty();
   const bool hasEnvironment = environmentWindow && environmentWindow[0] != '\0';
   // The daemons' convention: XSCREENSAVER_WINDOW names the window -root means (a locker
   // starts its saver with -root and its own window there); alone it stands for -root.
   const bool environment =
       hosted.windowId.empty() && hasEnvironment && (hosted.root || options.switchArgs.empty());
-  if (!given && !environment) return target;
+  if (!given && !environment) return true;
 
   // A settings dialog's preview adds -window-id to the command that holds -root; it wins.
   const std::string how = !hosted.windowId.empty() ? "-window-id"
                           : environment            ? "XSCREENSAVER_WINDOW"
                                                    : "-root";
   if (!options.switchArgs.empty()) {
-    target.error = "the screensaver switch '" + options.switchArgs[0] +
-                   "' means nothing when drawing into a given window (" + how + ")";
-    return target;
+    return fail("the screensaver switch '" + options.switchArgs[0] +
+                "' means nothing when drawing into a given window (" + how + ")");
   }
   if (options.window) {
-    target.error = "--window means nothing when drawing into a given window (" + how + ")";
-    return target;
+    return fail("--window means nothing when drawing into a given window (" + how + ")");
   }
   if (!hosted.windowId.empty()) {
     ParseWindowId(hosted.windowId, &target.windowId);  // checked by the parse
   } else if (environment && !ParseWindowId(environmentWindow, &target.windowId)) {
-    target.error = std::string("XSCREENSAVER_WINDOW holds '") + environmentWindow +
-                   "', which is not an X window id; Kelvara draws only into X windows "
-                   "(a Wayland session's screen saver cannot run it)";
-    return target;
+    return fail(std::string("XSCREENSAVER_WINDOW holds '") + environmentWindow +
+                "', which is not an X window id; Kelvara draws only into X windows "
+                "(a Wayland session's screen saver cannot run it)");
   }
   target.hosted = true;
-  return target;
+  return true;
 }
 
 std::uint32_t FrameDelay(const HostedOptions& hosted, const HostedTarget& target) {

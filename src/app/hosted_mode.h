@@ -31,22 +31,22 @@ struct HostedOptions {
 struct HostedParse {
   HostedOptions options;
   std::vector<std::string> rest;  // argv without the hosted options; rest[0] is the program
-  std::string error;              // non-empty: what is wrong
 };
 
-HostedParse ParseHostedOptions(int argc, const char* const* argv);
+// False, with what is wrong in *error, for a hosted option with a bad value.
+bool ParseHostedOptions(int argc, const char* const* argv, HostedParse* out, std::string* error);
 
 // Where to draw. windowId 0 with hosted set: the root window.
 struct HostedTarget {
   bool hosted = false;
   unsigned long windowId = 0;
-  std::string error;  // non-empty: the command line (or the environment) is refused
 };
 
 // environmentWindow: XSCREENSAVER_WINDOW or null. When set it names the window -root means,
-// and alone (no switch) it stands for -root; -window-id wins over both.
-HostedTarget ResolveHostedTarget(const HostedOptions& hosted, const ProgramOptions& options,
-                                 const char* environmentWindow);
+// and alone (no switch) it stands for -root; -window-id wins over both. False, with what is
+// wrong in *error, when the command line (or the environment) is refused.
+bool ResolveHostedTarget(const HostedOptions& hosted, const ProgramOptions& options,
+                         const char* environmentWindow, HostedTarget* out, std::string* error);
 
 // The sleep before every frame: -delay, else 20 ms in a daemon's window (the daemons'
 // configuration shows that as the default of its frame-rate slider), else none.

@@ -11,9 +11,17 @@
 namespace kv {
 namespace {
 
-HostedParse Parse(std::vector<const char*> args) {
+// What a parse gave: the options and the rest, or the message (empty on success).
+struct Parsed : HostedParse {
+  std::string error;
+};
+
+Parsed Parse(std::vector<const char*> args) {
   args.insert(args.begin(), "kelvara");
-  return ParseHostedOptions(static_cast<int>(args.size()), args.data());
+  Parsed p;
+  const bool ok = ParseHostedOptions(static_cast<int>(args.size()), args.data(), &p, &p.error);
+  EXPECT_EQ(ok, p.error.empty()) << p.error;
+  return p;
 }
 
 ProgramOptions WithSwitch(std::vector<std::string> switchArgs, bool window = false) {
@@ -24,7 +32,7 @@ ProgramOptions WithSwitch(std::vector<std::string> switchArgs, bool window = fal
 }
 
 TEST(HostedOptions, TakesTheDaemonOptionsAnywhereAndLeavesTheRest) {
-  const HostedParse p = Parse({"--seed", "4", "-root", "--fps", "-delay", "300", "--brightness=90",
+  const Parsed p = Parse({"--seed", "4", "-root", "--fps", "-delay", "300", "--brightness=90",
                                "--window-id", "0x2a", "--frames", "3"});
   ASSERT_EQ(p.error, "");
   EXPECT_TRUE(p.options.root);
@@ -54,7 +62,7 @@ TEST(HostedOptions, RefusesBadValues) {
       {{"-brightness", ""}, "0 to 255"},
   };
   for (const auto& c : cases) {
-    const HostedParse p = Parse(c.args);
+    const Parsed p = Parse(c.args);
     EXPECT_NE(p.error.find(c.message), std::string::npos) << c.args[0] << ": " << p.error;
   }
 }
@@ -108,13 +116,16 @@ TEST(HostedTarget, WhichWindowAndWhatIsRefused) {
        "--window means nothing"},
   };
   for (const auto& c : cases) {
-    const HostedTarget t = ResolveHostedTarget(c.hosted, c.options, c.environment);
+    HostedTarget t;
+    std::string error;
+    const bool ok = ResolveHostedTarget(c.hosted, c.options, c.environment, &t, &error);
     if (c.error[0] != '\0') {
-      EXPECT_NE(t.error.find(c.error), std::string::npos) << c.what << ": " << t.error;
+      EXPECT_FALSE(ok) << c.what;
+      EXPECT_NE(error.find(c.error), std::string::npos) << c.what << ": " << error;
       EXPECT_FALSE(t.hosted) << c.what;
       continue;
     }
-    EXPECT_EQ(t.error, "") << c.what;
+    EXPECT_TRUE(ok) << c.what << ": " << error;
     EXPECT_EQ(t.hosted, c.hosted_) << c.what;
     EXPECT_EQ(t.windowId, c.window) << c.what;
   }
