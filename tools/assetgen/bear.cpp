@@ -621,7 +621,7 @@ Mesh EyeMesh(const BearRig& r, const SdfModel& head, bool closed) {
       lashes.back() = SurfacePath(m, inside, dirs, 0.08f);
     } else {
       // Catch-light toward the sun's side and the top.
-      V3 glint = eye + dir * 0.38f + (frame * V3(0, 1, 0)) * 0.3f + B(0, -0.2f * k, 0);
+      V3 glint = eye + dir * 0.45f + (frame * V3(0, 1, 0)) * 0.3f + B(0, -0.2f * k, 0);
       m.Ellipsoid(glint, V3(0.17f, 0.17f, 0.17f), 0, r.head, kGlint);
     }
   }
