@@ -10,6 +10,8 @@
 # skipped with a note. Root runs the daemons as nobody (XScreenSaver runs no module as root)
 # and may add the module link to /usr/libexec/xscreensaver for mate-screensaver (removed
 # again at the end).
+# With KELVARA_INSTALLED=1 the installed package is used instead of the build: XScreenSaver's
+# line is the one its documentation gives, mate-screensaver takes the installed entry.
 # Argument 1: the build directory. Needs Xvfb, xdpyinfo, xwininfo, strace and ImageMagick.
 set -u
 BUILD=$(cd "${1:?usage: desktop_daemons.sh BUILD_DIR}" && pwd)
@@ -17,9 +19,21 @@ BIN=$BUILD/kelvara
 LIMIT_MS=500
 WORK=$(mktemp -d)
 chmod 755 "$WORK"  # the daemons' user reaches the module link in here
-MODULE=$WORK/kelvara  # a name of its own, so that our run is told from any other
-ln -s "$BIN" "$MODULE"
-MATE_LINK=/usr/libexec/xscreensaver/kelvara-e2e-$$
+INSTALLED=${KELVARA_INSTALLED:-0}
+if [ "$INSTALLED" = 1 ]; then
+  MODULE=/usr/libexec/xscreensaver/kelvara
+  XSS_LINE="kelvara --root"  # found in XScreenSaver's own folder
+  XSS_PATTERN="kelvara --root"
+  MATE_LINK=$MODULE
+  MATE_THEME=screensavers-kelvara
+else
+  MODULE=$WORK/kelvara  # a name of its own, so that our run is told from any other
+  ln -s "$BIN" "$MODULE"
+  XSS_LINE="$MODULE --root"
+  XSS_PATTERN=$MODULE
+  MATE_LINK=/usr/libexec/xscreensaver/kelvara-e2e-$$
+  MATE_THEME=screensavers-kelvara-e2e
+fi
 XVFB_PID=
 DAEMON_PID=
 SKIPPED=""
@@ -28,7 +42,7 @@ cleanup() {
   [ -n "$DAEMON_PID" ] && stop_daemon
   pkill -KILL -f "^$MODULE" 2>/dev/null
   pkill -KILL -f "^$MATE_LINK" 2>/dev/null
-  rm -f "$MATE_LINK"
+  [ "$INSTALLED" = 1 ] || rm -f "$MATE_LINK"
   stop_xvfb
   rm -rf "$WORK"
 }
@@ -169,7 +183,7 @@ unfade: False
 lock: False
 splash: False
 programs: \\
-  GL: $MODULE --root \\n\\
+  GL: $XSS_LINE \\n\\
 EOF
   chown 65534:65534 "$HOME_DIR/.xscreensaver" 2>/dev/null
   start_daemon xscreensaver -no-splash -verbose
@@ -178,7 +192,7 @@ EOF
     sleep 0.1
   done
   daemon_env xscreensaver-command -activate >/dev/null || fail "xscreensaver-command -activate"
-  pid=$(saver_pid "$MODULE") || fail "XScreenSaver did not start Kelvara"
+  pid=$(saver_pid "$XSS_PATTERN") || fail "XScreenSaver did not start Kelvara"
   scene_on_screen xscreensaver "$pid"
   no_box XScreenSaver
   daemon_env xscreensaver-command -deactivate >/dev/null || fail "xscreensaver-command -deactivate"
@@ -194,20 +208,22 @@ echo "case: mate-screensaver"
 if ! command -v mate-screensaver >/dev/null || ! command -v dbus-run-session >/dev/null; then
   SKIPPED="$SKIPPED mate-screensaver"
   echo "  skipped: mate-screensaver (or dbus-run-session) is not installed"
-elif ! ln -s "$BIN" "$MATE_LINK" 2>/dev/null; then
+elif [ "$INSTALLED" != 1 ] && ! ln -s "$BIN" "$MATE_LINK" 2>/dev/null; then
   SKIPPED="$SKIPPED mate-screensaver"
   echo "  skipped: cannot add $MATE_LINK (it takes root)"
 else
-  # The entry the install writes, pointed at the test's module link.
-  entries=$HOME_DIR/data/applications/screensavers
-  mkdir -p "$entries"
-  sed -e "s|@KELVARA_MODULE@|$MATE_LINK|g" "$(dirname "$0")/../../install/kelvara.desktop.in" \
-    >"$entries/kelvara-e2e.desktop"
-  chown -R 65534:65534 "$HOME_DIR/data" 2>/dev/null
+  if [ "$INSTALLED" != 1 ]; then
+    # The entry the install writes, pointed at the test's module link.
+    entries=$HOME_DIR/data/applications/screensavers
+    mkdir -p "$entries"
+    sed -e "s|@KELVARA_MODULE@|$MATE_LINK|g" "$(dirname "$0")/../../install/kelvara.desktop.in" \
+      >"$entries/kelvara-e2e.desktop"
+    chown -R 65534:65534 "$HOME_DIR/data" 2>/dev/null
+  fi
   cat >"$WORK/mate.sh" <<EOF
 export GSETTINGS_BACKEND=keyfile
 gsettings set org.mate.screensaver mode single
-gsettings set org.mate.screensaver themes "['screensavers-kelvara-e2e']"
+gsettings set org.mate.screensaver themes "['$MATE_THEME']"
 gsettings set org.mate.screensaver lock-enabled false
 gsettings set org.mate.screensaver idle-activation-enabled false
 mate-screensaver --no-daemon --debug &
@@ -235,7 +251,7 @@ EOF
   gone_within_limit mate-screensaver "$pid"
   no_box mate-screensaver
   stop_daemon 10
-  rm -f "$MATE_LINK"
+  [ "$INSTALLED" = 1 ] || rm -f "$MATE_LINK"
 fi
 
 echo "case: xsecurelock"
