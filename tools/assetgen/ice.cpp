@@ -347,7 +347,7 @@ Mesh TabularBerg() {
   // A bergy bit that calved off.
   s.Box(V3(180, -60, 76), V3(20, 14, 16), 0, 0, 0, AxisAngle(V3(0, 1, 0), 0.8f));
   s.ClipPlane(V3(0, kBergCut, 0), V3(0, -1, 0));
-  BergStyle st{V3(-215, kBergCut - 3, -110), V3(215, 8, 110), 2600, 3.0f, 1.6f,
+  BergStyle st{V3(-215, kBergCut - 3, -110), V3(215, 8, 110), 1600, 3.0f, 1.6f,
                0, kBergCut, 51};
   return Sculpt(s, st);
 }
@@ -370,7 +370,7 @@ Mesh PeakedBerg() {
   s.Ellipsoid(V3(150, -72, -56), V3(19, 10, 14), 0, 0, 0);
   s.Ellipsoid(V3(-142, -72, 62), V3(13, 8, 10), 0, 0, 0);
   s.ClipPlane(V3(0, kBergCut, 0), V3(0, -1, 0));
-  BergStyle st{V3(-170, kBergCut - 3, -110), V3(170, 112, 110), 2800, 2.5f, 5.0f,
+  BergStyle st{V3(-170, kBergCut - 3, -110), V3(170, 112, 110), 1900, 2.5f, 5.0f,
                100, kBergCut, 61};
   return Sculpt(s, st);
 }

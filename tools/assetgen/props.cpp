@@ -280,7 +280,7 @@ Mesh Rotor() {
   d.outer = 18.2f;
   d.rings = 5;
   d.ringFill = 0.2f;
-  d.segments = 56;
+  d.segments = 40;
   d.streaks = {0.3f, 2.35f, 4.4f};
   d.streakWidth = 0.1f;
   d.material = 1;
