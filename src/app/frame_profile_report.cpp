@@ -27,7 +27,7 @@ std::string FormatFrameProfile(const FrameProfile& profile) {
   char head[200];
   std::snprintf(head, sizeof head,
                 "profile: one frame at %ux%u on ref, %u threads, %.2f ms wall clock "
-                "(times below are thread time)\n",
+                "(times below are processor time of all threads)\n",
                 profile.width, profile.height, profile.threads, profile.wallMs);
   std::string out = head;
   out += "kind              draws    tris   covered    shaded   written  sh/px  geom ms pixel ms\n";

@@ -3,8 +3,9 @@
 //
 // Pixel counts: covered by a triangle, shaded (passed the depth test, so the
 // texture and colour work ran), written (also passed the alpha test). Times are
-// thread time summed over the device's threads, so on several threads they add
-// up to more than the frame's wall-clock time.
+// processor time summed over the device's threads: on several threads they add up
+// to more than the frame's wall-clock time, and on a loaded machine they leave out
+// the time a thread waits for a core.
 #pragma once
 
 #include <cstdint>
@@ -26,7 +27,7 @@ struct FrameProfile {
   unsigned threads = 0;
   std::vector<DrawKindCost> kinds;  // in order of first draw
   std::vector<std::uint16_t> shadedPerPixel;  // width * height, rows top down; saturates
-  double clearMs = 0;     // thread time of clears
+  double clearMs = 0;     // processor time of clears
   double wallMs = 0;      // wall-clock time of the frame's rendering (all its flushes)
 };
 

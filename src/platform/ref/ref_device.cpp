@@ -125,12 +125,12 @@ class RefDevice : public Device {
     }
     jobMs_.assign(profile_ ? jobs_.size() : 0, 0.0);
     pool_.ParallelFor(static_cast<int>(jobs_.size()), [&](int j) {
-      const Clock::time_point begin = profile_ ? Clock::now() : Clock::time_point();
+      const double begin = profile_ ? ThreadCpuMs() : 0.0;
       PendingDraw& draw = *draws_[jobs_[j].draw];
       const std::uint32_t first = jobs_[j].begin;
       ProcessVertices(draw.call, draw.state, draw.call.indices ? draw.used.data() : nullptr, first,
                       std::min(draw.call.vertexCount, first + kVertexChunk), draw.vertices.data());
-      if (profile_) jobMs_[j] = MsSince(begin);
+      if (profile_) jobMs_[j] = ThreadCpuMs() - begin;
     });
     if (profile_)
       for (std::size_t j = 0; j < jobs_.size(); ++j)
@@ -163,14 +163,14 @@ class RefDevice : public Device {
     if (chunkTriangles_.size() < jobs_.size()) chunkTriangles_.resize(jobs_.size());
     jobMs_.assign(profile_ ? jobs_.size() : 0, 0.0);
     pool_.ParallelFor(static_cast<int>(jobs_.size()), [&](int j) {
-      const Clock::time_point begin = profile_ ? Clock::now() : Clock::time_point();
+      const double begin = profile_ ? ThreadCpuMs() : 0.0;
       const PendingDraw& draw = *draws_[jobs_[j].draw];
       std::vector<RasterTriangle>* out = &chunkTriangles_[j];
       out->clear();
       const std::uint32_t first = jobs_[j].begin;
       SetupPrimitives(draw, first, std::min(draw.call.primitiveCount, first + kPrimitiveChunk),
                       out);
-      if (profile_) jobMs_[j] = MsSince(begin);
+      if (profile_) jobMs_[j] = ThreadCpuMs() - begin;
     });
     if (profile_)
       for (std::size_t j = 0; j < jobs_.size(); ++j)

@@ -2,7 +2,8 @@
 #include "platform/ref/ref_raster.h"
 
 #include <algorithm>
-#include <chrono>
+
+#include "platform/ref/ref_thread_pool.h"
 
 namespace kv {
 namespace ref {
@@ -118,9 +119,8 @@ void TileBins::RenderTile(int tile, const FrameWork& work) const {
   const int right = std::min(width_, left + kTileSize) - 1,
             bottom = std::min(height_, top + kTileSize) - 1;
   TileCost* costs = work.tileCosts ? work.tileCosts + std::size_t(tile) * work.kindCount : nullptr;
-  using Clock = std::chrono::steady_clock;
   for (const std::uint32_t entry : bins_[tile]) {
-    const Clock::time_point begin = costs ? Clock::now() : Clock::time_point();
+    const double begin = costs ? ThreadCpuMs() : 0.0;
     TileCost* cost = nullptr;
     if (entry & kClearBit) {
       const ClearCommand& c = (*work.clears)[entry & ~kClearBit];
@@ -137,7 +137,7 @@ void TileBins::RenderTile(int tile, const FrameWork& work) const {
       RasterizeInRect(t, (*work.states)[t.state], x0, y0, x1, y1, work,
                       cost ? &cost->counts : nullptr);
     }
-    if (cost) cost->ms += std::chrono::duration<double, std::milli>(Clock::now() - begin).count();
+    if (cost) cost->ms += ThreadCpuMs() - begin;
   }
 }
 

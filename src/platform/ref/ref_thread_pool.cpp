@@ -1,8 +1,16 @@
 // Thread pool: see ref_thread_pool.h.
 #include "platform/ref/ref_thread_pool.h"
 
+#include <time.h>
+
 namespace kv {
 namespace ref {
+
+double ThreadCpuMs() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) * 1e-6;
+}
 
 ThreadPool::ThreadPool(unsigned threads) {
   if (threads == 0) threads = std::max(1u, std::thread::hardware_concurrency());

@@ -17,6 +17,10 @@
 namespace kv {
 namespace ref {
 
+// Processor time of the calling thread in milliseconds (cost reports: unlike the wall
+// clock it leaves out the time the thread waits for a core on a loaded machine).
+double ThreadCpuMs();
+
 class ThreadPool {
  public:
   // threads: total threads including the caller; 0 picks the number of cores.
