@@ -6,6 +6,7 @@
 // turns lighting off twice; they change no picture but they are the sequence.
 #pragma once
 
+#include "anim/draw_recipes.h"
 #include "platform/state_steps.h"
 
 namespace kv {
@@ -18,7 +19,7 @@ inline constexpr StateStep kMeshStates[] = {
     Rs(D3DRS_LIGHTING, 1),
 };
 // Every subset, after its material and texture: lit, Gouraud, mirrored, texture x vertex colour.
-inline constexpr StateStep kMeshSubsetStates[] = {
+inline constexpr StateStep kMeshSubsetOpaqueSteps[] = {
     Rs(D3DRS_ALPHABLENDENABLE, 0),
     Tss(D3DTSS_MIPFILTER, D3DTEXF_LINEAR),
     Tss(D3DTSS_MINFILTER, D3DTEXF_LINEAR),
@@ -28,15 +29,10 @@ inline constexpr StateStep kMeshSubsetStates[] = {
     Rs(D3DRS_SHADEMODE, D3DSHADE_GOURAUD),
     Tss(D3DTSS_ADDRESSU, D3DTADDRESS_MIRROR),
     Tss(D3DTSS_ADDRESSV, D3DTADDRESS_MIRROR),
-    Rs(D3DRS_DIFFUSEMATERIALSOURCE, D3DMCS_COLOR1),
-    Rs(D3DRS_AMBIENTMATERIALSOURCE, D3DMCS_COLOR1),
-    Rs(D3DRS_COLORVERTEX, 1),
-    Tss(D3DTSS_COLOROP, D3DTOP_MODULATE),
-    Tss(D3DTSS_COLORARG1, D3DTA_TEXTURE),
-    Tss(D3DTSS_COLORARG2, D3DTA_DIFFUSE),
-    Tss(D3DTSS_ALPHAOP, D3DTOP_DISABLE),
-    Rs(D3DRS_DITHERENABLE, 1),
 };
+inline constexpr StateStep kDitherOn[] = {Rs(D3DRS_DITHERENABLE, 1)};
+inline constexpr auto kMeshSubsetStates =
+    JoinSteps(kMeshSubsetOpaqueSteps, kTextureTimesVertexColour, kDitherOn);
 // After the subsets, once the world matrix and a white material are back.
 inline constexpr StateStep kMeshRestore[] = {
     Rs(D3DRS_DITHERENABLE, 0),
@@ -52,8 +48,8 @@ enum SpriteSlot {
   kSpriteAlphaOp,
 };
 
-// A billboard turned to the camera (the snowflakes): the sprite's own stage operations.
-inline constexpr StateStep kFacingSpriteStates[] = {
+// Both sprite draws start with these: depth as the sprite says, unlit, blended with its factors.
+inline constexpr StateStep kSpriteBlendSteps[] = {
     RsFromDraw(D3DRS_ZWRITEENABLE, kSpriteDepth),
     RsFromDraw(D3DRS_ZENABLE, kSpriteDepth),
     Rs(D3DRS_LIGHTING, 0),
@@ -61,33 +57,32 @@ inline constexpr StateStep kFacingSpriteStates[] = {
     RsFromDraw(D3DRS_SRCBLEND, kSpriteSrcBlend),
     RsFromDraw(D3DRS_DESTBLEND, kSpriteDestBlend),
     Rs(D3DRS_LIGHTING, 0),
-    Rs(D3DRS_FOGENABLE, 0),
+};
+// Then a point-mipped, linearly filtered texture as the first argument of both operations.
+inline constexpr StateStep kSpriteTextureSteps[] = {
     Tss(D3DTSS_MIPFILTER, D3DTEXF_POINT),
     Tss(D3DTSS_MINFILTER, D3DTEXF_LINEAR),
     Tss(D3DTSS_MAGFILTER, D3DTEXF_LINEAR),
     Tss(D3DTSS_COLORARG1, D3DTA_TEXTURE),
     Tss(D3DTSS_ALPHAARG1, D3DTA_TEXTURE),
+};
+inline constexpr StateStep kFogOff[] = {Rs(D3DRS_FOGENABLE, 0)};
+inline constexpr StateStep kSpriteOpSteps[] = {
     TssFromDraw(D3DTSS_COLOROP, kSpriteColourOp),
     TssFromDraw(D3DTSS_ALPHAOP, kSpriteAlphaOp),
 };
-// A quad in its own plane (the bear's shadow on the ice): the stage operations as they are,
-// alpha compared against 8, greater or equal.
-inline constexpr StateStep kFixedSpriteStates[] = {
-    RsFromDraw(D3DRS_ZWRITEENABLE, kSpriteDepth),
-    RsFromDraw(D3DRS_ZENABLE, kSpriteDepth),
-    Rs(D3DRS_LIGHTING, 0),
-    Rs(D3DRS_ALPHABLENDENABLE, 1),
-    RsFromDraw(D3DRS_SRCBLEND, kSpriteSrcBlend),
-    RsFromDraw(D3DRS_DESTBLEND, kSpriteDestBlend),
-    Rs(D3DRS_LIGHTING, 0),
-    Tss(D3DTSS_MIPFILTER, D3DTEXF_POINT),
-    Tss(D3DTSS_MINFILTER, D3DTEXF_LINEAR),
-    Tss(D3DTSS_MAGFILTER, D3DTEXF_LINEAR),
-    Tss(D3DTSS_COLORARG1, D3DTA_TEXTURE),
-    Tss(D3DTSS_ALPHAARG1, D3DTA_TEXTURE),
+inline constexpr StateStep kAlphaRefEight[] = {
     Rs(D3DRS_ALPHAREF, 8),
     Rs(D3DRS_ALPHAFUNC, D3DCMP_GREATEREQUAL),
 };
+
+// A billboard turned to the camera (the snowflakes): fog off, the sprite's own stage operations.
+inline constexpr auto kFacingSpriteStates =
+    JoinSteps(kSpriteBlendSteps, kFogOff, kSpriteTextureSteps, kSpriteOpSteps);
+// A quad in its own plane (the bear's shadow on the ice): the stage operations as they are,
+// alpha compared against 8, greater or equal.
+inline constexpr auto kFixedSpriteStates =
+    JoinSteps(kSpriteBlendSteps, kSpriteTextureSteps, kAlphaRefEight);
 
 // ---- Sky box ----
 // Around its mesh draw: unlit and without depth, so everything later covers it.

@@ -12,7 +12,19 @@
 
 namespace kv {
 
-inline constexpr StateStep kModelMeshStates[] = {
+// The texture times the vertex colour, which also stands for the lit material; alpha off.
+// The model's draw ends with it, and so does an X-file mesh subset's (actors/draw_recipes.h).
+inline constexpr StateStep kTextureTimesVertexColour[] = {
+    Rs(D3DRS_DIFFUSEMATERIALSOURCE, D3DMCS_COLOR1),
+    Rs(D3DRS_AMBIENTMATERIALSOURCE, D3DMCS_COLOR1),
+    Rs(D3DRS_COLORVERTEX, 1),
+    Tss(D3DTSS_COLOROP, D3DTOP_MODULATE),
+    Tss(D3DTSS_COLORARG1, D3DTA_TEXTURE),
+    Tss(D3DTSS_COLORARG2, D3DTA_DIFFUSE),
+    Tss(D3DTSS_ALPHAOP, D3DTOP_DISABLE),
+};
+
+inline constexpr StateStep kModelOpaqueSteps[] = {
     VertexFormat(kModelVertexFormat),
     BindStream(),
     Rs(D3DRS_ALPHATESTENABLE, 0),
@@ -26,13 +38,7 @@ inline constexpr StateStep kModelMeshStates[] = {
     Rs(D3DRS_ZENABLE, 1),
     BindTexture(),
     Rs(D3DRS_DITHERENABLE, 1),
-    Rs(D3DRS_DIFFUSEMATERIALSOURCE, D3DMCS_COLOR1),
-    Rs(D3DRS_AMBIENTMATERIALSOURCE, D3DMCS_COLOR1),
-    Rs(D3DRS_COLORVERTEX, 1),
-    Tss(D3DTSS_COLOROP, D3DTOP_MODULATE),
-    Tss(D3DTSS_COLORARG1, D3DTA_TEXTURE),
-    Tss(D3DTSS_COLORARG2, D3DTA_DIFFUSE),
-    Tss(D3DTSS_ALPHAOP, D3DTOP_DISABLE),
 };
+inline constexpr auto kModelMeshStates = JoinSteps(kModelOpaqueSteps, kTextureTimesVertexColour);
 
 }  // namespace kv

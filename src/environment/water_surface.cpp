@@ -118,12 +118,16 @@ Texture* WaterSurface::FrameTexture() {
   return known ? textures[frame].get() : nullptr;
 }
 
-void WaterSurface::DrawFarWater(Device* device) {
-  if (!device) return;
+void WaterSurface::StartPass(Device* device, StateTable states) {
   tileCount = 0;
   DrawInputs in;
   in.texture = FrameTexture();
-  ApplyStateSteps(device, kFarWaterStates, in);
+  ApplyStateSteps(device, states, in);
+}
+
+void WaterSurface::DrawFarWater(Device* device) {
+  if (!device) return;
+  StartPass(device, kFarWaterStates);
 
   const Vec3 c = ctx_->camera ? ctx_->camera->position : Vec3();
   const float y = kRestLevel;
@@ -139,10 +143,7 @@ void WaterSurface::DrawFarWater(Device* device) {
 
 void WaterSurface::DrawNearWater(Device* device) {
   if (!device) return;
-  tileCount = 0;
-  DrawInputs in;
-  in.texture = FrameTexture();
-  ApplyStateSteps(device, kNearWaterStates, in);
+  StartPass(device, kNearWaterStates);
   if (!tiles) return;
 
   std::uint8_t* memory = nullptr;

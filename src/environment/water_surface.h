@@ -18,6 +18,7 @@
 #include "actors/scene_context.h"
 #include "environment/scene_world.h"
 #include "math/vec3.h"
+#include "platform/state_steps.h"
 #include "platform/texture.h"
 
 namespace kv {
@@ -71,7 +72,10 @@ class WaterSurface : public WaterSurfaceBase {
  private:
   void CreateTileBuffer(Device* device);
   void LoadFrames(Device* device);
+  // The frame's texture, its name recorded as the one bound.
   Texture* FrameTexture();
+  // A pass's table with the frame's texture; no tiles written yet.
+  void StartPass(Device* device, StateTable states);
 
   const SceneContext* ctx_;
 };

@@ -6,10 +6,12 @@
 // sees exactly its steps in its order, so a table can be read, reviewed and
 // checked as data. What a draw decides per call (its blend factors, its
 // texture) the table names as a slot or a bind step, and the draw supplies it
-// in DrawInputs. Redundant changes are not filtered here: a table sends what
-// it says, and any filtering belongs in the device's front.
+// in DrawInputs. Pieces that several draws share are declared once and joined
+// into their tables with JoinSteps. Redundant changes are not filtered here: a
+// table sends what it says, and any filtering belongs in the device's front.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 
@@ -75,9 +77,22 @@ struct StateTable {
 
   template <std::size_t N>
   constexpr StateTable(const StateStep (&table)[N]) : steps(table), count(N) {}  // NOLINT
-  const StateStep* begin() const { return steps; }
-  const StateStep* end() const { return steps + count; }
+  template <std::size_t N>
+  constexpr StateTable(const std::array<StateStep, N>& table)  // NOLINT
+      : steps(table.data()), count(N) {}
+  constexpr const StateStep* begin() const { return steps; }
+  constexpr const StateStep* end() const { return steps + count; }
 };
+
+// One table made of pieces that several draws share, the pieces' steps in order.
+template <std::size_t... N>
+constexpr std::array<StateStep, (N + ...)> JoinSteps(const StateStep (&... pieces)[N]) {
+  std::array<StateStep, (N + ...)> table{};
+  std::size_t i = 0;
+  for (const StateTable piece : {StateTable(pieces)...})
+    for (const StateStep& step : piece) table[i++] = step;
+  return table;
+}
 
 // Sends the table's steps to the device, in order, nothing else.
 void ApplyStateSteps(Device* device, StateTable table, const DrawInputs& inputs = {});
