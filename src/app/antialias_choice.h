@@ -24,7 +24,6 @@ AntialiasRequest ChooseAntialias(const ProgramOptions& options, const Registry& 
 
 // The one line for standard error when `device` draws with fewer samples than `asked`
 // (a count the user chose); empty when it has them or nothing was asked.
-std::string AntialiasShortfall(int asked, const DeviceRecord& device,
-                               const AdapterRecord& adapter);
+std::string AntialiasShortfall(int asked, const DeviceRecord& device, const AdapterRecord& adapter);
 
 }  // namespace kv

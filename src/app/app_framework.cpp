@@ -367,10 +367,10 @@ void AppFramework::UpdateFrameStats() {
 }
 
 void AppFramework::FinishFixedRun() {
-  std::fputs(timings_
-                 .Report(device_->Type() == D3DDEVTYPE_REF ? "ref" : "hal", backBufferDesc_.width,
-                         backBufferDesc_.height)
-                 .c_str(),
+  std::string device = device_->Type() == D3DDEVTYPE_REF ? "ref" : "hal";
+  const int samples = device_->PresentParameters().multiSampleType;
+  if (samples) device += " with " + std::to_string(samples) + " samples";
+  std::fputs(timings_.Report(device, backBufferDesc_.width, backBufferDesc_.height).c_str(),
              stderr);
   if (!options_.profileFrame.empty()) WriteFrameProfile();
   if (!options_.screenshot.empty()) {

@@ -110,8 +110,8 @@ D3DMULTISAMPLE_TYPE ChooseMultiSample(const Direct3D& d3d, std::uint32_t adapter
     if (samples > wanted) continue;
     bool offered = true;
     for (std::size_t i = 0; i < formats.size() && offered; ++i)
-      offered = Succeeded(d3d.CheckDeviceMultiSampleType(adapter, type, formats[i], i == 0,
-                                                         samples));
+      offered =
+          Succeeded(d3d.CheckDeviceMultiSampleType(adapter, type, formats[i], i == 0, samples));
     if (offered) return samples;
   }
   return D3DMULTISAMPLE_NONE;

@@ -91,17 +91,16 @@ TEST(AntialiasEnumeration, DefaultsAreFourOnAGraphicsCardAndNoneInSoftware) {
 
 TEST(AntialiasShortfall, SaysWhatTheDeviceOffersOnlyWhenACountWasChosen) {
   AdapterRecord adapter;
-  std::snprintf(adapter.identifier.description, sizeof adapter.identifier.description,
-                "softpipe");
+  std::snprintf(adapter.identifier.description, sizeof adapter.identifier.description, "softpipe");
   DeviceRecord hal;
   hal.type = D3DDEVTYPE_HAL;
   hal.typeName = "HAL";
   EXPECT_EQ(AntialiasShortfall(4, hal, adapter),
-            "the OpenGL renderer (softpipe) offers no antialiasing with 4 samples per pixel; "
+            "the OpenGL renderer softpipe offers no antialiasing with 4 samples per pixel; "
             "drawing without antialiasing");
   hal.multiSampleType = D3DMULTISAMPLE_4_SAMPLES;
   EXPECT_EQ(AntialiasShortfall(8, hal, adapter),
-            "the OpenGL renderer (softpipe) offers no antialiasing with 8 samples per pixel; "
+            "the OpenGL renderer softpipe offers no antialiasing with 8 samples per pixel; "
             "drawing with 4 samples");
   EXPECT_EQ(AntialiasShortfall(4, hal, adapter), "");
   hal.multiSampleType = D3DMULTISAMPLE_NONE;
@@ -120,7 +119,8 @@ class AntialiasRegistry : public ::testing::Test {
 
 TEST_F(AntialiasRegistry, OptionOverUserFileOverDefaultsOverDeviceDefault) {
   const std::string defaults = Write("defaults", "init_in=/x\nantialias=2\n");
-  const std::string user = Write("user", "antialias = 8 \n");  // spaces around a number do not count
+  const std::string user =
+      Write("user", "antialias = 8 \n");  // spaces around a number do not count
   const std::string none = Write("none", "init_in=/x\n");
   ProgramOptions options;
   EXPECT_EQ(ChooseAntialias(options, Registry::Load(none, none)).samples, kDefaultAntialias);
@@ -136,8 +136,8 @@ TEST_F(AntialiasRegistry, ABadValueIsNamedWithItsFileAndTheDefaultApplies) {
     const std::string defaults = Write("good", "antialias=2\n");
     const AntialiasRequest r = ChooseAntialias(ProgramOptions{}, Registry::Load(user, defaults));
     EXPECT_EQ(r.samples, kDefaultAntialias) << bad;
-    EXPECT_EQ(r.warning, user + ": antialias must be 0, 2, 4 or 8, not '" + bad +
-                             "'; the default is used");
+    EXPECT_EQ(r.warning,
+              user + ": antialias must be 0, 2, 4 or 8, not '" + bad + "'; the default is used");
   }
 }
 

@@ -199,8 +199,8 @@ TEST(Antialias, TheDevicesAgreeWithSamplesAsWithout) {
     const auto d = testing::CompareFrames(refFrame, glFrame, kChannelTolerance);
     const double share = d.sameSize ? double(d.pixelsOver) / refFrame.argb.size() : 1.0;
     std::printf("%d samples: %s\n", samples, testing::Describe(d, kChannelTolerance).c_str());
-    EXPECT_LE(share, kMaxShareOver) << samples << " samples: "
-                                    << testing::Describe(d, kChannelTolerance);
+    EXPECT_LE(share, kMaxShareOver)
+        << samples << " samples: " << testing::Describe(d, kChannelTolerance);
   }
 }
 

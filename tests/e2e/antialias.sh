@@ -59,10 +59,11 @@ differing() {  # differing A B FUZZ: pixels of A and B apart by more than FUZZ
 # The OpenGL device here must offer 4 samples for the comparison to mean anything.
 run hal-4 --device hal --antialias 4
 grep -q "on hal" "$WORK/hal-4.log" || fail "the hal run did not run on hal: $(cat "$WORK/hal-4.log")"
-if grep -q "offers no antialiasing" "$WORK/hal-4.log"; then
+if ! grep -q "on hal with 4 samples" "$WORK/hal-4.log"; then
   echo "SKIP: this OpenGL offers no 4 samples: $(grep offers "$WORK/hal-4.log")"
 else
   run ref-4 --device ref --antialias 4
+  grep -q "on ref with 4 samples" "$WORK/ref-4.log" || fail "ref-4: $(cat "$WORK/ref-4.log")"
   run hal-0 --device hal --antialias 0
   pixels=$((1024 * 768))
   limit=$((pixels * MAX_PERMILLE / 1000))
@@ -79,7 +80,7 @@ fi
 
 # An OpenGL without multisampling: runs without, and says so once.
 GALLIUM_DRIVER=softpipe run softpipe --device hal --antialias 4
-grep -q "on hal" "$WORK/softpipe.log" || fail "the softpipe run did not run on hal"
+grep -q "on hal;" "$WORK/softpipe.log" || fail "softpipe: not on hal without samples: $(cat "$WORK/softpipe.log")"
 said=$(grep -c "offers no antialiasing" "$WORK/softpipe.log")
 [ "$said" -eq 1 ] || fail "softpipe: the shortfall was said $said times: $(cat "$WORK/softpipe.log")"
 echo "softpipe: $(grep "offers no antialiasing" "$WORK/softpipe.log")"

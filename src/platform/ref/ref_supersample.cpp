@@ -12,7 +12,7 @@ bool PatternFor(D3DMULTISAMPLE_TYPE samples, SamplePattern* pattern) {
   };
   static const Offset kTwo[] = {{4, 4}, {-4, -4}};
   static const Offset kFour[] = {{-2, -6}, {6, -2}, {-6, 2}, {2, 6}};
-  static const Offset kEight[] = {{1, -3}, {-1, 3}, {5, 1}, {-3, -5},
+  static const Offset kEight[] = {{1, -3}, {-1, 3},  {5, 1}, {-3, -5},
                                   {-5, 5}, {-7, -1}, {3, 7}, {7, -7}};
   const Offset* offsets = nullptr;
   int count = 1;
@@ -62,8 +62,8 @@ void ResolveRows(const std::uint32_t* layers, std::size_t layerSize, int count, 
       g += (c >> 8) & 0xFF;
       b += c & 0xFF;
     }
-    out[i] = ((a + half) / n) << 24 | ((r + half) / n) << 16 | ((g + half) / n) << 8 |
-             (b + half) / n;
+    out[i] =
+        ((a + half) / n) << 24 | ((r + half) / n) << 16 | ((g + half) / n) << 8 | (b + half) / n;
   }
 }
 

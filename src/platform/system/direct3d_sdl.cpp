@@ -105,8 +105,8 @@ class SdlDirect3D : public Direct3D {
     return DepthFormatSupported(type, depthStencilFormat) ? S_OK : D3DERR_NOTAVAILABLE;
   }
 
-  Result CheckDeviceMultiSampleType(std::uint32_t adapter, D3DDEVTYPE type, D3DFORMAT format,
-                                    bool, D3DMULTISAMPLE_TYPE samples) const override {
+  Result CheckDeviceMultiSampleType(std::uint32_t adapter, D3DDEVTYPE type, D3DFORMAT format, bool,
+                                    D3DMULTISAMPLE_TYPE samples) const override {
     if (adapter != 0 || !Offered(type) || !DisplayFormatSupported(format))
       return D3DERR_NOTAVAILABLE;
     if (samples == D3DMULTISAMPLE_NONE) return S_OK;
