@@ -242,9 +242,12 @@ Canvas FurTexture() {
     for (int x = 0; x < n; ++x) {
       float f = (x + 0.5f) / n * 80 - 33;
       float up = 36.5f - (y + 0.5f) / n * 38;
-      V3 base(0.96f, 0.935f, 0.87f);
-      V3 cream(0.90f, 0.835f, 0.70f);
-      V3 paw(0.86f, 0.79f, 0.66f);
+      // The fur carries the light's hues, which the model draw cannot: warm cream where
+      // the low sun reaches (back, flanks, head), a cool sky-blue grey underneath, where
+      // only the sky lights it.
+      V3 base(0.99f, 0.93f, 0.83f);
+      V3 cream(0.80f, 0.82f, 0.88f);
+      V3 paw(0.74f, 0.76f, 0.83f);
       float belly = SmoothStep(19.5f, 15.5f, up) * SmoothStep(9.5f, 13.0f, up) *
                     SmoothStep(-18, -10, f) * SmoothStep(17, 9, f);
       float legs = SmoothStep(11.0f, 5.0f, up);
@@ -253,7 +256,7 @@ Canvas FurTexture() {
       float face = SmoothStep(30, 34, f) * SmoothStep(23.5f, 21.0f, up);
       V3 col = Lerp(base, cream, 0.75f * belly + 0.45f * legs + 0.35f * face);
       col = Lerp(col, paw, paws);
-      col = Lerp(col, V3(0.98f, 0.97f, 0.935f), 0.6f * top);
+      col = Lerp(col, V3(1.0f, 0.95f, 0.86f), 0.6f * top);
       // Locks: noise stretched along the hanging direction, its crests lit, the gaps between
       // locks shaded; strands: finer and longer; a few broad patches of denser fur.
       float u = float(x) / n, v = float(y) / n;
@@ -262,7 +265,10 @@ Canvas FurTexture() {
       float clumps = Fbm2(u * 10, v * 10, 10, 10, 3, 0.5f, 12);
       // The head faces the camera across the side projection, where hanging streaks would
       // turn into rings; its fur is short anyway, so it keeps only a fine grain.
-      float head = 1 - 0.7f * SmoothStep(23.0f, 27.0f, f) * SmoothStep(16.0f, 19.0f, up);
+      // The back is seen from above, where the side projection stretches the locks into
+      // bands across it: there too only the grain stays.
+      float head = 1 - 0.7f * SmoothStep(23.0f, 27.0f, f) * SmoothStep(16.0f, 19.0f, up) -
+                   0.6f * top;
       float k = 1 + head * (0.045f * lock + 0.05f * strands - 0.03f * SmoothStep(-0.2f, -0.5f, lock)) +
                 0.025f * clumps;
       c.At(x, y) = {Saturate(col.x * k), Saturate(col.y * k), Saturate(col.z * k * 1.01f), 1};

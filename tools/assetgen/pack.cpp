@@ -62,14 +62,15 @@ std::string DefaultFontPath() {
 
 std::string LightsText() {
   // Ambient: the animated models are lit by ambient alone (their own shading is in their
-  // normals), so it is near white with the warmth of the low sun; on the ice it adds a
-  // warm base under the lights. A low warm sun from the camera's right, the sky's sun
-  // side, slightly behind the camera, and a cool fill from the left give the floe and
-  // the icebergs a lit face and a blue shadow face.
-  std::uint32_t ambient = 0xFFu << 24 | 0xFCu << 16 | 0xF3u << 8 | 0xE8u;
+  // normals and their warm and cool hues in their textures), so it stays near white with
+  // the warmth of the low sun; on the ice it is only a base under the lights. A low,
+  // strong orange sun from the camera's right, the sky's sun side, slightly behind the
+  // camera, and a clear blue fill from the left give the floe and the icebergs a warm lit
+  // face and a cool shadow face.
+  std::uint32_t ambient = 0xFFu << 24 | 0xF8u << 16 | 0xEEu << 8 | 0xE2u;
   std::string s = "ambient_argb " + std::to_string(ambient) + "\n";
-  s += LightRecord({"sun", V3(1.0f, 0.78f, 0.56f), Normalized(V3(-0.78f, -0.3f, 0.55f))});
-  s += LightRecord({"fill", V3(0.26f, 0.38f, 0.6f), Normalized(V3(0.85f, -0.3f, 0.2f))});
+  s += LightRecord({"sun", V3(1.0f, 0.74f, 0.48f), Normalized(V3(-0.78f, -0.3f, 0.55f))});
+  s += LightRecord({"fill", V3(0.3f, 0.46f, 0.82f), Normalized(V3(0.85f, -0.3f, 0.2f))});
   return s;
 }
 

@@ -18,29 +18,45 @@
 namespace kv::assetgen {
 namespace {
 
-// The bear's contact shadow: a cool, soft oval as long as the bear, darkest under its
-// body and paws and fading well inside the quad's edge, so no square ever shows.
+// The bear's contact shadow: a cool oval as long as the bear with a dense core where the
+// body and paws meet the ice and a wide soft penumbra that fades well inside the quad's
+// edge, so the bear sits on the floe and no square ever shows.
 Canvas Shade() {
   Canvas c(128, 128);
   for (int y = 0; y < 128; ++y)
     for (int x = 0; x < 128; ++x) {
-      float dx = ((x + 0.5f) / 128 - 0.5f) / 0.2f, dy = ((y + 0.5f) / 128 - 0.5f) / 0.36f;
-      float r2 = dx * dx + dy * dy;
-      float a = 0.82f * std::exp(-1.3f * r2) * SmoothStep(2.4f, 1.2f, r2);
-      c.At(x, y) = {0.05f, 0.08f, 0.15f, a};
+      float px = (x + 0.5f) / 128 - 0.5f, py = (y + 0.5f) / 128 - 0.5f;
+      float cx = px / 0.15f, cy = py / 0.27f;
+      float wx = px / 0.24f, wy = py / 0.42f;
+      float core = std::exp(-2.2f * (cx * cx + cy * cy));
+      float soft = std::exp(-1.6f * (wx * wx + wy * wy));
+      float edge = SmoothStep(0.5f, 0.36f, std::sqrt(px * px + py * py));
+      float a = std::min(0.95f, 0.62f * core + 0.42f * soft) * edge;
+      c.At(x, y) = {0.04f, 0.07f, 0.16f, a};
     }
   return c;
 }
 
+// A snowflake: a soft, slightly lumpy blob with a faint halo rather than a hard dot, so
+// near flakes read as wet snow and far ones as a blur instead of stars or dead pixels.
 Canvas Snow() {
-  Canvas c(32, 32);
-  for (int y = 0; y < 32; ++y)
-    for (int x = 0; x < 32; ++x) {
-      float dx = (x + 0.5f) / 32 - 0.5f, dy = (y + 0.5f) / 32 - 0.5f;
-      float r2 = (dx * dx + dy * dy) / (0.2f * 0.2f);
-      // The sprite draws colour times two and alpha times four: half grey is white.
-      c.At(x, y) = {0.48f, 0.49f, 0.5f,
-                    0.42f * std::exp(-r2) * SmoothStep(0.5f, 0.4f, std::sqrt(dx * dx + dy * dy))};
+  const int n = 32;
+  Canvas c(n, n);
+  for (int y = 0; y < n; ++y)
+    for (int x = 0; x < n; ++x) {
+      float dx = (x + 0.5f) / n - 0.5f, dy = (y + 0.5f) / n - 0.5f;
+      float r = std::sqrt(dx * dx + dy * dy);
+      float ang = std::atan2(dy, dx);
+      // Six soft lobes and an uneven rim, so it is no perfect disc.
+      float lobes = 1 + 0.16f * std::cos(6 * ang) + 0.1f * std::cos(3 * ang + 1.3f);
+      float q = r / (0.2f * lobes);
+      float body = std::exp(-q * q * 1.6f);
+      float halo = 0.35f * std::exp(-r * r / (0.3f * 0.3f));
+      float a = (0.3f * body + 0.09f * halo) * SmoothStep(0.5f, 0.38f, r);
+      // The sprite draws colour times two and alpha times four: half grey is white; the
+      // rim is a touch cooler than the centre.
+      float w = 0.46f + 0.03f * body;
+      c.At(x, y) = {w - 0.02f, w - 0.01f, w + 0.01f, a};
     }
   return c;
 }
