@@ -60,6 +60,7 @@ done
 [ -x "$BIN" ] || fail "no program at $BIN"
 
 . "$(dirname "$0")/lib/xvfb.sh"
+. "$(dirname "$0")/lib/scene.sh"
 start_xvfb 800x600
 
 # The daemons' user and home: nobody when we are root, else ourselves.
@@ -95,20 +96,6 @@ saver_pid() {
     sleep 0.1
   done
   return 1
-}
-
-# shows_scene FILE: a bright sky above a darker, bluish sea (the loading picture's sky is darker).
-shows_scene() {
-  local w h sky sea
-  w=$(identify -format "%w" "$1") && h=$(identify -format "%h" "$1") || return 1
-  sky=$(convert "$1" -crop "$((w / 2))x$((h / 8))+$((w / 4))+$((h / 10))" +repage \
-    -format "%[fx:mean.r] %[fx:mean.g] %[fx:mean.b]" info:)
-  sea=$(convert "$1" -crop "$((w / 2))x$((h / 8))+$((w / 4))+$((h * 3 / 4))" +repage \
-    -format "%[fx:mean.r] %[fx:mean.g] %[fx:mean.b]" info:)
-  [ -n "${2:-}" ] || echo "  $1: sky rgb $sky, sea rgb $sea"
-  awk -v sky="$sky" -v sea="$sea" 'BEGIN { split(sky, k, " "); split(sea, s, " ")
-    exit ((k[1] + k[2] + k[3]) > 1.8 && (k[1] + k[2] + k[3]) > (s[1] + s[2] + s[3]) + 0.3 &&
-      s[3] > s[1]) ? 0 : 1 }'
 }
 
 # scene_on_screen NAME PID: screenshots the screen until it shows the scene (at most 40 s).

@@ -19,7 +19,7 @@ HOST_PID=
 cleanup() {
   exec 4>&- 2>/dev/null
   [ -n "$HOST_PID" ] && kill "$HOST_PID" 2>/dev/null
-  [ -n "$XVFB_PID" ] && kill "$XVFB_PID" 2>/dev/null && wait "$XVFB_PID" 2>/dev/null
+  stop_xvfb
   rm -rf "$WORK"
 }
 trap cleanup EXIT
@@ -63,38 +63,15 @@ for page in man6/kelvara.6 man1/kelvara-config.1 man1/kelvara-assets.1; do
 done
 echo "installed files valid"
 
-for attempt in 1 2 3 4 5; do
-  export DISPLAY=:$((100 + RANDOM % 800))
-  Xvfb "$DISPLAY" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
-  XVFB_PID=$!
-  for _ in $(seq 50); do
-    xdpyinfo >/dev/null 2>&1 && break
-    sleep 0.1
-  done
-  xdpyinfo >/dev/null 2>&1 && break
-  kill "$XVFB_PID" 2>/dev/null
-  XVFB_PID=
-done
-[ -n "$XVFB_PID" ] || fail "Xvfb did not start"
-
-# scene FILE: a bright sky above a darker, bluish sea.
-scene() {
-  local w h sky sea
-  w=$(identify -format "%w" "$1") && h=$(identify -format "%h" "$1") || return 1
-  sky=$(convert "$1" -crop "$((w / 2))x$((h / 8))+$((w / 4))+$((h / 10))" +repage \
-    -format "%[fx:mean.r] %[fx:mean.g] %[fx:mean.b]" info:)
-  sea=$(convert "$1" -crop "$((w / 2))x$((h / 8))+$((w / 4))+$((h * 3 / 4))" +repage \
-    -format "%[fx:mean.r] %[fx:mean.g] %[fx:mean.b]" info:)
-  echo "  $1 (${w}x$h): sky rgb $sky, sea rgb $sea"
-  awk -v sky="$sky" -v sea="$sea" 'BEGIN { split(sky, k, " "); split(sea, s, " ")
-    exit ((k[1] + k[2] + k[3]) > (s[1] + s[2] + s[3]) + 0.3 && s[3] > s[1]) ? 0 : 1 }'
-}
+. "$(dirname "$0")/lib/xvfb.sh"
+. "$(dirname "$0")/lib/scene.sh"
+start_xvfb 1024x768
 
 mkdir -p "$WORK/elsewhere"
 cd "$WORK/elsewhere" || fail "no folder"
 "$PREFIX/bin/kelvara" --frames 40 --fixed-step 0.05 --screenshot "$WORK/standalone.png" /s \
   >"$WORK/run.log" 2>&1 || { cat "$WORK/run.log" >&2; fail "the installed program failed"; }
-scene "$WORK/standalone.png" || fail "the installed program does not show the scene"
+shows_scene "$WORK/standalone.png" || fail "the installed program does not show the scene"
 
 if [ -x "$HOST" ]; then
   mkfifo "$WORK/host.in"
@@ -110,7 +87,7 @@ if [ -x "$HOST" ]; then
   XSCREENSAVER_WINDOW=$WID "$PREFIX/libexec/xscreensaver/kelvara" --frames 40 --fixed-step 0.05 \
     --screenshot "$WORK/module.png" >"$WORK/module.log" 2>&1 ||
     { cat "$WORK/module.log" >&2; fail "XScreenSaver's module link failed"; }
-  scene "$WORK/module.png" || fail "the module link does not show the scene"
+  shows_scene "$WORK/module.png" || fail "the module link does not show the scene"
   [ "$(identify -format "%wx%h" "$WORK/module.png")" = "480x360" ] ||
     fail "the module did not draw at the window's size"
 fi

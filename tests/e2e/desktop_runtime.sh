@@ -9,7 +9,7 @@
 #    status 1 and its message on standard error, and on a display without OpenGL the fallback
 #    to the software device is a warning there and the run goes on;
 #  - small things: -h, a missing asset folder, no display at all, no bus autolaunched.
-# Argument 1: the build directory. Needs Xvfb, xdpyinfo, xwininfo and ImageMagick.
+# Argument 1: the build directory. Needs Xvfb, xdpyinfo, xwininfo, ImageMagick; strace if present.
 set -u
 BUILD=$(cd "${1:?usage: desktop_runtime.sh BUILD_DIR}" && pwd)
 BIN=$BUILD/kelvara
@@ -197,20 +197,7 @@ grep -q "lights" "$WORK/run.log" || fail "no message about the lights file on st
 mv "$PACK/lights1.txt.away" "$PACK/lights1.txt"
 stop_xvfb
 # No OpenGL on this display: the switch to the software device is only a warning.
-XVFB_EXTRA="-extension GLX"
-for attempt in 1 2 3 4 5; do
-  export DISPLAY=:$((100 + RANDOM % 800))
-  Xvfb "$DISPLAY" -screen 0 640x480x24 -nolisten tcp $XVFB_EXTRA >/dev/null 2>&1 &
-  XVFB_PID=$!
-  for _ in $(seq 50); do
-    xdpyinfo >/dev/null 2>&1 && break
-    sleep 0.1
-  done
-  xdpyinfo >/dev/null 2>&1 && break
-  kill "$XVFB_PID" 2>/dev/null
-  XVFB_PID=
-done
-[ -n "$XVFB_PID" ] || fail "Xvfb without GLX did not start"
+start_xvfb 640x480 -extension GLX
 KELVARA_MESSAGES= start_saver -root
 sleep 4
 kill -0 "$SAVER_PID" 2>/dev/null || fail "the run without OpenGL did not go on"
@@ -235,14 +222,14 @@ out=$(env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER timeout 10 "$BIN" /s 
 status=$?
 [ "$status" -eq 1 ] && echo "$out" | grep -q "no display" || fail "no display: $status '$out'"
 echo "  no display: status 1, '$out'"
-if command -v dbus-launch >/dev/null; then
-  before=$(pgrep -c -x dbus-launch)
-  env -u DBUS_SESSION_BUS_ADDRESS -u XDG_RUNTIME_DIR "$BIN" --frames 3 /s >"$WORK/run.log" 2>&1 ||
+# Other programs may start dbus-launch meanwhile: what counts is whether this run starts one.
+if command -v strace >/dev/null; then
+  env -u DBUS_SESSION_BUS_ADDRESS -u XDG_RUNTIME_DIR strace -f -qq -e trace=execve \
+    -o "$WORK/exec.log" "$BIN" --frames 3 /s >"$WORK/run.log" 2>&1 ||
     fail "a run without a session bus failed"
-  sleep 0.5
-  after=$(pgrep -c -x dbus-launch)
-  echo "  dbus-launch processes: $before before a run without a session bus, $after after"
-  [ "$after" -le "$before" ] || fail "the run left dbus-launch behind"
+  ! grep -v ENOENT "$WORK/exec.log" | grep -q 'execve("[^"]*dbus-launch' ||
+    fail "a run without a session bus started dbus-launch"
+  echo "  a run without a session bus starts no dbus-launch"
 fi
 ! grep -q "client.conf" "$WORK/run.log" || fail "the run spoke to the sound server"
 echo "PASS"

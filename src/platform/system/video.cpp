@@ -17,7 +17,7 @@ bool EnvSet(const char* name) {
   return v != nullptr && v[0] != '\0';
 }
 
-// SDL's video start asks for the session bus (for its input methods and screen-saver
+// SDL's video start may ask for the session bus (for its input methods and screen-saver
 // inhibition). With no session bus the bus library "autolaunches" one through dbus-launch,
 // which stays behind after we end; a daemon starts us hundreds of times a night. Without a
 // bus address and without the session's bus socket, the start is given an address that

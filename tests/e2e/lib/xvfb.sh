@@ -1,15 +1,16 @@
 # Shared by the end-to-end scripts: a private X server for the length of one script.
-#   start_xvfb WIDTHxHEIGHT   exports DISPLAY and XVFB_PID, or fails
+#   start_xvfb WIDTHxHEIGHT [XVFB_OPTION...]   exports DISPLAY and XVFB_PID, or fails
 #   stop_xvfb                 for the script's exit trap
 # Scripts define fail() before sourcing this.
 
 # A display number nobody else uses; retried when the server does not come up.
 start_xvfb() {
   local size=$1 attempt
+  shift
   XVFB_PID=
   for attempt in 1 2 3 4 5; do
     export DISPLAY=:$((100 + RANDOM % 800))
-    Xvfb "$DISPLAY" -screen 0 "${size}x24" -nolisten tcp >/dev/null 2>&1 &
+    Xvfb "$DISPLAY" -screen 0 "${size}x24" -nolisten tcp "$@" >/dev/null 2>&1 &
     XVFB_PID=$!
     for _ in $(seq 50); do
       xdpyinfo >/dev/null 2>&1 && return 0
