@@ -505,7 +505,11 @@ Result AppFramework::ReportError(Result code, ErrorSeverity severity) {
                                                               : MessageIcon::Information;
   if (!platform_.messages) platform_.messages = CreateSystemMessageBoxes();
   platform_.messages->Show(windowTitle_, ErrorMessageText(code, severity), icon);
-  if (severity == kSeverityFatal) CloseMainWindow();
+  if (severity == kSeverityFatal) {
+    // A daemon reads a module's status: one ended by an error must not look like it was stopped.
+    if (platform_.hosted) closeExitCode_ = 1;
+    CloseMainWindow();
+  }
   return code;
 }
 

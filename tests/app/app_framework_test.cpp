@@ -209,6 +209,17 @@ TEST_F(FrameworkTest, FatalStartFailureReportsAndShutsDown) {
   EXPECT_EQ(app.RunLoop(), 0);
 }
 
+TEST_F(FrameworkTest, InADaemonsWindowAFatalReportEndsWithStatusOne) {
+  app.buildResult = E_FAIL;
+  AppPlatform hosted = platform.Make();
+  hosted.hosted = true;
+  app.SetPlatform(std::move(hosted));
+  EXPECT_EQ(app.Open(), E_FAIL);
+  ASSERT_FALSE(platform.boxes->shown.empty());
+  EXPECT_EQ(platform.boxes->shown.back().icon, MessageIcon::Error);
+  EXPECT_EQ(app.RunLoop(), 1);  // the daemon logs an error, not a module it stopped
+}
+
 TEST_F(FrameworkTest, Direct3DCreationFailureBeforeTheWindowSendsNoClose) {
   AppPlatform p = platform.Make();
   p.createDirect3D = []() { return std::unique_ptr<Direct3D>(); };
