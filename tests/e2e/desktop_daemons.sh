@@ -40,9 +40,11 @@ SKIPPED=""
 
 cleanup() {
   [ -n "$DAEMON_PID" ] && stop_daemon
-  pkill -KILL -f "^$MODULE" 2>/dev/null
-  pkill -KILL -f "^$MATE_LINK" 2>/dev/null
-  [ "$INSTALLED" = 1 ] || rm -f "$MATE_LINK"
+  if [ "$INSTALLED" != 1 ]; then  # names of this run's own
+    pkill -KILL -f "^$MODULE( |$)" 2>/dev/null
+    pkill -KILL -f "^$MATE_LINK( |$)" 2>/dev/null
+    rm -f "$MATE_LINK"
+  fi
   stop_xvfb
   rm -rf "$WORK"
 }
@@ -59,6 +61,8 @@ for tool in Xvfb xdpyinfo xwininfo strace convert import; do
 done
 [ -x "$BIN" ] || fail "no program at $BIN"
 
+. "$(dirname "$0")/lib/machine_lock.sh"
+hold_machine_lock
 . "$(dirname "$0")/lib/xvfb.sh"
 . "$(dirname "$0")/lib/scene.sh"
 start_xvfb 800x600
@@ -91,7 +95,7 @@ start_daemon() {
 saver_pid() {
   local pid
   for _ in $(seq 300); do
-    pid=$(pgrep -n -f "^$1")
+    pid=$(pgrep -n -f "^$1( |$)")
     [ -n "$pid" ] && { echo "$pid"; return 0; }
     sleep 0.1
   done

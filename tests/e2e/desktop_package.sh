@@ -35,6 +35,8 @@ skip() {
 }
 
 [ "$(id -u)" -eq 0 ] || skip "installing packages takes root"
+. "$HERE/lib/machine_lock.sh"
+hold_machine_lock
 for tool in cpack apt-get dpkg-deb dpkg-shlibdeps; do
   command -v "$tool" >/dev/null || fail "$tool is not installed"
 done

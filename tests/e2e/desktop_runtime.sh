@@ -116,7 +116,7 @@ fi
 # ended_by SIGNAL START_NS: the saver has ended, killed by SIGNAL, soon enough, and left no
 # box and no box process behind.
 ended_by() {
-  local want status end ms
+  local want status end ms saver=$SAVER_PID
   want=$((128 + $(kill -l "$1")))
   wait "$SAVER_PID"
   status=$?
@@ -127,7 +127,8 @@ ended_by() {
   [ "$status" -eq "$want" ] || fail "status $status after $1, not $want"
   [ "$ms" -lt "$LIMIT_MS" ] || fail "ended ${ms} ms after $1 (limit $LIMIT_MS)"
   sleep 0.2
-  ! pgrep -f -- "--message-box-child" >/dev/null || fail "a box process was left behind"
+  # A box child names the pid of the program that asked for it.
+  ! pgrep -f -- "--message-box-child $saver " >/dev/null || fail "a box process was left behind"
   ! xwininfo -root -tree | grep -q '"Kelvara"' || fail "a Kelvara window was left behind"
 }
 
@@ -191,8 +192,10 @@ start_saver -root
 wait "$SAVER_PID"
 status=$?
 SAVER_PID=
-echo "  missing lights file: status $status after $((($(date +%s%N) - start) / 1000000)) ms"
+ms=$((($(date +%s%N) - start) / 1000000))
+echo "  missing lights file: status $status after $ms ms"
 [ "$status" -eq 1 ] || fail "a missing lights file in a daemon's window gave status $status"
+[ "$ms" -lt 2000 ] || fail "a missing lights file in a daemon's window took $ms ms to end"
 grep -q "lights" "$WORK/run.log" || fail "no message about the lights file on standard error"
 mv "$PACK/lights1.txt.away" "$PACK/lights1.txt"
 stop_xvfb
