@@ -355,6 +355,10 @@ Result AppFramework::RenderFrame() {
   return S_OK;
 }
 
+void AppFramework::NotePicturePresented() {
+  if (options_.frames) timings_.NotePresented(FrameTimings::Clock::now());
+}
+
 void AppFramework::UpdateFrameStats() {
   const double t = RunTimer(kTimerAbsolute);
   D3DDISPLAYMODE display;

@@ -120,6 +120,8 @@ class AppFramework {
   Result StopDevice();
   Result RenderFrame();
   double RunTimer(TimerCommand command);
+  // A picture the application presented itself (a loading screen), for the start-up figures.
+  void NotePicturePresented();
 
   // ---- Construction values an application may change in its constructor ----
   std::string windowTitle_ = "Kelvara";

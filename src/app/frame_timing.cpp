@@ -15,9 +15,16 @@ double Ms(FrameTimings::Clock::duration d) {
 
 }  // namespace
 
+void FrameTimings::NotePresented(Clock::time_point presented) {
+  if (firstPresentedMs_ < 0) firstPresentedMs_ = Ms(presented - start_);
+}
+
 void FrameTimings::Add(Clock::time_point frameStart, Clock::time_point updated,
                        Clock::time_point drawn, Clock::time_point presented) {
-  if (update_.empty()) firstFrameMs_ = Ms(presented - start_);
+  if (update_.empty()) {
+    firstFrameMs_ = Ms(presented - start_);
+    NotePresented(presented);
+  }
   update_.push_back(Ms(updated - frameStart));
   draw_.push_back(Ms(drawn - updated));
   present_.push_back(Ms(presented - drawn));
@@ -37,11 +44,12 @@ std::string FrameTimings::Report(const std::string& device, std::uint32_t width,
                                  std::uint32_t height) const {
   char text[512];
   std::snprintf(text, sizeof text,
-                "timing: %zu frames at %ux%u on %s; first scene frame %.1f ms after start\n"
+                "timing: %zu frames at %ux%u on %s; first presented frame %.1f ms, "
+                "first scene frame %.1f ms after start\n"
                 "timing: update  median %.3f ms, p99 %.3f ms\n"
                 "timing: draw    median %.3f ms, p99 %.3f ms\n"
                 "timing: present median %.3f ms, p99 %.3f ms\n",
-                Count(), width, height, device.c_str(), firstFrameMs_, Percentile(kUpdate, 50),
+                Count(), width, height, device.c_str(), FirstPresentedMs(), firstFrameMs_, Percentile(kUpdate, 50),
                 Percentile(kUpdate, 99), Percentile(kDraw, 50), Percentile(kDraw, 99),
                 Percentile(kPresent, 50), Percentile(kPresent, 99));
   return text;

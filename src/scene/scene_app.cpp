@@ -18,6 +18,7 @@ namespace kv {
 SceneApp::SceneApp(SceneKinds kinds) : director_(std::move(kinds)) {
   windowTitle_ = "Kelvara";
   useDepthBuffer_ = true;
+  director_.onLoadingScreen = [this](float) { NotePicturePresented(); };
 }
 
 std::uint32_t SceneApp::Seed() const {
