@@ -8,6 +8,7 @@
 #include "platform/system/end_signals.h"
 #include "platform/system/surface_sink.h"
 #include "platform/system/video.h"
+#include "platform/system/window_manager.h"
 #include "platform/system/window_sdl.h"
 
 namespace kv {
@@ -109,8 +110,9 @@ void Window::SetFullscreen(bool fullscreen) {
     SDL_SetWindowPosition(w, bounds.x, bounds.y);
     SDL_SetWindowSize(w, bounds.w, bounds.h);
     // Desktop fullscreen asks a window manager to keep panels below us; it never changes
-    // the video mode. Without a window manager the geometry above already covers the display.
-    SDL_SetWindowFullscreen(w, SDL_WINDOW_FULLSCREEN_DESKTOP);
+    // the video mode. Without a window manager the geometry above already covers the display,
+    // and the request would only wait (100 ms) for an answer that never comes.
+    if (WindowManagerRunning(w)) SDL_SetWindowFullscreen(w, SDL_WINDOW_FULLSCREEN_DESKTOP);
     if (!impl_->covers) impl_->covers = std::make_unique<DisplayCovers>(display);
     SDL_ShowWindow(w);
     SDL_RaiseWindow(w);
