@@ -36,6 +36,14 @@ struct SceneTimers {
   RepeatTimer floeTimer;      // 2 s: a new ice floe drifts in
 };
 
+// The opaque far sea, drawn without depth right after the sky and the clouds: whatever of
+// those lies behind it on screen never shows. A square of `halfSize` around the camera at
+// height `level`, clipped by the projection's near and far planes.
+struct SeaCover {
+  float level = 0;
+  float halfSize = 0;
+};
+
 struct SceneContext {
   Device* device = nullptr;
   TextureCache* modelTextures = nullptr;   // 100 slots: textures of animated models
@@ -50,6 +58,7 @@ struct SceneContext {
   ActorList* aircraft = nullptr;  // the bear appends to it; the frame update sweeps it
   Rng* rng = nullptr;
   const TrigTable* trig = nullptr;
+  const SeaCover* seaCover = nullptr;  // set while the scene has the far sea
 };
 
 }  // namespace kv

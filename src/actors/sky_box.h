@@ -3,10 +3,13 @@
 // Its update only moves the mesh to the camera position (the mesh keeps the
 // world's axes); its draw turns lighting and depth off around the mesh and
 // ignores the actor's flags. The world draws it first, so every later draw
-// covers it. Depends on ModelActor and the scene camera of the context.
+// covers it; faces the context's far sea hides entirely are not drawn at all.
+// Depends on ModelActor and the scene camera of the context.
 #pragma once
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
 #include "actors/model_actor.h"
 
@@ -22,6 +25,13 @@ class SkyBox : public ModelActor {
   void Update(float dt) override;
   // Unlit, without depth, whatever `enabled` and `alive` say.
   void DrawMeshes(Device* device) override;
+
+ private:
+  // Fills hidden_ for the sky mesh under this frame's view; false when nothing can be hidden.
+  bool MarkFacesUnderSea(Device* device, const XMesh& sky);
+
+  std::vector<std::uint8_t> covered_;  // per vertex, scratch
+  std::vector<std::uint8_t> hidden_;   // per face
 };
 
 }  // namespace kv

@@ -22,13 +22,17 @@ void XMesh::Attach(const std::string& fileName, XMeshCache& cache, Device* devic
   name = fileName;
 }
 
-void XMesh::Draw(Device* device, CurrentTextureName& currentTexture) {
+Matrix XMesh::WorldMatrix() const {
   Matrix s, t, world;
   MatrixScaling(&s, scale.x, scale.y, scale.z);
   MatrixTranslation(&t, transform.position.x, transform.position.y, transform.position.z);
   MatrixMultiply(&world, s, MeshOrientationMatrix(transform));
   MatrixMultiply(&world, world, t);
-  device->SetTransform(D3DTS_WORLD, world);
+  return world;
+}
+
+void XMesh::Draw(Device* device, CurrentTextureName& currentTexture) {
+  device->SetTransform(D3DTS_WORLD, WorldMatrix());
   ApplyStateSteps(device, kMeshStates);
 
   if (mesh && materials && textures && materialCount > 0) {
@@ -46,7 +50,7 @@ void XMesh::Draw(Device* device, CurrentTextureName& currentTexture) {
         currentTexture.Set(textureName);
       }
       ApplyStateSteps(device, kMeshSubsetStates);
-      mesh->DrawSubset(device, i);
+      mesh->DrawSubset(device, i, hiddenFaces);
     }
   }
 

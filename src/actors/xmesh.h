@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "actors/xmesh_cache.h"
 #include "assets/current_texture_name.h"
@@ -32,6 +33,8 @@ class XMesh {
 
   // Draws every subset with `material`; the diffuse alpha of `material` is set to 1.
   void Draw(Device* device, CurrentTextureName& currentTexture);
+  // Scale x orientation x translation, the world matrix Draw sets.
+  Matrix WorldMatrix() const;
 
   // Borrowed from the cache entry.
   Mesh* mesh = nullptr;
@@ -44,6 +47,8 @@ class XMesh {
   std::string name;       // the X-file name, key of the cache
   Transform transform;
   Vec3 scale{1.0f, 1.0f, 1.0f};
+  // Faces Draw leaves out (one flag per face of the mesh), when set; borrowed.
+  const std::vector<std::uint8_t>* hiddenFaces = nullptr;
 };
 
 }  // namespace kv

@@ -44,6 +44,8 @@ class WaterSurfaceBase {
   virtual void DrawNearWater(Device* device) = 0;
   virtual void RestoreWater(Device* device) = 0;
   virtual void ReleaseWater() = 0;
+  // The opaque far plane as a cover of what is drawn before it; null when it hides nothing.
+  virtual const SeaCover* FarCover() const { return nullptr; }
 };
 
 struct SceneWorld {

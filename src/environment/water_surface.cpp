@@ -131,11 +131,12 @@ void WaterSurface::DrawFarWater(Device* device) {
 
   const Vec3 c = ctx_->camera ? ctx_->camera->position : Vec3();
   const float y = kRestLevel;
+  const float h = kFarHalfSize;
   const WaterVertex quad[4] = {
-      {c.x + 10000, y, c.z + 10000, kWhite, 0, 0},
-      {c.x + 10000, y, c.z - 10000, kWhite, 0, 30},
-      {c.x - 10000, y, c.z + 10000, kWhite, 30, 0},
-      {c.x - 10000, y, c.z - 10000, kWhite, 30, 30},
+      {c.x + h, y, c.z + h, kWhite, 0, 0},
+      {c.x + h, y, c.z - h, kWhite, 0, 30},
+      {c.x - h, y, c.z + h, kWhite, 30, 0},
+      {c.x - h, y, c.z - h, kWhite, 30, 30},
   };
   device->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, quad, sizeof(WaterVertex));
   ApplyStateSteps(device, kFarWaterRestore);

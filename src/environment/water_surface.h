@@ -37,6 +37,7 @@ class WaterSurface : public WaterSurfaceBase {
   static constexpr std::uint32_t kTileBufferBytes = 576000;  // 24000 vertices
   static constexpr int kMaxTiles = 4000;
   static constexpr float kRestLevel = -200.0f;
+  static constexpr float kFarHalfSize = 10000.0f;  // the far plane's square around the camera
 
   // ctx is borrowed for the surface's lifetime (camera, trig, device, media folder).
   explicit WaterSurface(const SceneContext& ctx) : ctx_(&ctx) {}
@@ -49,6 +50,7 @@ class WaterSurface : public WaterSurfaceBase {
   void DrawNearWater(Device* device) override;
   void RestoreWater(Device* device) override;
   void ReleaseWater() override;
+  const SeaCover* FarCover() const override { return &farCover_; }
 
   // Sets p.y to the wave height at p's x and z.
   void WaveHeight(Vec3& p) const;
@@ -78,6 +80,7 @@ class WaterSurface : public WaterSurfaceBase {
   void StartPass(Device* device, StateTable states);
 
   const SceneContext* ctx_;
+  SeaCover farCover_{kRestLevel, kFarHalfSize};
 };
 
 }  // namespace kv

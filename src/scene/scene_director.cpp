@@ -96,6 +96,10 @@ void SceneDirector::BuildScene(Device* device, const D3DPRESENT_PARAMETERS& para
   font_.LoadFont(device, "font.tga", 16, 7);
   font_.LoadGlyphWidths("font_size.dat");
   AssembleScene(world_, kinds_, ctx_, &firstAssembly_);
+  // The far sea hides the sky behind it only when it follows the clouds, which leave the
+  // alpha test off for it.
+  ctx_.seaCover =
+      world_.water && !world_.cloudLayers.empty() ? world_.water->FarCover() : nullptr;
   sceneState_ = kSceneAssembled;
   noticeText_ = KELVARA_NOTICE;
 }
@@ -176,6 +180,7 @@ void SceneDirector::DrawScene(Device* device, const std::string& statsText, bool
 void SceneDirector::TearDownScene(Device* device) {
   ShowLoading(device, 0.0f);
   ClearPools(device);
+  ctx_.seaCover = nullptr;
   TearDownWorld(world_);
   mdlCache_.reset();
   meshCache_.reset();

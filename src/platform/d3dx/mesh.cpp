@@ -24,9 +24,21 @@ Mesh::Mesh(std::vector<MeshVertex> vertices, std::vector<std::uint32_t> indices,
   attributes_.resize(indices_.size() / 3, 0);
 }
 
-Result Mesh::DrawSubset(Device* device, std::uint32_t subset) const {
+Result Mesh::DrawSubset(Device* device, std::uint32_t subset,
+                        const std::vector<std::uint8_t>* hidden) const {
   if (!device) return D3DERR_INVALIDCALL;
   const std::uint8_t* verts = vertices_->Data();
+  if (hidden && hidden->size() == NumFaces()) {
+    std::vector<std::uint32_t> shown;
+    for (std::uint32_t f = 0; f < NumFaces(); ++f)
+      if (attributes_[f] == subset && !(*hidden)[f])
+        shown.insert(shown.end(), indices_.begin() + f * 3, indices_.begin() + f * 3 + 3);
+    if (shown.empty()) return S_OK;
+    device->SetVertexShader(kMeshFvf);
+    return device->DrawIndexedPrimitiveUP(D3DPT_TRIANGLELIST, NumVertices(),
+                                          static_cast<std::uint32_t>(shown.size() / 3),
+                                          shown.data(), true, verts, sizeof(MeshVertex));
+  }
   auto draw = [&](std::uint32_t start, std::uint32_t count) {
     device->SetVertexShader(kMeshFvf);
     return device->DrawIndexedPrimitiveUP(D3DPT_TRIANGLELIST, NumVertices(), count,

@@ -59,8 +59,10 @@ class Mesh {
   // Filled by OptimizeInplace with D3DXMESHOPT_ATTRSORT; empty before.
   const std::vector<AttributeRange>& AttributeTable() const { return table_; }
 
-  // Draws the faces whose attribute is `subset` as indexed triangle lists.
-  Result DrawSubset(Device* device, std::uint32_t subset) const;
+  // Draws the faces whose attribute is `subset` as indexed triangle lists; with
+  // `hidden` (one flag per face), the flagged faces are left out, the rest drawn in order.
+  Result DrawSubset(Device* device, std::uint32_t subset,
+                    const std::vector<std::uint8_t>* hidden = nullptr) const;
 
   // D3DXMESHOPT_ATTRSORT: faces sorted by attribute (stable), attribute table built.
   // Other bits are accepted and ignored: they change no geometry.
