@@ -19,6 +19,15 @@ V3 B(float f, float s, float u) {
   return V3(-f, s, u);
 }
 
+// The head is sculpted low in front of the chest and then lifted onto a neck that rises
+// from the shoulders, so that from the camera ahead it sits on top of the body, not sunk
+// into the chest.
+const V3 kHeadLift = B(2.5f, 0, 7.5f);
+
+void Lift(Mesh* m) {
+  for (V3& p : m->pos) p += kHeadLift;
+}
+
 enum Material { kFur, kDark, kMouth, kTongue, kScarf, kGlint };
 const char* const kTextureNames[] = {"bear_fur.tga",    "bear_dark.tga",  "bear_mouth.tga",
                                      "bear_tongue.tga", "bear_scarf.tga", "bear_glint.tga"};
@@ -36,8 +45,8 @@ BearRig MakeRig() {
   r.pelvis = r.rig.Add("pelvis", -1, B(-12, 0, 23));
   r.spine = r.rig.Add("spine", r.pelvis, B(0, 0, 23.5));
   r.chest = r.rig.Add("chest", r.spine, B(10, 0, 24.5));
-  r.neck = r.rig.Add("neck", r.chest, B(16, 0, 25.5));
-  r.head = r.rig.Add("head", r.neck, B(24.5, 0, 23.5));
+  r.neck = r.rig.Add("neck", r.chest, B(16, 0, 26.5));
+  r.head = r.rig.Add("head", r.neck, B(24.5, 0, 23.5) + kHeadLift);
   r.tail = r.rig.Add("tail", r.pelvis, B(-21, 0, 24.5));
   const char* sideName[2] = {"r", "l"};
   for (int s = 0; s < 2; ++s) {
@@ -57,23 +66,25 @@ BearRig MakeRig() {
 
 void AddBody(SdfModel* m, const BearRig& r, float skullShrink) {
   m->Ellipsoid(B(-1, 0, 22.5), V3(19, 10, 9.5), 0, r.spine, kFur);
-  m->Ellipsoid(B(10, 0, 23.8), V3(8.5, 9.6f, 9.6f), 4, r.chest, kFur);
+  m->Ellipsoid(B(10, 0, 23.4), V3(8.5, 9.6f, 9.0f), 4, r.chest, kFur);
   m->Ellipsoid(B(-13, 0, 23), V3(9.5, 10, 9.5), 4, r.pelvis, kFur);
   m->Ellipsoid(B(0, 0, 18.5), V3(13, 8, 5), 3, r.spine, kFur);
-  m->Cone(B(14, 0, 26), 7.6f, B(23, 0, 23.2), 4.9f, 3, r.neck, kFur);
-  m->Ellipsoid(B(26.5, 0, 22.8), V3(5.6f - skullShrink, 4.7f - skullShrink, 4.4f - skullShrink),
-               2.5, r.head, kFur);
+  // The neck rises from the shoulders to the back of the lifted skull.
+  m->Cone(B(13.5f, 0, 26.5f), 6.8f, B(23, 0, 23.4f) + kHeadLift, 4.3f, 3, r.neck, kFur);
+  m->Ellipsoid(B(26.5, 0, 22.8) + kHeadLift,
+               V3(5.6f - skullShrink, 4.7f - skullShrink, 4.4f - skullShrink), 2.5, r.head, kFur);
   for (int s = 0; s < 2; ++s) {
     float k = s == 0 ? 1.f : -1.f;
-    m->Ellipsoid(B(24.2, 3.0f * k, 27.5f), V3(1.0f, 1.5f, 1.6f), 0.6f, r.head, kFur);
+    m->Ellipsoid(B(24.2, 3.0f * k, 27.5f) + kHeadLift, V3(1.0f, 1.5f, 1.6f), 0.6f, r.head, kFur);
     // Front leg: thick upper arm into the shoulder, forearm, big flat paw.
     m->Cone(B(10.5, 5.6f * k, 21), 5.4f, B(11, 6.2f * k, 10), 4.1f, 3, r.fl[s][0], kFur);
-    m->Cone(B(11, 6.2f * k, 10), 4.1f, B(11.6, 6.4f * k, 3.4f), 3.6f, 1.2f, r.fl[s][1], kFur);
-    m->Ellipsoid(B(12.8, 6.6f * k, 1.9f), V3(4.6f, 3.6f, 2.0f), 1.6f, r.fl[s][2], kFur);
+    // Forearm narrowing to the wrist, then a broad paw that spreads on the ice.
+    m->Cone(B(11, 6.2f * k, 10), 4.1f, B(11.6, 6.4f * k, 3.6f), 3.2f, 1.2f, r.fl[s][1], kFur);
+    m->Ellipsoid(B(13.2, 6.7f * k, 2.0f), V3(5.0f, 4.5f, 2.1f), 1.4f, r.fl[s][2], kFur);
     // Hind leg: heavy thigh, shin, long paw.
     m->Ellipsoid(B(-13, 6.0f * k, 17.5), V3(6.6f, 4.8f, 8.2f), 3, r.hl[s][0], kFur);
-    m->Cone(B(-11.5, 6.4f * k, 10.5), 4.3f, B(-14, 6.5f * k, 3.6f), 3.6f, 1.5f, r.hl[s][1], kFur);
-    m->Ellipsoid(B(-12.4, 6.6f * k, 1.9f), V3(5.2f, 3.6f, 2.0f), 1.6f, r.hl[s][2], kFur);
+    m->Cone(B(-11.5, 6.4f * k, 10.5), 4.3f, B(-14, 6.5f * k, 3.8f), 3.3f, 1.5f, r.hl[s][1], kFur);
+    m->Ellipsoid(B(-12.2, 6.7f * k, 2.0f), V3(5.6f, 4.4f, 2.1f), 1.4f, r.hl[s][2], kFur);
   }
   m->Ellipsoid(B(-21.5, 0, 24.5), V3(2.3f, 2.1f, 2.3f), 1.5f, r.tail, kFur);
 }
@@ -603,7 +614,7 @@ M3 AxisFrame(const V3& axis) {
 Mesh EyeMesh(const BearRig& r, const SdfModel& head, bool closed) {
   SdfModel m;
   std::vector<std::vector<V3>> lashes;
-  const float radius = 0.88f;
+  const float radius = 1.02f;
   for (int s = 0; s < 2; ++s) {
     float k = s == 0 ? 1.f : -1.f;
     V3 dir = Normalized(B(0.8f, 0.75f * k, 0.42f));
@@ -628,7 +639,7 @@ Mesh EyeMesh(const BearRig& r, const SdfModel& head, bool closed) {
     } else {
       // Catch-light toward the sun's side and the top.
       V3 glint = eye + dir * 0.45f + (frame * V3(0, 1, 0)) * 0.3f + B(0, -0.2f * k, 0);
-      m.Ellipsoid(glint, V3(0.17f, 0.17f, 0.17f), 0, r.head, kGlint);
+      m.Ellipsoid(glint, V3(0.25f, 0.25f, 0.25f), 0, r.head, kGlint);
     }
   }
   V3 lo = B(31.5f, -5.5f, 21.0f), hi = B(26.5f, 5.5f, 25.5f);
@@ -641,46 +652,57 @@ Mesh EyeMesh(const BearRig& r, const SdfModel& head, bool closed) {
   return mesh;
 }
 
-// The scarf: two knitted rolls resting on the shoulders, low and tilted so that their
-// front drops over the chest under the chin, knotted there with an end hanging down. From
-// the camera ahead it is a red collar under the head, not straps beside the face. It all
-// follows the chest: the neck bends inside it when the bear lowers its head, so it never
-// tears apart, and its back runs deep under the fur of the nape, where the neck moves most.
+// The scarf: two knitted rolls wrapped round the lower neck, across its axis, lying on the
+// fur all the way round except over the nape, where they sink into it, knotted under the
+// chin on the bear's right with a short end that falls over the chest and curls out at
+// its tip. It follows the fur under it, so it stays wrapped outside the body whatever the
+// head does and never shows through the skull.
 Mesh ScarfMesh(const BearRig& r, const SdfModel& body) {
   SdfModel m;
-  const V3 side(0, 1, 0), down = Normalized(B(0.55f, 0, -0.84f)), up = Normalized(B(0.84f, 0, 0.55f));
-  const int n = 24;
+  const V3 base = B(13.5f, 0, 26.5f), top = B(23, 0, 23.4f) + kHeadLift;
+  const V3 axis = Normalized(top - base);
+  const V3 side(0, 1, 0);
+  const V3 down = Normalized(Cross(axis, side) * -1.0f);  // across the neck, toward the chest
+  const V3 under = Dot(down, V3(0, 0, 1)) < 0 ? down : down * -1.0f;
+  const int n = 28;
+  const V3 centre0 = base + (top - base) * 0.36f;
   for (int roll = 0; roll < 2; ++roll) {
-    V3 centre = B(17.2f, 0, 20.0f) + up * (roll == 0 ? 0.0f : 1.9f);
-    float tube = roll == 0 ? 1.3f : 1.1f;
+    V3 centre = centre0 + axis * (roll == 0 ? -0.9f : 0.9f);
+    float tube = roll == 0 ? 1.1f : 0.95f;
     V3 prev;
     for (int i = 0; i <= n; ++i) {
       float ang = 2 * kPi * (i % n) / n;
-      float front = std::sin(ang);
-      V3 dir = side * std::cos(ang) + down * front;
+      V3 dir = side * std::cos(ang) + under * std::sin(ang);
       V3 surf = SnapToSurface(body, centre, dir);
-      float tuck = SmoothStep(0.25f, -0.3f, front);
-      V3 p = surf + Normalized(dir) * (tube * (0.3f - 3.2f * tuck));
-      if (i > 0) m.Cone(prev, tube, p, tube, 0.6f, r.chest, kScarf);
+      // Over the nape it sinks into the fur, so from ahead the rolls frame the neck as a
+      // collar and never ring the face.
+      float tuck = SmoothStep(-0.35f, -0.8f, std::sin(ang));
+      V3 p = surf + Normalized(dir) * (tube * (0.15f - 0.6f * tuck));
+      if (i > 0) m.Cone(prev, tube, p, tube, 0.6f, r.neck, kScarf);
       prev = p;
     }
   }
-  // The knot under the chin, a little to the bear's right, and the end down the chest.
-  V3 knot = SnapToSurface(body, B(18.0f, 1.6f, 16.5f), B(1, 0.35f, -0.15f));
-  V3 hang = SnapToSurface(body, B(15.0f, 2.6f, 9.5f), B(1, 0.25f, 0)) + B(0.9f, 0, 0);
-  m.Ellipsoid(knot + B(0.5f, 0, 0), V3(1.4f, 1.6f, 1.4f), 0.5f, r.chest, kScarf);
-  m.Cone(knot + B(0.6f, 0, -0.6f), 1.1f, hang, 0.9f, 0.5f, r.chest, kScarf);
-  Mesh mesh = Polygonise(m, B(28, -14, 4), B(6, 14, 37), 1900, 0.25f);
+  // The knot under the chin, a little to the bear's right, and the end over the chest.
+  V3 knotDir = Normalized(under + side * 0.45f);
+  V3 knot = SnapToSurface(body, centre0, knotDir) + knotDir * 1.3f;
+  m.Ellipsoid(knot, V3(1.5f, 1.5f, 1.5f), 0.5f, r.neck, kScarf);
+  V3 mid = SnapToSurface(body, B(15.5f, 2.4f, 17.5f), B(1, 0.35f, 0)) + B(0.9f, 0, 0);
+  V3 tip = SnapToSurface(body, B(14.5f, 3.2f, 13.5f), B(1, 0.45f, 0)) + B(1.8f, 0.6f, 0);
+  m.Cone(knot, 1.15f, mid, 0.95f, 0.5f, r.neck, kScarf);
+  m.Cone(mid, 0.95f, tip, 0.75f, 0.5f, r.neck, kScarf);
+  Mesh mesh = Polygonise(m, B(30, -14, 8), B(6, 14, 40), 1900, 0.25f);
   for (std::size_t i = 0; i < mesh.pos.size(); ++i) {
-    mesh.bone[i] = r.chest;
+    // Each part follows the fur it lies on (the chest's or the neck's), so when the neck
+    // bends the scarf bends with the fur and stays outside it.
+    mesh.bone[i] = body.Nearest(mesh.pos[i]).bone;
     // Stripes run across the rolls: v follows the angle round the neck from the front,
     // the same on both sides (no seam, and the collar is symmetric from the camera); u runs
     // along the neck. The hanging end is striped along its length.
-    V3 q = mesh.pos[i] - B(17.2f, 0, 20.0f);
-    float ang = std::atan2(Dot(q, side), Dot(q, down));
-    mesh.u[i] = Saturate(0.5f + Dot(q, up) * 0.06f);
+    V3 q = mesh.pos[i] - centre0;
+    float ang = std::atan2(Dot(q, side), Dot(q, under));
+    mesh.u[i] = Saturate(0.5f + Dot(q, axis) * 0.06f);
     mesh.v[i] = std::fabs(ang) / kPi;
-    if (mesh.pos[i].z < 14.5f) mesh.v[i] = Saturate(0.2f + (mesh.pos[i].z - 7.0f) * 0.08f);
+    if (mesh.pos[i].z < knot.z - 1.5f) mesh.v[i] = Saturate(0.2f + (mesh.pos[i].z - 10.0f) * 0.08f);
   }
   return mesh;
 }
@@ -762,6 +784,7 @@ BuiltModel BuildBear(PackWriter* out) {
     PlainUv(&mesh, kMouth);
     PlainUv(&mesh, kTongue);
     BakeLight(&mesh, m);
+    Lift(&mesh);
     muzzle.submodels.push_back(MakeSubmodel(kind == Muzzle::kClosed ? "closed" : "open", mesh,
                                             r.rig, skin, textures));
   }
@@ -772,6 +795,8 @@ BuiltModel BuildBear(PackWriter* out) {
   Mesh openEyes = EyeMesh(r, closedHead, false), closedEyes = EyeMesh(r, closedHead, true);
   BakeLight(&openEyes, closedHead);
   BakeLight(&closedEyes, closedHead);
+  Lift(&openEyes);
+  Lift(&closedEyes);
   MdlSubmodelDesc open = MakeSubmodel("open", openEyes, r.rig, skin, textures);
   eyes.submodels = {open, MakeSubmodel("closed", closedEyes, r.rig, skin, textures), open};
   desc.bodyParts.push_back(eyes);
