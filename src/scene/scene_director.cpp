@@ -88,6 +88,7 @@ void SceneDirector::BuildScene(Device* device, const D3DPRESENT_PARAMETERS& para
                                std::uint32_t seed, int brightness) {
   rng_.Seed(seed);
   screenScale_ = ScreenScale::FromWidth(params.backBufferWidth);
+  noticeTop_ = NoticeTop(params.backBufferWidth, params.backBufferHeight);
   ShowLoading(device, 0.0f);
   if (device) device->SetGammaRamp(GammaRampFor(brightness));
   mdlCache_ = std::make_unique<MdlCache>();
@@ -112,6 +113,7 @@ void SceneDirector::ReloadResources(Device* device, const D3DPRESENT_PARAMETERS&
   lights_.ClearLights(device);
   lights_.LoadLights(device, "lights1.txt");
   screenScale_ = ScreenScale::FromWidth(params.backBufferWidth);
+  noticeTop_ = NoticeTop(params.backBufferWidth, params.backBufferHeight);
   rng_.Seed(seed);
   ShowLoading(device, 0.4f);
   ClearPools(device);
@@ -170,7 +172,7 @@ void SceneDirector::DrawScene(Device* device, const std::string& statsText, bool
   if (showStats)
     font_.DrawAlignedText(statsText, 10 * sx, 10 * sy, 20 * sx, 20 * sx, 255, 255, 0, 255,
                           D3DBLEND_SRCALPHA, D3DBLEND_INVSRCALPHA, device, 1, 1.0f);
-  font_.DrawAlignedText(noticeText_, 980 * sx, 720 * sy, 25 * sx, 25 * sx, 255, 255, 0, 255,
+  font_.DrawAlignedText(noticeText_, 980 * sx, noticeTop_ * sy, 25 * sx, 25 * sx, 255, 255, 0, 255,
                         D3DBLEND_SRCALPHA, D3DBLEND_INVSRCALPHA, device, 2, 1.0f);
   device->SetDrawLabel(nullptr);
   ApplyStateSteps(device, kFrameRestore);

@@ -109,6 +109,7 @@ class SceneDirector {
   SceneWorld world_;
   SceneContext ctx_;
   ScreenScale screenScale_;
+  float noticeTop_ = 720.0f;
   std::string pictureName_;
   std::string noticeText_;
   bool firstAssembly_ = false;

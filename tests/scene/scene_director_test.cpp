@@ -250,6 +250,19 @@ TEST(DirectorLights, MissingLightsFileEndsTheProgram) {
   }
 }
 
+TEST(NoticeLine, StaysOnScreenAtEveryAspect) {
+  // 4:3 and taller keep the line where it always was; wider screens lift it above the edge.
+  struct Case { std::uint32_t width, height; float top; };
+  for (const Case& c : {Case{800, 600, 720.0f}, Case{1024, 768, 720.0f}, Case{1280, 1024, 720.0f},
+                        Case{1920, 1080, 532.5f}, Case{1920, 1200, 595.0f}, Case{0, 0, 720.0f}}) {
+    const float top = NoticeTop(c.width, c.height);
+    EXPECT_FLOAT_EQ(top, c.top) << c.width << "x" << c.height;
+    if (c.width == 0) continue;
+    const ScreenScale s = ScreenScale::FromWidth(c.width);
+    EXPECT_LE((top + 25.0f) * s.sy, static_cast<float>(c.height)) << c.width << "x" << c.height;
+  }
+}
+
 TEST(GammaRamp, EntriesAreIndexTimesBrightnessLowByte) {
   EXPECT_EQ(GammaRampFor(0).red[255], 0);
   EXPECT_EQ(GammaRampFor(255).red[255], 65025);
