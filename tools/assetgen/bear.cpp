@@ -75,7 +75,7 @@ void AddBody(SdfModel* m, const BearRig& r, float skullShrink) {
                V3(5.6f - skullShrink, 4.7f - skullShrink, 4.4f - skullShrink), 2.5, r.head, kFur);
   for (int s = 0; s < 2; ++s) {
     float k = s == 0 ? 1.f : -1.f;
-    m->Ellipsoid(B(24.2, 3.0f * k, 27.5f) + kHeadLift, V3(1.0f, 1.5f, 1.6f), 0.6f, r.head, kFur);
+    m->Ellipsoid(B(24.0, 3.1f * k, 27.0f) + kHeadLift, V3(1.2f, 1.7f, 1.5f), 1.1f, r.head, kFur);
     // Front leg: thick upper arm into the shoulder, forearm, big flat paw.
     m->Cone(B(10.5, 5.6f * k, 21), 5.4f, B(11, 6.2f * k, 10), 4.1f, 3, r.fl[s][0], kFur);
     // Forearm narrowing to the wrist, then a broad paw that spreads on the ice.
@@ -113,7 +113,7 @@ void AddMuzzle(SdfModel* m, const BearRig& r, Muzzle kind) {
     Primitive cavity;
     cavity.kind = Primitive::kEllipsoid;
     cavity.a = B(31.0, 0, 19.5);
-    cavity.radii = V3(3.4f, 2.0f, 1.05f);
+    cavity.radii = V3(3.5f, 2.05f, 1.3f);
     cavity.rot = AxisAngle(V3(0, 1, 0), -0.22f);
     cavity.blend = 0.3f;
     cavity.bone = r.head;
@@ -225,7 +225,8 @@ Mesh LipLines(const SdfModel& muzzle, const BearRig& r, Muzzle kind) {
   };
   for (float k : {1.f, -1.f}) {
     side(false, k);
-    if (jaw > 0.05f) side(true, k);
+    // Open, the dark mouth itself is the lower edge: a second line along the jaw would
+    // leave a strip of fur between the two that reads as bared teeth.
   }
   return out;
 }
@@ -257,8 +258,8 @@ Canvas FurTexture() {
       // the low sun reaches (back, flanks, head), a cool sky-blue grey underneath, where
       // only the sky lights it.
       V3 base(0.99f, 0.93f, 0.83f);
-      V3 cream(0.80f, 0.82f, 0.88f);
-      V3 paw(0.74f, 0.76f, 0.83f);
+      V3 cream(0.85f, 0.85f, 0.88f);
+      V3 paw(0.80f, 0.79f, 0.80f);
       float belly = SmoothStep(19.5f, 15.5f, up) * SmoothStep(9.5f, 13.0f, up) *
                     SmoothStep(-18, -10, f) * SmoothStep(17, 9, f);
       float legs = SmoothStep(11.0f, 5.0f, up);
@@ -524,8 +525,10 @@ MdlClipDesc WaveClip(const BearRig& r) {
   rear.root = V3(0, 0, 1.5f);
   rear.rot[r.spine].y = 0.1f;
   rear.rot[r.chest].y = 0.08f;
-  rear.rot[r.neck].y = -0.25f;
-  rear.rot[r.head].y = 0.25f;
+  // The rearing body tips the raised head back: neck and head bend forward again so the
+  // face still looks toward the camera.
+  rear.rot[r.neck].y = -0.42f;
+  rear.rot[r.head].y = -0.1f;
   rear.rot[r.head].z = -0.1f;
   Pose raise = rear;
   int up = r.fl[0][0], fore = r.fl[0][1], paw = r.fl[0][2];
@@ -688,8 +691,16 @@ Mesh ScarfMesh(const BearRig& r, const SdfModel& body) {
   m.Ellipsoid(knot, V3(1.5f, 1.5f, 1.5f), 0.5f, r.neck, kScarf);
   V3 mid = SnapToSurface(body, B(15.5f, 2.4f, 17.5f), B(1, 0.35f, 0)) + B(0.9f, 0, 0);
   V3 tip = SnapToSurface(body, B(14.5f, 3.2f, 13.5f), B(1, 0.45f, 0)) + B(1.8f, 0.6f, 0);
-  m.Cone(knot, 1.15f, mid, 0.95f, 0.5f, r.neck, kScarf);
-  m.Cone(mid, 0.95f, tip, 0.75f, 0.5f, r.neck, kScarf);
+  // The end is a flat knitted ribbon, widening toward its tip, that lies on the chest and
+  // lifts off it at the bottom, not a round stick.
+  const V3 pts[] = {knot, mid, tip};
+  for (int k = 0; k < 2; ++k) {
+    V3 along = pts[k + 1] - pts[k];
+    float half = 0.5f * Length(along) + 0.5f;
+    M3 frame = AxisFrame(Normalized(B(1, 0.3f, 0.15f)));
+    m.Ellipsoid((pts[k] + pts[k + 1]) * 0.5f, V3(k == 0 ? 1.3f : 1.75f, half, 0.55f), 0.5f, r.neck,
+                kScarf, frame);
+  }
   Mesh mesh = Polygonise(m, B(30, -14, 8), B(6, 14, 40), 1900, 0.25f);
   for (std::size_t i = 0; i < mesh.pos.size(); ++i) {
     // Each part follows the fur it lies on (the chest's or the neck's), so when the neck
