@@ -8,10 +8,10 @@ namespace {
 
 TEST(AssetgenDeterminism, TwoRunsWriteIdenticalFiles) {
   std::string a = testing::MakeTempDir("det-a"), b = testing::MakeTempDir("det-b");
-  assetgen::PackResult ra = assetgen::GeneratePack(a, assetgen::DefaultFontPath());
-  assetgen::PackResult rb = assetgen::GeneratePack(b, assetgen::DefaultFontPath());
-  ASSERT_TRUE(ra.ok) << ra.error;
-  ASSERT_TRUE(rb.ok) << rb.error;
+  assetgen::GeneratedPack ra, rb;
+  std::string error;
+  ASSERT_TRUE(assetgen::GeneratePack(a, assetgen::DefaultFontPath(), &ra, &error)) << error;
+  ASSERT_TRUE(assetgen::GeneratePack(b, assetgen::DefaultFontPath(), &rb, &error)) << error;
   ASSERT_EQ(ra.files, rb.files);
   for (const std::string& f : ra.files) {
     std::vector<unsigned char> x = testing::ReadBytes(a + "/" + f),
@@ -24,8 +24,7 @@ TEST(AssetgenDeterminism, TwoRunsWriteIdenticalFiles) {
 }
 
 TEST(AssetgenDeterminism, PackHoldsEveryExpectedFile) {
-  const assetgen::PackResult& pack = testing::SharedPack();
-  ASSERT_TRUE(pack.ok) << pack.error;
+  const assetgen::GeneratedPack& pack = testing::SharedPack();
   for (const std::string& f : assetgen::ExpectedFiles())
     EXPECT_NE(std::find(pack.files.begin(), pack.files.end(), f), pack.files.end()) << f;
 }

@@ -32,10 +32,10 @@ int main(int argc, char** argv) {
   if (argc < 2) return Usage();
   std::string cmd = argv[1];
   if (cmd == "generate" && argc == 3) {
-    kv::assetgen::PackResult r =
-        kv::assetgen::GeneratePack(argv[2], kv::assetgen::DefaultFontPath());
-    if (!r.ok) {
-      std::fprintf(stderr, "kelvara-assets: %s\n", r.error.c_str());
+    kv::assetgen::GeneratedPack r;
+    std::string error;
+    if (!kv::assetgen::GeneratePack(argv[2], kv::assetgen::DefaultFontPath(), &r, &error)) {
+      std::fprintf(stderr, "kelvara-assets: %s\n", error.c_str());
       return 1;
     }
     std::printf("wrote %zu files into %s\n", r.files.size(), argv[2]);

@@ -16,7 +16,7 @@ namespace {
 
 bool MakeDir(const std::string& path, std::string* error) {
   if (mkdir(path.c_str(), 0755) == 0 || errno == EEXIST) return true;
-  *error = path + ": cannot create the folder (" + std::strerror(errno) + ")";
+  if (error) *error = path + ": cannot create the folder (" + std::strerror(errno) + ")";
   return false;
 }
 
@@ -99,21 +99,25 @@ std::vector<std::string> ExpectedFiles() {
   return f;
 }
 
-PackResult GeneratePack(const std::string& dir, const std::string& fontPath) {
-  PackResult r;
+bool GeneratePack(const std::string& dir, const std::string& fontPath, GeneratedPack* out,
+                  std::string* error) {
+  GeneratedPack& r = *out;
+  r = GeneratedPack{};
   for (const char* sub : {"", "/textures", "/xfiles", "/model"})
-    if (!MakeDir(dir + sub, &r.error)) return r;
-  PackWriter out(dir);
-  out.Text("lights1.txt", LightsText());
-  BuildFont(&out, fontPath);
-  BuildTextures(&out, fontPath);
-  r.models.push_back(BuildBear(&out));
-  r.models.push_back(BuildGull(&out));
-  r.meshes = BuildProps(&out);
-  r.ok = out.Ok();
-  r.error = out.Error();
-  r.files = out.Written();
-  return r;
+    if (!MakeDir(dir + sub, error)) return false;
+  PackWriter writer(dir);
+  writer.Text("lights1.txt", LightsText());
+  BuildFont(&writer, fontPath);
+  BuildTextures(&writer, fontPath);
+  r.models.push_back(BuildBear(&writer));
+  r.models.push_back(BuildGull(&writer));
+  r.meshes = BuildProps(&writer);
+  r.files = writer.Written();
+  if (!writer.Ok()) {
+    if (error) *error = writer.Error();
+    return false;
+  }
+  return true;
 }
 
 }  // namespace kv::assetgen

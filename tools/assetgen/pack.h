@@ -9,9 +9,8 @@
 
 namespace kv::assetgen {
 
-struct PackResult {
-  bool ok = false;
-  std::string error;
+// What a generated pack holds, for the commands and tests that look into it.
+struct GeneratedPack {
   std::vector<std::string> files;  // relative paths, in writing order
   std::vector<BuiltModel> models;
   std::vector<BuiltMesh> meshes;
@@ -20,8 +19,10 @@ struct PackResult {
 // The font face the pack's text is rendered with.
 std::string DefaultFontPath();
 
-// Creates dir and its sub-folders and writes the pack into it.
-PackResult GeneratePack(const std::string& dir, const std::string& fontPath);
+// Creates dir and its sub-folders and writes the pack into it. False, with the file and
+// what went wrong in *error, when a folder or a file cannot be written.
+bool GeneratePack(const std::string& dir, const std::string& fontPath, GeneratedPack* out,
+                  std::string* error);
 
 // The lights file's text.
 std::string LightsText();

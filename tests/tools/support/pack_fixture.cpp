@@ -6,6 +6,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <gtest/gtest.h>
+
 #include <cstdio>
 #include <fstream>
 #include <iterator>
@@ -42,9 +44,11 @@ namespace {
 
 struct Shared {
   std::string dir;
-  assetgen::PackResult pack;
+  assetgen::GeneratedPack pack;
+  bool ok = false;
+  std::string error;
   Shared() : dir(MakeTempDir("pack")) {
-    pack = assetgen::GeneratePack(dir, assetgen::DefaultFontPath());
+    ok = assetgen::GeneratePack(dir, assetgen::DefaultFontPath(), &pack, &error);
   }
   ~Shared() { RemoveTree(dir); }
 };
@@ -56,8 +60,10 @@ Shared& Instance() {
 
 }  // namespace
 
-const assetgen::PackResult& SharedPack() {
-  return Instance().pack;
+const assetgen::GeneratedPack& SharedPack() {
+  const Shared& shared = Instance();
+  EXPECT_TRUE(shared.ok) << shared.error;
+  return shared.pack;
 }
 const std::string& SharedPackDir() {
   return Instance().dir;

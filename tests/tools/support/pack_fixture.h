@@ -13,8 +13,9 @@ namespace kv::testing {
 std::string MakeTempDir(const std::string& tag);
 void RemoveTree(const std::string& dir);
 
-// The pack generated once for this program, and where it lies.
-const assetgen::PackResult& SharedPack();
+// The pack generated once for this program, and where it lies. A failed generation
+// fails the test that asks, with the generator's message.
+const assetgen::GeneratedPack& SharedPack();
 const std::string& SharedPackDir();
 
 std::vector<unsigned char> ReadBytes(const std::string& path);
