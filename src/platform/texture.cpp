@@ -23,24 +23,42 @@ Texture::Texture(std::uint32_t width, std::uint32_t height, std::uint32_t levels
   const std::uint32_t full = FullMipCount(width, height);
   if (levels == 0 || levels > full) levels = full;
   for (std::uint32_t i = 0; i < levels; ++i) {
-    levels_.push_back(Level{width, height, std::vector<std::uint32_t>(std::size_t(width) * height)});
+    levels_.push_back(
+        Level{width, height, std::vector<std::uint32_t>(std::size_t(width) * height)});
     width = std::max(1u, width / 2);
     height = std::max(1u, height / 2);
   }
 }
 
+namespace {
+
+// Every format a texture may have, and whether it stores alpha.
+struct TextureFormat {
+  D3DFORMAT format;
+  bool alpha;
+};
+constexpr TextureFormat kTextureFormats[] = {
+    {D3DFMT_R8G8B8, false},  {D3DFMT_A8R8G8B8, true},  {D3DFMT_X8R8G8B8, false},
+    {D3DFMT_R5G6B5, false},  {D3DFMT_X1R5G5B5, false}, {D3DFMT_A1R5G5B5, true},
+    {D3DFMT_A4R4G4B4, true}, {D3DFMT_L8, false},       {D3DFMT_DXT1, true},
+    {D3DFMT_DXT3, true},     {D3DFMT_DXT5, true},
+};
+
+const TextureFormat* FindTextureFormat(D3DFORMAT format) {
+  for (const TextureFormat& f : kTextureFormats)
+    if (f.format == format) return &f;
+  return nullptr;
+}
+
+}  // namespace
+
 bool FormatHasAlpha(D3DFORMAT format) {
-  switch (format) {
-    case D3DFMT_A8R8G8B8:
-    case D3DFMT_A1R5G5B5:
-    case D3DFMT_A4R4G4B4:
-    case D3DFMT_DXT1:
-    case D3DFMT_DXT3:
-    case D3DFMT_DXT5:
-      return true;
-    default:
-      return false;
-  }
+  const TextureFormat* f = FindTextureFormat(format);
+  return f && f->alpha;
+}
+
+bool TextureFormatSupported(D3DFORMAT format) {
+  return FindTextureFormat(format) != nullptr;
 }
 
 bool Texture::HasAlpha() const {
@@ -78,9 +96,14 @@ Result VertexBuffer::Unlock() {
 std::uint32_t FvfStride(std::uint32_t fvf) {
   std::uint32_t size = 0;
   switch (fvf & D3DFVF_POSITION_MASK) {
-    case D3DFVF_XYZ: size += 12; break;
-    case D3DFVF_XYZRHW: size += 16; break;
-    default: break;
+    case D3DFVF_XYZ:
+      size += 12;
+      break;
+    case D3DFVF_XYZRHW:
+      size += 16;
+      break;
+    default:
+      break;
   }
   if (fvf & D3DFVF_NORMAL) size += 12;
   if (fvf & D3DFVF_DIFFUSE) size += 4;

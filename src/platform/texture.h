@@ -60,6 +60,8 @@ class Texture {
 
 // Whether a texture or back-buffer format stores alpha; without it, alpha reads as 255.
 bool FormatHasAlpha(D3DFORMAT format);
+// Whether textures of this format can be made from image files.
+bool TextureFormatSupported(D3DFORMAT format);
 
 // The longest side a texture may have on any device.
 constexpr std::uint32_t kMaxTextureSide = 16384;

@@ -63,25 +63,6 @@ void ReduceToFormat(D3DFORMAT format, std::uint32_t* texels, std::size_t count) 
   }
 }
 
-bool SupportedFormat(D3DFORMAT f) {
-  switch (f) {
-    case D3DFMT_R8G8B8:
-    case D3DFMT_A8R8G8B8:
-    case D3DFMT_X8R8G8B8:
-    case D3DFMT_R5G6B5:
-    case D3DFMT_X1R5G5B5:
-    case D3DFMT_A1R5G5B5:
-    case D3DFMT_A4R4G4B4:
-    case D3DFMT_L8:
-    case D3DFMT_DXT1:
-    case D3DFMT_DXT3:
-    case D3DFMT_DXT5:
-      return true;
-    default:
-      return false;
-  }
-}
-
 Result Fail(std::string* error, const std::string& why, Result code = D3DERR_INVALIDCALL) {
   if (error) *error = why;
   return code;
@@ -104,7 +85,7 @@ Result CreateTextureFromFileInMemoryEx(Device* device, const std::uint8_t* data,
     return Fail(error, name + ": " + why, E_FAIL);
   if (info) *info = {img.width, img.height, 1, 1, fileFormat};
   if (format == D3DFMT_UNKNOWN) format = fileFormat;
-  if (!SupportedFormat(format))
+  if (!TextureFormatSupported(format))
     return Fail(error, name + ": texture format " + std::to_string(format) + " is not supported");
   const std::uint32_t w = (width == 0 || width == D3DX_DEFAULT) ? img.width : width;
   const std::uint32_t h = (height == 0 || height == D3DX_DEFAULT) ? img.height : height;
