@@ -56,11 +56,13 @@ struct FloeRow {
   float y, scale, ledge;
   int material;
 };
+// No ledge stands out at the waterline (a bob would lift it as a lit second tier): a
+// thin irregular foam lip, then the wet foot tapering under the water.
 const FloeRow kFloeRows[] = {{-2.2f, 1.0f, 0, kFloeSide},   {-6, 1.012f, 0, kFloeSide},
-                             {-12, 1.0f, 0, kFloeSide},     {-18, 0.99f, 0, kFloeSide},
-                             {-21, 0.995f, 0, kFloeSlush},  {-23, 1.0f, 1.0f, kFloeSlush},
-                             {-27, 1.0f, 1.05f, kFloeSide}, {-32, 1.0f, 0.6f, kFloeSide},
-                             {-46, 0.98f, 0, kFloeSide},    {-60, 0.93f, 0, kFloeSide}};
+                             {-12, 1.0f, 0, kFloeSide},     {-17, 0.99f, 0, kFloeSide},
+                             {-19.5f, 0.99f, 0, kFloeSlush}, {-21, 1.0f, 0.3f, kFloeSlush},
+                             {-23, 0.99f, 0.1f, kFloeSide}, {-32, 0.97f, 0, kFloeSide},
+                             {-46, 0.93f, 0, kFloeSide},    {-60, 0.87f, 0, kFloeSide}};
 constexpr float kFloeBottom = -60;
 
 // Distance from the origin along angle a to the closed polygon through the corners
@@ -171,7 +173,7 @@ Mesh FloeMesh() {
         f.v[id] = p.z / 160 + 0.5f;
       } else if (tri.material == kFloeSlush) {
         f.u[id] = a * 16;
-        f.v[id] = Saturate((-21 - p.y) / 6);
+        f.v[id] = Saturate((-19.5f - p.y) / 3.5f);
       } else {
         f.u[id] = a * 8;
         f.v[id] = Saturate(-p.y / -kFloeBottom);
@@ -218,11 +220,12 @@ Canvas FloeSide() {
       col = Lerp(col, V3(0.55f, 0.74f, 0.88f), Saturate((depth - 4) / 16) * 0.5f);
       // Snow lip on the rim.
       col = Lerp(col, V3(0.96f, 0.97f, 1.0f), SmoothStep(3.2f, 1.8f, depth));
-      // Wet band above the ledge, then the ledge's underwater foot: turquoise going deep teal.
-      col = Lerp(col, V3(0.36f, 0.56f, 0.66f), 0.8f * SmoothStep(15, 18.5f, depth));
-      V3 under = Lerp(V3(0.34f, 0.66f, 0.70f), V3(0.08f, 0.26f, 0.31f),
-                      SmoothStep(24, 56, depth));
-      col = Lerp(col, under, SmoothStep(20, 23, depth));
+      // A darker wet band toward the waterline, then wet ice that dims toward the sea's
+      // own blue, so whatever a bob lifts out still reads as ice, and what the water
+      // covers melts into it.
+      col = Lerp(col, V3(col.x * 0.62f, col.y * 0.72f, col.z * 0.80f), SmoothStep(13, 19, depth));
+      V3 under = Lerp(V3(0.42f, 0.56f, 0.68f), V3(0.28f, 0.34f, 0.48f), SmoothStep(24, 50, depth));
+      col = Lerp(col, under, 0.7f * SmoothStep(21, 26, depth));
       c.At(x, y) = {col.x, col.y, col.z, 1};
     }
   return c;
@@ -236,8 +239,9 @@ Canvas FloeSlush() {
     for (int x = 0; x < n; ++x) {
       float v = (y + 0.5f) / n;
       float clots = Fbm2(x / 8.0f, y / 8.0f, 8, 8, 3, 0.55f, 45);
-      V3 slush(0.66f, 0.80f, 0.86f), foam(0.97f, 0.98f, 0.99f);
-      V3 col = Lerp(slush, foam, SmoothStep(-0.15f, 0.25f, clots) * (1 - 0.5f * v));
+      // White clots thinning toward the water, wet grey-blue ice between them.
+      V3 wet(0.46f, 0.58f, 0.68f), foam(0.95f, 0.97f, 0.99f);
+      V3 col = Lerp(wet, foam, SmoothStep(-0.05f + 0.3f * v, 0.2f + 0.3f * v, clots));
       c.At(x, y) = {col.x, col.y, col.z, 1};
     }
   return c;

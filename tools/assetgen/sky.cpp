@@ -61,7 +61,7 @@ V3 SkyGradient(float az, float el) {
   V3 haze = Lerp(V3(0.76f, 0.72f, 0.72f), V3(0.90f, 0.77f, 0.66f), 0.6f * glow + 0.2f);
   float e0 = std::max(e, 0.0f);
   c = Lerp(c, haze, 0.8f * std::exp(-std::pow(e0 / 3.2f, 1.6f)));
-  c = Lerp(c, V3(0.44f, 0.47f, 0.49f), std::exp(-std::pow(e0 / 1.1f, 1.2f)));
+  c = Lerp(c, V3(0.56f, 0.54f, 0.62f), std::exp(-std::pow(e0 / 1.1f, 1.2f)));
   if (e < 0) c = Lerp(c, below, Saturate(-e / 6));
   return c;
 }

@@ -34,7 +34,7 @@ const std::vector<Wave>& Waves() {
       if (kx == 0 && ky == 0) kx = 8;
       float k = std::sqrt(float(kx * kx + ky * ky));
       int m = std::max(1, static_cast<int>(std::lround(std::sqrt(k) * 0.5f)));
-      w.push_back({kx, ky, m, 1.6f / std::pow(k, 0.85f), rng.Range(0, 2 * kPi)});
+      w.push_back({kx, ky, m, 4.0f / std::pow(k, 1.3f), rng.Range(0, 2 * kPi)});
     }
     return w;
   }();
@@ -94,37 +94,37 @@ Canvas WaterFrame(int frame) {
   for (int y = 0; y < n; ++y)
     for (int x = 0; x < n; ++x)
       height[y * n + x] +=
-          0.35f * Fbm3(float(x) / n * 32, float(y) / n * 32, t * 2, 32, 32, 2, 2, 0.5f, 111);
+          0.12f * Fbm3(float(x) / n * 32, float(y) / n * 32, t * 2, 32, 32, 2, 2, 0.5f, 111);
   double sum = 0;
   for (float h : height) sum += h * h;
   const float rms = static_cast<float>(std::sqrt(sum / height.size()));
   // The view ray in world axes (x, up, z = texture y): low over the sea, toward +Z.
   const V3 view = Normalized(V3(0, -0.12f, 1));
   const V3 sun = Normalized(V3(std::sin(1.2f), 0, std::cos(1.2f)));
-  const V3 deep(0.07f, 0.17f, 0.25f), crest(0.12f, 0.27f, 0.34f);
+  // Calm polar water: the sky's lilac and rose mirrored on gentle slopes over a cool
+  // blue body, little contrast, so the tile's average (what the far sea shows) is the
+  // pale mirrored sky and the near sea stays quiet behind the bear.
+  const V3 deep(0.18f, 0.25f, 0.42f), crest(0.27f, 0.35f, 0.52f);
   for (int y = 0; y < n; ++y)
     for (int x = 0; x < n; ++x) {
       float h = height[y * n + x] / rms;
       float hx = height[y * n + (x + 1) % n] - height[y * n + (x + n - 1) % n];
       float hz = height[((y + 1) % n) * n + x] - height[((y + n - 1) % n) * n + x];
-      V3 normal = Normalized(V3(-hx * 0.8f, 1, -hz * 0.8f));
+      V3 normal = Normalized(V3(-hx * 0.5f, 1, -hz * 0.5f));
       V3 r = view - normal * (2 * Dot(view, normal));
-      // Mirrored a little above the haze, so the water takes the peach and rose band.
-      float el = std::asin(Clamp(r.y, 0.0f, 1.0f)) + 0.05f;
+      // Mirrored a little above the haze, so the water takes the rose band.
+      float el = std::asin(Clamp(r.y, 0.0f, 1.0f)) + 0.08f;
       V3 mirrored = sky.At(std::atan2(r.x, r.z), el);
       float cosi = Saturate(-Dot(view, normal));
       float fresnel = 0.04f + 0.96f * std::pow(1 - cosi, 5.0f);
-      V3 body = Lerp(deep, crest, Saturate(0.5f + 0.25f * h));
-      // Only the flanks turned away from the viewer mirror much: the sea stays slate teal
-      // with the sky's hues on its small waves.
-      float share = 0.14f + 0.5f * SmoothStep(0.84f, 1.0f, 1 - cosi);
-      V3 col = Lerp(body, mirrored, share);
-      // The low sun catches the crests' flanks turned toward it. The far plane shows the
-      // tile turned half round, so flanks turned the other way catch it too.
-      float tilt = std::fabs(normal.x * sun.x + normal.z * sun.z) / 0.3f;
-      float glint = std::pow(Saturate(tilt), 3.0f) * SmoothStep(0.9f, 1.8f, h);
-      col = Lerp(col, V3(1.0f, 0.86f, 0.66f), Saturate(0.9f * glint));
-      float alpha = Clamp(0.76f + 0.08f * fresnel + 0.1f * glint, 0.7f, 0.9f);
+      V3 body = Lerp(deep, crest, Saturate(0.5f + 0.2f * h));
+      float share = Clamp(0.2f + 0.6f * fresnel, 0.25f, 0.68f);
+      V3 col = Lerp(body, mirrored * 0.92f, share);
+      // The low sun catches a few crests' flanks turned toward it, rose-gold and sparse.
+      float tilt = std::fabs(normal.x * sun.x + normal.z * sun.z) / 0.2f;
+      float glint = std::pow(Saturate(tilt), 4.0f) * SmoothStep(1.4f, 2.4f, h);
+      col = Lerp(col, V3(0.96f, 0.82f, 0.76f), Saturate(0.5f * glint));
+      float alpha = Clamp(0.86f + 0.06f * fresnel, 0.86f, 0.92f);
       c.At(x, y) = {col.x, col.y, col.z, alpha};
     }
   return c;
