@@ -79,13 +79,13 @@ Frame DrawRef(int samples, unsigned threads) {
   return Read(*device);
 }
 
-// Null (with the reason in *why) when there is no OpenGL here or it lacks this count.
-std::unique_ptr<Device> GlDeviceWith(int samples, std::string* why) {
-  if (!testing::EnsureXDisplay(why)) return nullptr;
+// Null (with the reason in *error) when there is no OpenGL here or it lacks this count.
+std::unique_ptr<Device> GlDeviceWith(int samples, std::string* error) {
+  if (!testing::EnsureXDisplay(error)) return nullptr;
   std::unique_ptr<Device> gl;
-  if (Failed(CreateOffscreenGlDevice(WithSamples(samples), &gl, why)) || !gl) return nullptr;
+  if (Failed(CreateOffscreenGlDevice(WithSamples(samples), &gl, error)) || !gl) return nullptr;
   if (gl->PresentParameters().multiSampleType != samples) {
-    *why = "the OpenGL implementation offers no " + std::to_string(samples) + " samples";
+    *error = "the OpenGL implementation offers no " + std::to_string(samples) + " samples";
     return nullptr;
   }
   return gl;
