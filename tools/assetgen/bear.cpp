@@ -281,8 +281,8 @@ Canvas FurTexture() {
       // bands across it: there too only the grain stays.
       float head = 1 - 0.7f * SmoothStep(23.0f, 27.0f, f) * SmoothStep(16.0f, 19.0f, up) -
                    0.6f * top;
-      float k = 1 + head * (0.045f * lock + 0.05f * strands - 0.03f * SmoothStep(-0.2f, -0.5f, lock)) +
-                0.025f * clumps;
+      float k = 1 + head * (0.065f * lock + 0.07f * strands - 0.05f * SmoothStep(-0.2f, -0.5f, lock)) +
+                0.035f * clumps;
       c.At(x, y) = {Saturate(col.x * k), Saturate(col.y * k), Saturate(col.z * k * 1.01f), 1};
     }
   return c;
@@ -620,8 +620,9 @@ Mesh EyeMesh(const BearRig& r, const SdfModel& head, bool closed) {
   const float radius = 1.02f;
   for (int s = 0; s < 2; ++s) {
     float k = s == 0 ? 1.f : -1.f;
-    V3 dir = Normalized(B(0.8f, 0.75f * k, 0.42f));
-    V3 surf = SnapToSurface(head, B(29.2f, 1.15f * k, 23.3f), dir);
+    // Turned well forward, so with the head turned the far eye still shows past the snout.
+    V3 dir = Normalized(B(0.9f, 0.6f * k, 0.45f));
+    V3 surf = SnapToSurface(head, B(29.0f, 1.35f * k, 23.3f), dir);
     V3 eye = surf - dir * 0.32f;
     M3 frame = AxisFrame(dir);
     m.Ellipsoid(eye, V3(radius * 1.12f, radius * 0.92f, 0.5f), 0, r.head, kDark, frame);
@@ -642,7 +643,7 @@ Mesh EyeMesh(const BearRig& r, const SdfModel& head, bool closed) {
     } else {
       // Catch-light toward the sun's side and the top.
       V3 glint = eye + dir * 0.45f + (frame * V3(0, 1, 0)) * 0.3f + B(0, -0.2f * k, 0);
-      m.Ellipsoid(glint, V3(0.25f, 0.25f, 0.25f), 0, r.head, kGlint);
+      m.Ellipsoid(glint, V3(0.3f, 0.3f, 0.3f), 0, r.head, kGlint);
     }
   }
   V3 lo = B(31.5f, -5.5f, 21.0f), hi = B(26.5f, 5.5f, 25.5f);
@@ -671,7 +672,7 @@ Mesh ScarfMesh(const BearRig& r, const SdfModel& body) {
   const V3 centre0 = base + (top - base) * 0.36f;
   for (int roll = 0; roll < 2; ++roll) {
     V3 centre = centre0 + axis * (roll == 0 ? -0.9f : 0.9f);
-    float tube = roll == 0 ? 1.1f : 0.95f;
+    float tube = roll == 0 ? 1.0f : 0.88f;
     V3 prev;
     for (int i = 0; i <= n; ++i) {
       float ang = 2 * kPi * (i % n) / n;
@@ -680,7 +681,7 @@ Mesh ScarfMesh(const BearRig& r, const SdfModel& body) {
       // Over the nape it sinks into the fur, so from ahead the rolls frame the neck as a
       // collar and never ring the face.
       float tuck = SmoothStep(-0.35f, -0.8f, std::sin(ang));
-      V3 p = surf + Normalized(dir) * (tube * (0.15f - 0.6f * tuck));
+      V3 p = surf + Normalized(dir) * (tube * (0.15f - 1.1f * tuck));
       if (i > 0) m.Cone(prev, tube, p, tube, 0.6f, r.neck, kScarf);
       prev = p;
     }
