@@ -16,6 +16,10 @@ std::int64_t FloorDiv(std::int64_t a, std::int64_t b) {  // b > 0
   return q;
 }
 
+std::int64_t CeilDiv(std::int64_t a, std::int64_t b) {
+  return -FloorDiv(-a, b);
+}  // b > 0
+
 // Largest value of edge k over the pixel rectangle (its corners).
 std::int64_t EdgeMax(const RasterTriangle& t, int k, int x0, int y0, int x1, int y1) {
   return t.A[k] * (t.A[k] > 0 ? x1 : x0) + t.B[k] * (t.B[k] > 0 ? y1 : y0) + t.C[k];
@@ -25,67 +29,30 @@ std::int64_t EdgeMin(const RasterTriangle& t, int k, int x0, int y0, int x1, int
   return t.A[k] * (t.A[k] > 0 ? x0 : x1) + t.B[k] * (t.B[k] > 0 ? y0 : y1) + t.C[k];
 }
 
-// floor((B y + C) / a) for a > 0, stepped one row at a time without dividing: the quotient
-// and remainder advance by those of B, so every row gets exactly what FloorDiv would give.
-struct RowQuotient {
-  std::int64_t q = 0, r = 0, a = 1, qStep = 0, rStep = 0;
-  RowQuotient() = default;
-  RowQuotient(std::int64_t b, std::int64_t c, std::int64_t divisor, int y) : a(divisor) {
-    const std::int64_t e = b * y + c;
-    q = FloorDiv(e, a);
-    r = e - q * a;
-    qStep = FloorDiv(b, a);
-    rStep = b - qStep * a;
-  }
-  void Next() {
-    q += qStep;
-    r += rStep;
-    if (r >= a) {
-      r -= a;
-      ++q;
-    }
-  }
-};
-
 void RasterizeInRect(const RasterTriangle& t, const PixelState& s, int x0, int y0, int x1, int y1,
                      const FrameWork& work, SpanCounts* counts) {
   bool inside = true;
   for (int k = 0; k < 3 && inside; ++k) inside = EdgeMin(t, k, x0, y0, x1, y1) >= 0;
-  auto target = [&](int y) {
-    return SpanTarget{work.colour + std::size_t(y) * work.width,
+  for (int y = y0; y <= y1; ++y) {
+    SpanTarget target{work.colour + std::size_t(y) * work.width,
                       work.depth ? work.depth + std::size_t(y) * work.width : nullptr, counts,
                       counts ? work.shaded + std::size_t(y) * work.width : nullptr};
-  };
-  if (inside) {
-    for (int y = y0; y <= y1; ++y) ShadeSpan(t, s, y, x0, x1, target(y));
-    return;
-  }
-  // Edge k holds for x >= -floor(e / A) when A > 0 and for x <= floor(e / -A) when A < 0,
-  // e = B y + C its value at x = 0; a level edge (A = 0) holds on a whole row or none.
-  RowQuotient lower[3], upper[3];
-  int lowers = 0, uppers = 0, levels = 0, level[3];
-  for (int k = 0; k < 3; ++k) {
-    if (t.A[k] > 0) {
-      lower[lowers++] = RowQuotient(t.B[k], t.C[k], t.A[k], y0);
-    } else if (t.A[k] < 0) {
-      upper[uppers++] = RowQuotient(t.B[k], t.C[k], -t.A[k], y0);
-    } else {
-      level[levels++] = k;
+    if (inside) {
+      ShadeSpan(t, s, y, x0, x1, target);
+      continue;
     }
-  }
-  for (int y = y0; y <= y1; ++y) {
     std::int64_t lo = x0, hi = x1;
-    for (int i = 0; i < lowers; ++i) {
-      lo = std::max(lo, -lower[i].q);
-      lower[i].Next();
+    for (int k = 0; k < 3; ++k) {
+      const std::int64_t e = t.B[k] * y + t.C[k];  // edge value at x = 0
+      if (t.A[k] > 0) {
+        lo = std::max(lo, CeilDiv(-e, t.A[k]));
+      } else if (t.A[k] < 0) {
+        hi = std::min(hi, FloorDiv(e, -t.A[k]));
+      } else if (e < 0) {
+        hi = lo - 1;
+      }
     }
-    for (int i = 0; i < uppers; ++i) {
-      hi = std::min(hi, upper[i].q);
-      upper[i].Next();
-    }
-    for (int i = 0; i < levels; ++i)
-      if (t.B[level[i]] * y + t.C[level[i]] < 0) hi = lo - 1;
-    if (lo <= hi) ShadeSpan(t, s, y, static_cast<int>(lo), static_cast<int>(hi), target(y));
+    if (lo <= hi) ShadeSpan(t, s, y, static_cast<int>(lo), static_cast<int>(hi), target);
   }
 }
 
