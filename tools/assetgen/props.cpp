@@ -256,14 +256,15 @@ Mesh Helicopter() {
 
 // Texture of a spinning disc (see AddSpinDisc): u from the hub to the tip, the rings'
 // colour in the top half and the streaks' in the bottom half, with a painted tip band.
-Canvas BlurTexture(const V3& ring, const V3& streak, const V3& tip, float tipFrom) {
+Canvas BlurTexture(const V3& ring, const V3& streak, const V3& tip, float tipFrom,
+                   float tipLight = 0.3f, const V3& pale = V3(0.80f, 0.82f, 0.85f)) {
   Canvas c(64, 16);
   for (int y = 0; y < 16; ++y)
     for (int x = 0; x < 64; ++x) {
       float u = (x + 0.5f) / 64;
       V3 col = y < 8 ? ring : streak;
       // Lighter toward the tip, where the blades' blur is thinnest.
-      col = Lerp(col, V3(0.80f, 0.82f, 0.85f), 0.3f * u);
+      col = Lerp(col, pale, tipLight * u);
       col = Lerp(col, tip, SmoothStep(tipFrom - 0.02f, tipFrom + 0.02f, u));
       c.At(x, y) = {col.x, col.y, col.z, 1};
     }
@@ -278,11 +279,17 @@ Mesh Rotor() {
   d.axis = V3(0, 1, 0);
   d.inner = 0.9f;
   d.outer = 18.2f;
-  d.rings = 5;
-  d.ringFill = 0.2f;
-  d.segments = 40;
-  d.streaks = {0.3f, 2.35f, 4.4f};
-  d.streakWidth = 0.1f;
+  // Broken pale rings, denser and darker toward the hub, and one faint streak: a soft
+  // blur the sky shows through rather than a wheel of rings. (Meshes are lit by the
+  // ambient light alone, so no colour reaches the sky's brightness; the sky between the
+  // dashes makes the disc faint.)
+  d.rings = 9;
+  d.ringFill = 0.55f;
+  d.segments = 48;
+  d.dashFill = 0.35f;
+  d.seed = 17;
+  d.streaks = {0.3f};
+  d.streakWidth = 0.06f;
   d.material = 1;
   AddSpinDisc(&m, d);
   AddCylinder(&m, V3(0, -0.35f, 0), V3(0, 0.35f, 0), 0.7f, 0.5f, 10, 0);
@@ -329,8 +336,9 @@ void BuildVehicles(PackWriter* out, std::vector<BuiltMesh>* built) {
   Mesh rotor = Rotor();
   out->XFile("xfiles/res_prop.x", "rotor", ToFile(rotor), {{"heli_dark.tga"}, {"rotor_blur.tga"}});
   built->push_back({"res_prop.x", rotor, {"heli_dark.tga", "rotor_blur.tga"}});
-  out->Tga("xfiles/rotor_blur.tga", BlurTexture(V3(0.86f, 0.87f, 0.90f), V3(0.22f, 0.22f, 0.24f),
-                                                V3(0.95f, 0.95f, 0.95f), 0.94f));
+  out->Tga("xfiles/rotor_blur.tga", BlurTexture(V3(0.70f, 0.67f, 0.72f), V3(0.80f, 0.78f, 0.82f),
+                                                V3(1.0f, 0.97f, 0.98f), 0.97f, 1.0f,
+                                                V3(1.0f, 0.97f, 0.98f)));
   out->Tga("xfiles/heli_white.tga",
            PaintTexture(V3(0.93f, 0.94f, 0.95f), V3(0.99f, 0.99f, 1.0f), 1, 85));
   out->Tga("xfiles/heli_dark.tga",

@@ -56,11 +56,22 @@ void AddSpinDisc(Mesh* m, const SpinDisc& d) {
     }
   };
   float band = (d.outer - d.inner) / d.rings;
+  Rng rng(d.seed);
+  const float step = 2 * kPi / d.segments;
   for (int k = 0; k < d.rings; ++k) {
     // The outermost ring sits on the tip, so the disc's rim reads.
     float r1 = d.inner + band * (k + 1), r0 = r1 - band * d.ringFill;
-    for (int s = 0; s < d.segments; ++s)
-      sector(r0, r1, 2 * kPi * s / d.segments, 2 * kPi * (s + 1) / d.segments, 0, 0.25f);
+    if (d.dashFill >= 1) {
+      for (int s = 0; s < d.segments; ++s) sector(r0, r1, step * s, step * (s + 1), 0, 0.25f);
+      continue;
+    }
+    // Dashes of one to four segments, each followed by a gap that keeps the ring's share.
+    float a = rng.Range(0, 2 * kPi), end = a + 2 * kPi;
+    while (a < end) {
+      int dash = 1 + static_cast<int>(rng.Unit() * 3.99f);
+      for (int s = 0; s < dash && a < end; ++s, a += step) sector(r0, r1, a, a + step, 0, 0.25f);
+      a += step * dash * (1 - d.dashFill) / d.dashFill * rng.Range(0.5f, 1.5f);
+    }
   }
   // Each streak: the blade's leading sector and three fading copies trailing it.
   const float trail[][2] = {{0, 1}, {-2.2f, 0.45f}, {-4.0f, 0.3f}, {-5.6f, 0.2f}};

@@ -2,6 +2,7 @@
 // lofts through cross-sections. All follow mesh.h's outward winding.
 #pragma once
 
+#include <cstdint>
 #include <vector>
 
 #include "mesh.h"
@@ -29,6 +30,10 @@ struct SpinDisc {
   std::vector<float> streaks;  // angles of the leading edges
   float streakWidth = 0.12f;   // radians
   int material = 0;
+  // Share of each ring's round that is drawn, in dashes of uneven length at uneven
+  // places (1: whole rings). Broken, staggered rings read as a hazy blur, not a wheel.
+  float dashFill = 1;
+  std::uint32_t seed = 1;
 };
 void AddSpinDisc(Mesh* m, const SpinDisc& d);
 
