@@ -59,9 +59,9 @@ void AddSpinDisc(Mesh* m, const SpinDisc& d) {
   Rng rng(d.seed);
   const float step = 2 * kPi / d.segments;
   for (int k = 0; k < d.rings; ++k) {
-    // The outermost ring sits on the tip, so the disc's rim reads.
+    // The outermost ring sits on the tip, whole, so the disc's rim reads.
     float r1 = d.inner + band * (k + 1), r0 = r1 - band * d.ringFill;
-    if (d.dashFill >= 1) {
+    if (d.dashFill >= 1 || k + 1 == d.rings) {
       for (int s = 0; s < d.segments; ++s) sector(r0, r1, step * s, step * (s + 1), 0, 0.25f);
       continue;
     }

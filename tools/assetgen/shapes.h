@@ -30,7 +30,7 @@ struct SpinDisc {
   std::vector<float> streaks;  // angles of the leading edges
   float streakWidth = 0.12f;   // radians
   int material = 0;
-  // Share of each ring's round that is drawn, in dashes of uneven length at uneven
+  // Share of each inner ring's round that is drawn (the rim stays whole), in dashes of uneven length at uneven
   // places (1: whole rings). Broken, staggered rings read as a hazy blur, not a wheel.
   float dashFill = 1;
   std::uint32_t seed = 1;
