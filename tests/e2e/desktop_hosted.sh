@@ -8,6 +8,7 @@
 # a Wayland token in XSCREENSAVER_WINDOW.
 # Argument 1: the build directory. Needs Xvfb, xdotool, xdpyinfo and ImageMagick's import.
 set -u
+. "$(dirname "$0")/lib/clock.sh"
 BUILD=$(cd "${1:?usage: desktop_hosted.sh BUILD_DIR}" && pwd)
 BIN=$BUILD/kelvara
 HOST=$BUILD/tools/host_window/kelvara-host-window
@@ -127,7 +128,7 @@ ended_within() {
   local status end ms want=${3:-0}
   wait "$SAVER_PID"
   status=$?
-  end=$(date +%s%N)
+  end=$(now_ns)
   SAVER_PID=
   ms=$(((end - $1) / 1000000))
   echo "  ended ${ms} ms after $2, status $status"
@@ -161,7 +162,7 @@ hosted_case() {
   shows_scene "$WORK/$how-3.png" 900 360 || fail "no scene after the input"
 
   local start
-  start=$(date +%s%N)
+  start=$(now_ns)
   if [ "$ending" = SIGTERM ]; then
     kill -TERM "$SAVER_PID"
     ended_within "$start" "$ending" 143

@@ -11,6 +11,7 @@
 #  - small things: -h, a missing asset folder, no display at all, no bus autolaunched.
 # Argument 1: the build directory. Needs Xvfb, xdpyinfo, xwininfo, ImageMagick; strace if present.
 set -u
+. "$(dirname "$0")/lib/clock.sh"
 BUILD=$(cd "${1:?usage: desktop_runtime.sh BUILD_DIR}" && pwd)
 BIN=$BUILD/kelvara
 CONFIG=$BUILD/tools/config/kelvara-config
@@ -120,7 +121,7 @@ ended_by() {
   want=$((128 + $(kill -l "$1")))
   wait "$SAVER_PID"
   status=$?
-  end=$(date +%s%N)
+  end=$(now_ns)
   SAVER_PID=
   ms=$(((end - $2) / 1000000))
   echo "  ended ${ms} ms after $1, status $status"
@@ -149,7 +150,7 @@ wait_for_window() {
 }
 
 signal_now() {
-  START=$(date +%s%N)
+  START=$(now_ns)
   kill -"$1" "$SAVER_PID"
 }
 
@@ -187,12 +188,12 @@ make_pack
 
 echo "case: reports in a daemon's window"
 mv "$PACK/lights1.txt" "$PACK/lights1.txt.away"
-start=$(date +%s%N)
+start=$(now_ns)
 start_saver -root
 wait "$SAVER_PID"
 status=$?
 SAVER_PID=
-ms=$((($(date +%s%N) - start) / 1000000))
+ms=$((($(now_ns) - start) / 1000000))
 echo "  missing lights file: status $status after $ms ms"
 [ "$status" -eq 1 ] || fail "a missing lights file in a daemon's window gave status $status"
 [ "$ms" -lt 2000 ] || fail "a missing lights file in a daemon's window took $ms ms to end"

@@ -6,6 +6,7 @@
 # so its bound is looser); asked for by name, it shows no warning box.
 # Argument 1: the build directory. Needs Xvfb, xdotool, xwininfo, xdpyinfo; uses xrandr if present.
 set -u
+. "$(dirname "$0")/lib/clock.sh"
 BUILD=$(cd "${1:?usage: shell_activity.sh BUILD_DIR}" && pwd)
 BIN=$BUILD/kelvara
 LIMIT_MS=${KELVARA_LATENCY_LIMIT_MS:-100}  # the OpenGL device
@@ -53,9 +54,9 @@ display_state() {
 BEFORE=$(display_state)
 
 # How long a run takes to its first rendered frame: the waiting time before each press.
-t0=$(date +%s%N)
+t0=$(now_ns)
 (cd "$WORK" && "$BIN" --frames 1 /s >/dev/null 2>&1) || fail "a one-frame run failed"
-FIRST_FRAME_MS=$((($(date +%s%N) - t0) / 1000000))
+FIRST_FRAME_MS=$((($(now_ns) - t0) / 1000000))
 SETTLE=$(awk -v ms="$FIRST_FRAME_MS" 'BEGIN { s = 2 * ms / 1000 + 1; print (s > 20 ? 20 : s) }')
 echo "first frame after ${FIRST_FRAME_MS} ms; pressing ${SETTLE} s after each start"
 
@@ -77,11 +78,11 @@ run() {
   [ "$geometry" = "800x600+0+0" ] || fail "[$device $*] window is $geometry, not covering the display"
 
   local start end status
-  start=$(date +%s%N)
+  start=$(now_ns)
   echo "$*" >&3
   wait "$SAVER_PID"
   status=$?
-  end=$(date +%s%N)
+  end=$(now_ns)
   SAVER_PID=
   echo "keyup Shift_L" >&3
   local ms=$(((end - start) / 1000000))

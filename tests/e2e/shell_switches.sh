@@ -6,6 +6,7 @@
 # which renders headless on the software device; --help, --version and bad options.
 # Argument 1: the build directory.
 set -u
+. "$(dirname "$0")/lib/clock.sh"
 BUILD=$(cd "${1:?usage: shell_switches.sh BUILD_DIR}" && pwd)
 BIN=$BUILD/kelvara
 export KELVARA_MESSAGES=stderr
@@ -20,7 +21,7 @@ fail() {
 }
 [ -x "$BIN" ] || fail "no program at $BIN"
 
-now_ms() { echo $(($(date +%s%N) / 1000000)); }
+now_ms() { echo $(($(now_ns) / 1000000)); }
 
 # expect_quiet ARGS...: status 0 within a second, nothing on either stream.
 expect_quiet() {

@@ -11,6 +11,7 @@
 # Also kelvara-config with a FIFO as the registry. Cases run side by side.
 # Argument 1: the build directory.
 set -u
+. "$(dirname "$0")/lib/clock.sh"
 BUILD=$(cd "${1:?usage: special_files.sh BUILD_DIR}" && pwd)
 BIN=$BUILD/kelvara
 TOOL=$BUILD/tools/config/kelvara-config
@@ -89,11 +90,11 @@ run_case() {
   if [ "$kind" = unreadable ] || [ "$kind" = pack0711 ]; then as=$OTHER; fi
   chmod 777 "$dir"
   local start end status
-  start=$(date +%s%N)
+  start=$(now_ns)
   (cd "$dir" && XDG_CONFIG_HOME=$dir/config timeout -k 2 10 $as "$BIN" --device ref --frames 2 \
     --screenshot shot.png /s >"$dir/log" 2>&1)
   status=$?
-  end=$(date +%s%N)
+  end=$(now_ns)
   echo "$status $(((end - start) / 1000000))" >"$dir/result"
 }
 
