@@ -12,7 +12,7 @@
 # Argument 1: the build directory.
 set -u
 . "$(dirname "$0")/lib/clock.sh"
-BUILD=$(cd "${1:?usage: special_files.sh BUILD_DIR}" && pwd)
+BUILD=$(cd "${1:?usage: unusual_files.sh BUILD_DIR}" && pwd)
 BIN=$BUILD/kelvara
 TOOL=$BUILD/tools/config/kelvara-config
 PACK=$BUILD/assets
