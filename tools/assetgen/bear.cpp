@@ -244,9 +244,25 @@ void AssignUv(Mesh* m) {
   for (std::size_t i = 0; i < m->pos.size(); ++i) FurUv(m->pos[i], &m->u[i], &m->v[i]);
 }
 
-// Fur: warm off-white, cream on the belly, legs and paws, with locks of hair that hang
-// down the body: fine strands inside broader locks, lighter on a lock's crest and darker
-// between locks, so the surface breaks up like fur instead of shining like plastic.
+// Fur: warm off-white with a cream tint, darker cream on the belly, legs and paws, laid
+// in locks that follow the way a bear's hair lies (back and down the flanks, straight
+// down the legs, short and backward on the head): each lock lighter on its crest and
+// shaded where it parts from the next, with finer strands inside, so the surface breaks
+// up like fur under the model's smooth light instead of shining like plastic.
+float FurLocks(float f, float up, float dirF, float dirUp, float scale, std::uint32_t seed) {
+  float l = std::hypot(dirF, dirUp);
+  float along = (f * dirF + up * dirUp) / l, across = (f * dirUp - up * dirF) / l;
+  // Locks about a unit wide and four long, strands a fifth of that; the noise's period is
+  // far larger than the picture, so nothing repeats on the bear.
+  float lock = Fbm2(across * 0.9f / scale + 300, along * 0.24f / scale + 300, 4096, 4096, 3,
+                    0.5f, seed);
+  float strand = Fbm2(across * 3.6f / scale + 300, along * 0.5f / scale + 300, 4096, 4096, 2,
+                      0.5f, seed + 1);
+  // Crests lit, partings shaded: a lock's cross-section rather than plain noise.
+  float crest = SmoothStep(-0.1f, 0.45f, lock) - 0.9f * SmoothStep(-0.2f, -0.55f, lock);
+  return 0.75f * crest + 0.35f * strand;
+}
+
 Canvas FurTexture() {
   const int n = kFurTexels;
   Canvas c(n, n);
@@ -254,36 +270,39 @@ Canvas FurTexture() {
     for (int x = 0; x < n; ++x) {
       float f = (x + 0.5f) / n * 80 - 33;
       float up = 36.5f - (y + 0.5f) / n * 38;
-      // The fur carries the light's hues, which the model draw cannot: warm cream where
-      // the low sun reaches (back, flanks, head), a cool sky-blue grey underneath, where
-      // only the sky lights it.
-      V3 base(0.99f, 0.93f, 0.83f);
-      V3 cream(0.85f, 0.85f, 0.88f);
-      V3 paw(0.80f, 0.79f, 0.80f);
-      float belly = SmoothStep(19.5f, 15.5f, up) * SmoothStep(9.5f, 13.0f, up) *
+      V3 base(0.99f, 0.93f, 0.81f);
+      V3 belly(0.90f, 0.82f, 0.67f);
+      V3 paw(0.84f, 0.75f, 0.60f);
+      float under = SmoothStep(19.5f, 15.5f, up) * SmoothStep(9.5f, 13.0f, up) *
                     SmoothStep(-18, -10, f) * SmoothStep(17, 9, f);
-      float legs = SmoothStep(11.0f, 5.0f, up);
-      float paws = SmoothStep(5.0f, 3.2f, up);
+      float legs = SmoothStep(12.0f, 5.0f, up);
+      float paws = SmoothStep(5.2f, 3.0f, up);
       float top = SmoothStep(26, 33, up);
-      float face = SmoothStep(30, 34, f) * SmoothStep(23.5f, 21.0f, up);
-      V3 col = Lerp(base, cream, 0.75f * belly + 0.45f * legs + 0.35f * face);
-      col = Lerp(col, paw, paws);
-      col = Lerp(col, V3(1.0f, 0.95f, 0.86f), 0.6f * top);
-      // Locks: noise stretched along the hanging direction, its crests lit, the gaps between
-      // locks shaded; strands: finer and longer; a few broad patches of denser fur.
-      float u = float(x) / n, v = float(y) / n;
-      float lock = Fbm2(u * 64, v * 8, 64, 8, 3, 0.5f, 13);
-      float strands = Fbm2(u * 160, v * 12, 160, 12, 2, 0.5f, 11);
-      float clumps = Fbm2(u * 10, v * 10, 10, 10, 3, 0.5f, 12);
-      // The head faces the camera across the side projection, where hanging streaks would
-      // turn into rings; its fur is short anyway, so it keeps only a fine grain.
-      // The back is seen from above, where the side projection stretches the locks into
-      // bands across it: there too only the grain stays.
-      float head = 1 - 0.7f * SmoothStep(23.0f, 27.0f, f) * SmoothStep(16.0f, 19.0f, up) -
-                   0.6f * top;
-      float k = 1 + head * (0.065f * lock + 0.07f * strands - 0.05f * SmoothStep(-0.2f, -0.5f, lock)) +
-                0.035f * clumps;
-      c.At(x, y) = {Saturate(col.x * k), Saturate(col.y * k), Saturate(col.z * k * 1.01f), 1};
+      // The muzzle part is textured where it was sculpted, low in front of the chest
+      // (f past 24.5, below 28.5); the skull and neck of the body lie higher up.
+      float muzzle = SmoothStep(24.0f, 25.5f, f) * SmoothStep(29.0f, 27.5f, up);
+      float skull = SmoothStep(20.0f, 23.0f, f) * SmoothStep(23.0f, 26.0f, up);
+      float head = std::max(muzzle, skull);
+      V3 col = Lerp(base, belly, 0.8f * under + 0.55f * legs * (1 - head));
+      col = Lerp(col, paw, paws * (1 - head));
+      col = Lerp(col, V3(1.0f, 0.95f, 0.86f), 0.55f * top * (1 - head));
+      // The face a touch paler than the body, the snout's tip creamier.
+      col = Lerp(col, V3(1.0f, 0.95f, 0.85f), 0.4f * head);
+      // Hair direction: back and down the flanks, straight down the legs, back along the
+      // head; the locks on the head are shorter and fainter.
+      float body = FurLocks(f, up, -0.45f, -1.0f, 1.0f, 31);
+      float leg = FurLocks(f, up, -0.1f, -1.0f, 0.9f, 33);
+      float face = FurLocks(f, up, -1.0f, -0.25f, 0.55f, 35);
+      float tex = Mix(body, leg, legs);
+      tex = Mix(tex, face, head);
+      // From above the side projection stretches locks across the back: fainter there.
+      float amount = Mix(0.11f, 0.06f, top) * (1 - 0.35f * head);
+      float clumps = Fbm2(f * 0.12f + 50, up * 0.12f + 50, 4096, 4096, 3, 0.5f, 12);
+      float k = 1 + amount * (tex - 0.25f) + 0.03f * clumps;
+      // The shaded partings are also a little warmer, as in deep fur.
+      float warm = Saturate(-(tex - 0.25f)) * amount;
+      c.At(x, y) = {Saturate(col.x * k), Saturate(col.y * k - 0.1f * warm),
+                    Saturate(col.z * k - 0.25f * warm), 1};
     }
   return c;
 }

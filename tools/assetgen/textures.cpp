@@ -18,21 +18,22 @@
 namespace kv::assetgen {
 namespace {
 
-// The bear's contact shadow: a cool oval as long as the bear with a dense core where the
-// body and paws meet the ice and a wide soft penumbra that fades well inside the quad's
-// edge, so the bear sits on the floe and no square ever shows.
+// The bear's contact shadow: a cool, fairly round pool (the bear turns on the floe and the
+// quad does not) with a dense core where body and paws meet the ice, a darker rim of
+// contact close round it and a wide soft penumbra that fades well inside the quad's
+// edge, so the bear sits on the floe from any side and no square ever shows.
 Canvas Shade() {
   Canvas c(128, 128);
   for (int y = 0; y < 128; ++y)
     for (int x = 0; x < 128; ++x) {
       float px = (x + 0.5f) / 128 - 0.5f, py = (y + 0.5f) / 128 - 0.5f;
-      float cx = px / 0.15f, cy = py / 0.27f;
-      float wx = px / 0.24f, wy = py / 0.42f;
-      float core = std::exp(-2.2f * (cx * cx + cy * cy));
-      float soft = std::exp(-1.6f * (wx * wx + wy * wy));
-      float edge = SmoothStep(0.5f, 0.36f, std::sqrt(px * px + py * py));
-      float a = std::min(0.95f, 0.62f * core + 0.42f * soft) * edge;
-      c.At(x, y) = {0.04f, 0.07f, 0.16f, a};
+      float cx = px / 0.16f, cy = py / 0.21f;
+      float wx = px / 0.27f, wy = py / 0.31f;
+      float core = std::exp(-2.0f * std::pow(cx * cx + cy * cy, 1.4f));
+      float soft = std::exp(-1.8f * (wx * wx + wy * wy));
+      float edge = SmoothStep(0.5f, 0.38f, std::sqrt(px * px + py * py));
+      float a = (1 - (1 - 0.82f * core) * (1 - 0.6f * soft)) * edge;
+      c.At(x, y) = {0.03f, 0.06f, 0.14f, a};
     }
   return c;
 }
