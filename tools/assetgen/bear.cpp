@@ -505,32 +505,41 @@ MdlClipDesc ShakeClip(const BearRig& r) {
 MdlClipDesc DrinkClip(const BearRig& r) {
   std::size_t n = r.rig.bones.size();
   Pose neutral(n), down(n);
-  // Crouched at the floe's front edge, the body stretched forward, the nose in the sea.
-  down.rot[r.pelvis].y = -0.17f;
-  down.root = B(3.0f, 0, -3.0f);
-  down.rot[r.spine].y = -0.04f;
-  down.rot[r.chest].y = -0.12f;
-  down.rot[r.neck].y = -0.76f;
+  // Lying at the floe's front edge: the belly on the ice, the hind legs folded under it,
+  // the forelegs stretched out in front with the paws flat and apart, and the head low
+  // between them, reaching over the edge to the sea.
+  const float drop = 9.0f;
+  down.root = B(1.0f, 0, -drop);
+  down.rot[r.pelvis].y = -0.06f;
+  down.rot[r.spine].y = -0.02f;
+  down.rot[r.chest].y = -0.04f;
+  down.rot[r.neck].y = -0.74f;
   // The muzzle points forward and down, not straight down: from the camera in front the
   // eyes, nose and mouth stay in view while the bear drinks.
-  down.rot[r.head].y = 0.6f;
+  down.rot[r.head].y = 0.5f;
   PoseCurve c;
   c.Key(0, neutral);
-  c.Key(0.13f, down);
+  c.Key(0.14f, down);
   c.Key(0.8f, down);
-  c.Key(0.95f, neutral);
+  c.Key(0.96f, neutral);
   c.Key(1.0f, neutral);
   return MakeClip(r.rig, "drink", 20, 161, 1, [&, c](float t) {
     Pose p = c.At(t);
     Breathe(r, t, 4, &p);
-    float env = Window(t, 0.16f, 0.78f, 0.05f);
-    float w = 2 * kPi * 12 * (t - 0.16f) / 0.62f;
+    float env = Window(t, 0.17f, 0.78f, 0.05f);
+    float w = 2 * kPi * 12 * (t - 0.17f) / 0.61f;
     p.rot[r.head].y += 0.1f * env * std::sin(w);
     p.rot[r.neck].y += 0.04f * env * std::sin(w - 0.6f);
-    // The front paws step forward to the edge while the bear goes down, and back.
-    float reach = c.At(t).root.x / B(3.0f, 0, 0).x;
+    // How far down the bear is: the forepaws slide forward as it lies down and back as it
+    // gets up, the hind paws stay where they stand.
+    float lie = Saturate(c.At(t).root.z / down.root.z);
     for (int s = 0; s < 2; ++s) {
-      Ik::Leg(r, r.fl[s], RestPaw(r, r.fl[s]) + B(4.0f * reach, 0, 0), true, &p);
+      float k = s == 0 ? 1.f : -1.f;
+      Ik::Leg(r, r.fl[s], RestPaw(r, r.fl[s]) + B(8.0f * lie, 0, 0), true, &p);
+      // Rolled out from the shoulder, so the two forepaws lie apart on either side of the
+      // head and never merge with it or with each other; the paw rolls back to lie flat.
+      p.rot[r.fl[s][0]].x += 0.24f * k * lie;
+      p.rot[r.fl[s][2]].x -= 0.24f * k * lie;
       Ik::Leg(r, r.hl[s], RestPaw(r, r.hl[s]), false, &p);
     }
     return p;
