@@ -5,10 +5,12 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 
 #include "font.h"
+#include "sky.h"
 #include "textures.h"
 
 namespace kv::assetgen {
@@ -63,14 +65,17 @@ std::string DefaultFontPath() {
 std::string LightsText() {
   // Ambient: the animated models are lit by ambient alone (their own shading is in their
   // normals and their warm and cool hues in their textures), so it stays near white with
-  // the warmth of the low sun; on the ice it is only a base under the lights. A low,
-  // strong orange sun from the camera's right, the sky's sun side, slightly behind the
-  // camera, and a clear blue fill from the left give the floe and the icebergs a warm lit
-  // face and a cool shadow face.
-  std::uint32_t ambient = 0xFFu << 24 | 0xF8u << 16 | 0xEEu << 8 | 0xE2u;
+  // the warmth of the low sun; on the ice it is only a base under the lights. The key is
+  // the low orange sun on the camera's right (the sky's sun side), a little behind the
+  // camera's plane and higher than the disc so tops catch it; a clear blue fill comes
+  // from behind the camera on the left: the floe and the icebergs turn a warm lit face to
+  // the right and a cool blue shadow face to the left.
+  V3 a = SceneAmbient() * 255.0f;
+  std::uint32_t ambient = 0xFFu << 24 | std::uint32_t(std::lround(a.x)) << 16 |
+                          std::uint32_t(std::lround(a.y)) << 8 | std::uint32_t(std::lround(a.z));
   std::string s = "ambient_argb " + std::to_string(ambient) + "\n";
-  s += LightRecord({"sun", V3(1.0f, 0.74f, 0.48f), Normalized(V3(-0.78f, -0.3f, 0.55f))});
-  s += LightRecord({"fill", V3(0.3f, 0.46f, 0.82f), Normalized(V3(0.85f, -0.3f, 0.2f))});
+  s += LightRecord({"sun", KeyLight().colour, KeyLight().toward * -1.0f});
+  s += LightRecord({"fill", FillLight().colour, FillLight().toward * -1.0f});
   return s;
 }
 

@@ -1,5 +1,5 @@
 // The sky: a dome of rows packed toward the horizon, its picture painted by direction:
-// a blue-grey zenith, a rose and peach band low down, the glow of the low sun on the
+// a blue-grey zenith, a rose and peach band low down, the low sun's disc and glow on the
 // right, a green aurora ribbon and a haze band where the sea meets the sky.
 // Depends on noise.h and the PackWriter.
 #include "sky.h"
@@ -11,14 +11,8 @@
 namespace kv::assetgen {
 namespace {
 
-// Texture u by world azimuth (0 = the camera's view direction +Z): the front quarter of
+// World azimuth (0 = the camera's view direction +Z) by texture u: the front quarter of
 // the sky gets half the texture, since the camera never turns away from the bear.
-float AzimuthToU(float az) {
-  float a = az / kPi * 180;  // -180..180
-  if (a < -45) return Mix(0.0f, 0.25f, (a + 180) / 135);
-  if (a < 45) return Mix(0.25f, 0.75f, (a + 45) / 90);
-  return Mix(0.75f, 1.0f, (a - 45) / 135);
-}
 float UToAzimuth(float u) {
   float a;
   if (u < 0.25f)
@@ -40,98 +34,180 @@ float VToElevation(float v) {
 
 }  // namespace
 
+// The far sea's colour at the horizon (measured on the screen: the water frames' average).
+const V3 kFarSea(0.40f, 0.45f, 0.49f);
+
+V3 SceneAmbient() { return V3(0xF8, 0xEE, 0xE2) / 255.0f; }
+SceneLight KeyLight() { return {V3(1.0f, 0.78f, 0.52f), Normalized(V3(0.80f, 0.42f, -0.36f))}; }
+SceneLight FillLight() { return {V3(0.24f, 0.40f, 0.78f), Normalized(V3(-0.62f, 0.30f, -0.72f))}; }
+
+V3 SunDirection() {
+  return V3(std::sin(kSunAzimuth) * std::cos(kSunElevation), std::sin(kSunElevation),
+            std::cos(kSunAzimuth) * std::cos(kSunElevation));
+}
+
+namespace {
+
+V3 Direction(float az, float el) {
+  return V3(std::sin(az) * std::cos(el), std::sin(el), std::cos(az) * std::cos(el));
+}
+
+// Degrees between a direction and the sun.
+float FromSun(float az, float el) {
+  return std::acos(Clamp(Dot(Direction(az, el), SunDirection()), -1.0f, 1.0f)) / kPi * 180;
+}
+
+}  // namespace
+
 V3 SkyGradient(float az, float el) {
   float e = el / kPi * 180;
-  V3 zenith(0.56f, 0.64f, 0.75f), mid(0.70f, 0.72f, 0.79f), rose(0.86f, 0.70f, 0.70f),
-      peach(0.96f, 0.80f, 0.64f), below(0.55f, 0.62f, 0.66f);
-  V3 c;
-  if (e > 30)
-    c = Lerp(mid, zenith, Saturate((e - 30) / 60));
-  else if (e > 9)
-    c = Lerp(rose, mid, (e - 9) / 21);
-  else
-    c = Lerp(peach, rose, Saturate((e - 1) / 8));
-  // Warmer glow toward the low sun on the right.
-  float sunAz = 1.2f;
-  float d = std::fabs(std::remainder(az - sunAz, 2 * kPi));
-  float glow = std::exp(-d * d * 1.6f) * std::exp(-std::fabs(e - 2) / 10);
-  c = Lerp(c, V3(1.0f, 0.82f, 0.60f), 0.45f * glow);
-  // Haze where sea and sky meet: the sea's far colour at the horizon, thinning upward
-  // over a few degrees into the peach band.
-  V3 haze = Lerp(V3(0.76f, 0.72f, 0.72f), V3(0.90f, 0.77f, 0.66f), 0.6f * glow + 0.2f);
-  float e0 = std::max(e, 0.0f);
-  c = Lerp(c, haze, 0.8f * std::exp(-std::pow(e0 / 3.2f, 1.6f)));
-  c = Lerp(c, V3(0.56f, 0.54f, 0.62f), std::exp(-std::pow(e0 / 1.1f, 1.2f)));
-  if (e < 0) c = Lerp(c, below, Saturate(-e / 6));
+  // Stops by elevation: blue-grey zenith, lilac, rose, a peach band on the horizon.
+  struct Stop {
+    float e;
+    V3 c;
+  };
+  static const Stop stops[] = {{90, V3(0.30f, 0.42f, 0.60f)}, {42, V3(0.40f, 0.50f, 0.67f)},
+                               {20, V3(0.56f, 0.59f, 0.73f)}, {9, V3(0.86f, 0.60f, 0.62f)},
+                               {3, V3(0.98f, 0.70f, 0.50f)},  {0.6f, V3(1.0f, 0.80f, 0.60f)}};
+  V3 c = stops[5].c;
+  for (int i = 0; i + 1 < 6; ++i)
+    if (e <= stops[i].e && e > stops[i + 1].e) {
+      float t = (e - stops[i + 1].e) / (stops[i].e - stops[i + 1].e);
+      c = Lerp(stops[i + 1].c, stops[i].c, SmoothStep(0, 1, t));
+    }
+  // The low sun's glow: a wide warm halo, brighter along the horizon beside it.
+  float d = FromSun(az, el);
+  float daz = std::fabs(std::remainder(az - kSunAzimuth, 2 * kPi)) / kPi * 180;
+  float halo = std::exp(-d / 10) * 0.55f + std::exp(-d / 3.0f) * 0.45f;
+  float along = std::exp(-daz / 35) * std::exp(-std::max(e, 0.0f) / 5) * 0.35f;
+  c = Lerp(c, V3(1.0f, 0.80f, 0.55f), Saturate(halo * 0.8f + along));
+  c = Lerp(c, V3(1.0f, 0.95f, 0.82f), 0.6f * std::exp(-d / 1.6f));
+  // Haze where sea and sky meet: a soft pale band a few degrees high whose foot is the
+  // far sea's own colour, so the two meet without a line.
+  V3 haze = Lerp(V3(0.80f, 0.74f, 0.72f), V3(0.96f, 0.82f, 0.68f), Saturate(along * 2));
+  c = Lerp(c, haze, 0.6f * std::exp(-std::pow(std::max(e, 0.0f) / 2.5f, 1.5f)));
+  float foot = SmoothStep(2.6f, -0.2f, e);
+  c = Lerp(c, kFarSea, foot * foot);
   return c;
 }
 
 V3 SkyColour(float az, float el) {
   V3 c = SkyGradient(az, el);
   float e = el / kPi * 180;
-  // Aurora: a soft green ribbon with rays, high in the view.
+  // The sun's disc: a hot core with a soft limb, a little flattened by the low air.
+  float d = FromSun(az, el);
+  c = Lerp(c, V3(1.0f, 0.98f, 0.90f), SmoothStep(1.05f, 0.75f, d));
+  // Aurora: a green ribbon with fine rays and a fainter violet fringe above, high in the
+  // view, broken into curtains.
   float u = az / (2 * kPi);
-  float centre = 15 + 5 * Fbm2(u * 6, 0.3f, 6, 1, 3, 0.5f, 71);
+  float centre = 15 + 4 * Fbm2(u * 5, 0.3f, 5, 1, 4, 0.5f, 71);
   float band = std::exp(-std::pow((e - centre) / 3.2f, 2.0f));
-  float upper = std::exp(-std::pow((e - centre - 4) / 6.0f, 2.0f)) * 0.5f;
-  float rays = 0.55f + 0.45f * Fbm2(u * 96, 0.5f, 96, 1, 2, 0.5f, 72);
-  float presence = Saturate(0.6f + 0.8f * Fbm2(u * 4, 0.7f, 4, 1, 2, 0.5f, 73));
-  float aurora = (band + upper) * rays * presence;
-  return c + V3(-0.06f, 0.32f, 0.10f) * (0.75f * aurora);
+  float upper = std::exp(-std::pow((e - centre - 4) / 5.0f, 2.0f)) * 0.45f;
+  float rays = 0.45f + 0.55f * Saturate(0.5f + Fbm2(u * 120, 0.5f, 120, 1, 3, 0.55f, 72));
+  float presence = SmoothStep(-0.5f, 0.2f, Fbm2(u * 4, 0.7f, 4, 1, 2, 0.5f, 73));
+  // Green taken out of red and blue as well as added, so it shows where the dome's light
+  // caps the brightness.
+  c = c + V3(-0.20f, 0.22f, 0.02f) * (band * rays * presence);
+  c = c + V3(0.08f, -0.04f, 0.10f) * (0.6f * upper * presence);
+  return c;
 }
 
 namespace {
 
-Canvas SkyTexture() {
+// The dome's rows (degrees), packed toward the horizon.
+const float kRows[] = {90, 68, 50, 38, 29, 22, 16, 11, 7, 4, 2, 0.7f, -0.8f, -4, -10, -25};
+constexpr int kRowCount = sizeof kRows / sizeof kRows[0];
+// Columns even in texture u, so half of them fall in the front quarter.
+constexpr int kColumns = 64;
+
+// The sky is drawn lit like every mesh: what the lights give a vertex of the dome.
+V3 LitByScene(const V3& normal) {
+  const SceneLight key = KeyLight(), fill = FillLight();
+  V3 c = SceneAmbient() * 0.5f + key.colour * (0.5f * std::max(0.0f, Dot(normal, key.toward))) +
+         fill.colour * (0.5f * std::max(0.0f, Dot(normal, fill.toward)));
+  return V3(Saturate(c.x), Saturate(c.y), Saturate(c.z));
+}
+
+// The dome, and the light each of its vertices takes. Drawn around the camera without
+// depth, a vertex shows the same wherever it lies along its direction, so the front of the
+// dome is pulled onto a plane that faces the key light from the right: its faces take the
+// warm key (a sphere's faces there would turn their backs to it), and the low sky around
+// the sun can glow. Elsewhere the dome stays a sphere.
+struct Dome {
+  Mesh mesh;
+  std::vector<V3> light;  // per vertex, rows of kColumns + 1
+};
+
+Dome SkyDome() {
+  Dome d;
+  Mesh& m = d.mesh;
+  const float radius = 5000;
+  // What the plane turns to us: as far toward the key as keeps it ahead of the camera over
+  // a wide screen's whole view (40 degrees either side, up to 33 above the horizon).
+  const V3 facing = Normalized(KeyLight().toward + V3(0, -0.4f, -1.3f));
+  for (float e : kRows) {
+    float el = e / 180 * kPi;
+    for (int i = 0; i <= kColumns; ++i) {
+      float u = float(i) / kColumns;
+      float az = UToAzimuth(u);
+      V3 dir = Direction(az, el);
+      float s = -Dot(facing, dir);
+      float onPlane = std::min(0.5f * radius / std::max(s, 1e-3f), 1.7f * radius);
+      float r = Mix(radius, onPlane, SmoothStep(0.05f, 0.25f, s));
+      m.AddVertex(dir * r, -dir, u, ElevationToV(el));
+    }
+  }
+  for (int r = 0; r + 1 < kRowCount; ++r)
+    for (int i = 0; i < kColumns; ++i) {
+      int a = r * (kColumns + 1) + i, b = a + 1, c = a + kColumns + 1, dd = c + 1;
+      // Faces turn inward: the camera is inside.
+      m.AddTri(a, b, c, 0);
+      m.AddTri(b, dd, c, 0);
+    }
+  Mesh lit = m;
+  lit.ComputeNormals();
+  for (const V3& n : lit.nrm) d.light.push_back(LitByScene(n));
+  return d;
+}
+
+// The light of the dome at a direction, between its vertices as the rasterizer blends it.
+V3 DomeLight(const Dome& d, float u, float e) {
+  float x = Saturate(u) * kColumns;
+  int i = std::min(kColumns - 1, static_cast<int>(x));
+  int r = 0;
+  while (r + 2 < kRowCount && e < kRows[r + 1]) ++r;
+  float fy = Saturate((kRows[r] - e) / (kRows[r] - kRows[r + 1]));
+  float fx = x - i;
+  auto at = [&](int row, int col) { return d.light[row * (kColumns + 1) + col]; };
+  return Lerp(Lerp(at(r, i), at(r, i + 1), fx), Lerp(at(r + 1, i), at(r + 1, i + 1), fx), fy);
+}
+
+// The picture, divided by the light the dome takes, so the screen shows the sky's colour
+// (up to what the light allows).
+Canvas SkyTexture(const Dome& d) {
   Canvas c(1024, 512);
   for (int y = 0; y < 512; ++y) {
     float el = VToElevation((y + 0.5f) / 512);
     for (int x = 0; x < 1024; ++x) {
-      V3 col = SkyColour(UToAzimuth((x + 0.5f) / 1024), el);
+      float u = (x + 0.5f) / 1024;
+      V3 col = SkyColour(UToAzimuth(u), el);
+      V3 light = DomeLight(d, u, el / kPi * 180);
       // A little noise keeps the gradient from banding after the 8-bit store.
       float n = ((Hash3(x, y, 0, 77) & 255) / 255.0f - 0.5f) / 255.0f;
-      c.At(x, y) = {col.x + n, col.y + n, col.z + n, 1};
+      c.At(x, y) = {Saturate(col.x / light.x + n), Saturate(col.y / light.y + n),
+                    Saturate(col.z / light.z + n), 1};
     }
   }
   return c;
 }
 
-Mesh SkyDome() {
-  Mesh m;
-  const float radius = 5000;
-  const std::vector<float> elevations = {90, 75, 60, 48,   38, 30, 24, 19,  15, 11,
-                                         8,  5,  3,  1.5f, 0,  -2, -6, -12, -25};
-  const int columns = 48;
-  // Columns span the azimuth seam exactly once (duplicated vertices at u = 0 and 1).
-  std::vector<std::vector<int>> rows;
-  for (float e : elevations) {
-    float el = e / 180 * kPi;
-    std::vector<int> row;
-    for (int i = 0; i <= columns; ++i) {
-      float az = -kPi + 2 * kPi * i / columns;
-      V3 dir(std::sin(az) * std::cos(el), std::sin(el), std::cos(az) * std::cos(el));
-      float u = i == columns ? 1.0f : AzimuthToU(az);
-      row.push_back(m.AddVertex(dir * radius, -dir, u, ElevationToV(el)));
-    }
-    rows.push_back(row);
-  }
-  for (std::size_t r = 0; r + 1 < rows.size(); ++r)
-    for (int i = 0; i < columns; ++i) {
-      int a = rows[r][i], b = rows[r][i + 1], c = rows[r + 1][i], d = rows[r + 1][i + 1];
-      // Faces turn inward: the camera is inside.
-      m.AddTri(a, b, c, 0);
-      m.AddTri(b, d, c, 0);
-    }
-  return m;
-}
-
 }  // namespace
 
 void BuildSky(PackWriter* out, std::vector<BuiltMesh>* built) {
-  Mesh sky = SkyDome();
-  out->XFile("xfiles/skybox3.x", "sky", ToFile(sky), {{"sky_dome.tga"}});
-  built->push_back({"skybox3.x", sky, {"sky_dome.tga"}});
-  out->Tga("xfiles/sky_dome.tga", SkyTexture());
+  Dome dome = SkyDome();
+  out->XFile("xfiles/skybox3.x", "sky", ToFile(dome.mesh), {{"sky_dome.tga"}});
+  built->push_back({"skybox3.x", dome.mesh, {"sky_dome.tga"}});
+  out->Tga("xfiles/sky_dome.tga", SkyTexture(dome));
 }
 
 }  // namespace kv::assetgen

@@ -14,6 +14,28 @@ namespace kv::assetgen {
 // elevation in radians above the horizon.
 V3 SkyColour(float az, float el);
 
+// Where the sun's disc stands in the sky (radians): right of the bear and low, inside
+// the view of a 4:3 screen as well as a wide one.
+constexpr float kSunAzimuth = 0.36f, kSunElevation = 0.095f;
+// Toward the sun, in world axes (x right, y up, z the view direction).
+V3 SunDirection();
+
+// The scene's lights (the lights file): the global ambient, and the low warm key from the
+// sun's side and the cool fill from the other, each as the direction toward the light.
+// The X-file meshes, the sky dome among them, take the ambient and both lights at half
+// strength (their material), and the key from the right leaves the sky ahead unlit
+// unless the dome's faces are turned to it (see SkyDome).
+struct SceneLight {
+  V3 colour, toward;
+};
+V3 SceneAmbient();
+SceneLight KeyLight();
+SceneLight FillLight();
+
+// What the far sea shows once the water frames are minified to their average: the sky's
+// haze meets it at the horizon.
+extern const V3 kFarSea;
+
 // The same without the aurora: the gradient, the sun's glow and the haze, which the water
 // reflects.
 V3 SkyGradient(float az, float el);

@@ -62,21 +62,25 @@ Canvas Snow() {
   return c;
 }
 
+// Soft fractal clouds: six octaves of periodic noise, each axis warped by its own field
+// (one shared warp smears every feature along the diagonal), thresholded into alpha so
+// about a third of the sky is covered and the low sun shows between them.
 Canvas Clouds() {
   const int n = 512;
   Canvas c(n, n);
   for (int y = 0; y < n; ++y)
     for (int x = 0; x < n; ++x) {
       float u = float(x) / n, v = float(y) / n;
-      float warp = Fbm2(u * 4, v * 4, 4, 4, 2, 0.5f, 91);
-      float f = Fbm2(u * 4 + 0.35f * warp, v * 4 + 0.35f * warp, 4, 4, 6, 0.52f, 92);
-      float cover = SmoothStep(0.02f, 0.42f, f + 0.06f);
-      float thick = SmoothStep(0.15f, 0.6f, f);
-      // Drawn at twice the colour and 0.8 of the vertex level: these values land on
-      // pale rose-lit edges and blue-grey cores.
-      V3 edge(0.60f, 0.54f, 0.55f), core(0.40f, 0.41f, 0.47f);
+      float wu = Fbm2(u * 3, v * 3, 3, 3, 3, 0.5f, 91);
+      float wv = Fbm2(u * 3 + 5.2f, v * 3 + 1.3f, 3, 3, 3, 0.5f, 93);
+      float f = Fbm2(u * 4 + 0.5f * wu, v * 4 + 0.5f * wv, 4, 4, 6, 0.55f, 92);
+      float cover = SmoothStep(-0.06f, 0.42f, f);
+      float thick = SmoothStep(0.2f, 0.75f, f);
+      // Drawn at twice the colour and 0.8 of the vertex level overhead (less toward the
+      // horizon): pale rose-lit edges, blue-grey cores.
+      V3 edge(0.56f, 0.48f, 0.47f), core(0.38f, 0.39f, 0.46f);
       V3 col = Lerp(edge, core, thick);
-      c.At(x, y) = {col.x, col.y, col.z, 0.88f * cover};
+      c.At(x, y) = {col.x, col.y, col.z, 0.85f * cover};
     }
   return c;
 }

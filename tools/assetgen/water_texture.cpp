@@ -20,21 +20,26 @@ struct Wave {
   float amp, phase;
 };
 
-// No wave longer than an eighth of the tile, so no feature large enough to show the
-// repeat across the sea; most run with the wind along +u, a few against it.
+// Many short waves, none longer than a tenth of the tile and none dominant, so no
+// feature is large or regular enough to show the repeat across the sea: most run with
+// the wind toward the viewer's horizon (crests across the view), some across it, a few
+// against it.
 const std::vector<Wave>& Waves() {
   static const std::vector<Wave> waves = [] {
     std::vector<Wave> w;
-    Rng rng(121);
-    for (int i = 0; i < 30; ++i) {
-      float len = rng.Range(8.0f, 34.0f);
-      float dir = rng.Range(-1.5f, 1.5f) + (i % 5 == 4 ? kPi : 0.0f);
+    Rng rng(131);
+    for (int i = 0; i < 56; ++i) {
+      float len = 10.0f * std::pow(4.2f, rng.Unit());  // 10 to 42 waves per tile
+      float dir = kPi / 2 + rng.Range(-0.9f, 0.9f) + (i % 4 == 3 ? rng.Range(-0.8f, 0.8f) : 0);
+      if (i % 7 == 6) dir += kPi;
       int kx = static_cast<int>(std::lround(len * std::cos(dir)));
       int ky = static_cast<int>(std::lround(len * std::sin(dir)));
-      if (kx == 0 && ky == 0) kx = 8;
+      if (kx == 0 && ky == 0) ky = 10;
       float k = std::sqrt(float(kx * kx + ky * ky));
-      int m = std::max(1, static_cast<int>(std::lround(std::sqrt(k) * 0.5f)));
-      w.push_back({kx, ky, m, 4.0f / std::pow(k, 1.3f), rng.Range(0, 2 * kPi)});
+      // Deep-water waves: speed grows with wavelength, frequency with the root of k.
+      int m = std::max(1, static_cast<int>(std::lround(std::sqrt(k) * 0.45f)));
+      w.push_back({kx, ky, m, 3.0f / std::pow(k, 1.25f) * rng.Range(0.6f, 1.2f),
+                   rng.Range(0, 2 * kPi)});
     }
     return w;
   }();
@@ -99,33 +104,33 @@ Canvas WaterFrame(int frame) {
   for (float h : height) sum += h * h;
   const float rms = static_cast<float>(std::sqrt(sum / height.size()));
   // The view ray in world axes (x, up, z = texture y): low over the sea, toward +Z.
-  const V3 view = Normalized(V3(0, -0.12f, 1));
-  const V3 sun = Normalized(V3(std::sin(1.2f), 0, std::cos(1.2f)));
-  // Calm polar water: the sky's lilac and rose mirrored on gentle slopes over a cool
-  // blue body, little contrast, so the tile's average (what the far sea shows) is the
-  // pale mirrored sky and the near sea stays quiet behind the bear.
-  const V3 deep(0.18f, 0.25f, 0.42f), crest(0.27f, 0.35f, 0.52f);
+  const V3 view = Normalized(V3(0, -0.16f, 1));
+  const V3 sun = SunDirection();
+  // Deep teal water under the mirrored evening sky: facets turned toward the viewer show
+  // the dark body, facets turned away mirror the rose and peach low sky, and the low sun
+  // lays a few gold glints on the crests.
+  const V3 deep(0.04f, 0.15f, 0.19f), slate(0.13f, 0.24f, 0.30f);
+  const float slope = 1.3f / rms;
   for (int y = 0; y < n; ++y)
     for (int x = 0; x < n; ++x) {
       float h = height[y * n + x] / rms;
       float hx = height[y * n + (x + 1) % n] - height[y * n + (x + n - 1) % n];
       float hz = height[((y + 1) % n) * n + x] - height[((y + n - 1) % n) * n + x];
-      V3 normal = Normalized(V3(-hx * 0.5f, 1, -hz * 0.5f));
+      V3 normal = Normalized(V3(-hx * slope, 1, -hz * slope));
       V3 r = view - normal * (2 * Dot(view, normal));
-      // Mirrored a little above the haze, so the water takes the rose band.
-      float el = std::asin(Clamp(r.y, 0.0f, 1.0f)) + 0.08f;
+      float el = std::asin(Clamp(r.y, 0.0f, 1.0f));
       V3 mirrored = sky.At(std::atan2(r.x, r.z), el);
       float cosi = Saturate(-Dot(view, normal));
-      float fresnel = 0.04f + 0.96f * std::pow(1 - cosi, 5.0f);
-      V3 body = Lerp(deep, crest, Saturate(0.5f + 0.2f * h));
-      float share = Clamp(0.2f + 0.6f * fresnel, 0.25f, 0.68f);
-      V3 col = Lerp(body, mirrored * 0.92f, share);
-      // The low sun catches a few crests' flanks turned toward it, rose-gold and sparse.
-      float tilt = std::fabs(normal.x * sun.x + normal.z * sun.z) / 0.2f;
-      float glint = std::pow(Saturate(tilt), 4.0f) * SmoothStep(1.4f, 2.4f, h);
-      col = Lerp(col, V3(0.96f, 0.82f, 0.76f), Saturate(0.5f * glint));
-      float alpha = Clamp(0.86f + 0.06f * fresnel, 0.86f, 0.92f);
-      c.At(x, y) = {col.x, col.y, col.z, alpha};
+      float fresnel = 0.03f + 0.97f * std::pow(1 - cosi, 5.0f);
+      V3 body = Lerp(deep, slate, Saturate(0.55f + 0.25f * h));
+      float share = Clamp(0.12f + 0.9f * fresnel, 0.12f, 0.85f);
+      V3 col = Lerp(body, mirrored, share);
+      // Glints: facets that mirror the sun, small and hot.
+      float toSun = Saturate(Dot(r, sun));
+      float glint = std::pow(toSun, 400.0f) + 0.25f * std::pow(toSun, 60.0f);
+      col = col + V3(1.0f, 0.80f, 0.52f) * (0.9f * glint);
+      float alpha = 0.92f;
+      c.At(x, y) = {Saturate(col.x), Saturate(col.y), Saturate(col.z), alpha};
     }
   return c;
 }
