@@ -197,7 +197,13 @@ Result AppFramework::StartDevice() {
   const DisplayModeRecord& mode = record.CurrentMode();
   const D3DDEVTYPE type = record.type;
 
-  ApplyWindowStyle();
+  const bool covering = CoversDisplayWhileWindowed(record);
+  if (covering) {
+    window_->SetFullscreen(true);
+    clientRect_ = window_->ClientRect();
+  } else {
+    ApplyWindowStyle();
+  }
 
   presentParameters_ = D3DPRESENT_PARAMETERS{};
   presentParameters_.windowed = record.windowed;
@@ -220,7 +226,7 @@ Result AppFramework::StartDevice() {
   Result r = direct3D_->CreateDevice(adapter.ordinal, type, window_.get(), mode.behaviour,
                                      &presentParameters_, &device_);
   if (Succeeded(r) && device_) {
-    if (record.windowed && window_) window_->Place(savedWindowRect_);
+    if (record.windowed && window_ && !covering) window_->Place(savedWindowRect_);
     direct3D_->GetDeviceCaps(adapter.ordinal, type, &deviceCaps_);
     behaviourFlags_ = mode.behaviour;
     backBufferDesc_ = device_->BackBufferDesc();
@@ -250,6 +256,10 @@ Result AppFramework::StartDevice() {
     if (first.CurrentDevice().type == D3DDEVTYPE_REF) return StartDevice();
   }
   return r;
+}
+
+bool AppFramework::CoversDisplayWhileWindowed(const DeviceRecord& record) const {
+  return coverDisplayFirst_ && record.windowed && window_ && !platform_.hosted && !options_.window;
 }
 
 Result AppFramework::ResetDevice() {

@@ -130,6 +130,10 @@ class AppFramework {
   std::uint32_t minStencilBits_ = 0;
   std::uint32_t clientWidth_ = 400;
   std::uint32_t clientHeight_ = 300;
+  // For an application that switches to fullscreen from its first reload: the window
+  // already covers the display while the device is windowed, so the first frame is seen
+  // whole instead of in a small window. Not with --window, nor in a daemon's window.
+  bool coverDisplayFirst_ = false;
 
   // The times handed to StepScene (seconds, single precision).
   float sceneTime = 0.0f;
@@ -142,6 +146,7 @@ class AppFramework {
   void CloseMainWindow();
   void FinishFixedRun();
   void WriteFrameProfile();  // --profile-frame: the table on standard output, the heat map
+  bool CoversDisplayWhileWindowed(const DeviceRecord& record) const;
 
   AppPlatform platform_;
   ProgramOptions options_;

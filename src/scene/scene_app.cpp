@@ -18,6 +18,7 @@ namespace kv {
 SceneApp::SceneApp(SceneKinds kinds) : director_(std::move(kinds)) {
   windowTitle_ = "Kelvara";
   useDepthBuffer_ = true;
+  coverDisplayFirst_ = true;  // ReloadResources switches to fullscreen at once
   director_.onLoadingScreen = [this](float) { NotePicturePresented(); };
 }
 

@@ -54,6 +54,7 @@ class TestApp : public AppFramework {
   Result ShutDown() override { return Note("ShutDown"); }
 
   std::vector<std::pair<float, float>> stepTimes;
+  void CoverDisplayFirst() { coverDisplayFirst_ = true; }
 
   using AppFramework::RenderFrame;
 
@@ -110,6 +111,44 @@ TEST_F(FrameworkTest, OpenCreatesWindowedThenSwitchesToTheChosenFullscreenMode) 
   EXPECT_FALSE(app.windowed());
   EXPECT_EQ(platform.timer->commands.back(), kTimerResume);  // resumed last
   EXPECT_TRUE(platform.boxes->shown.empty());
+}
+
+// An application that switches at once has its windowed device cover the display (the
+// dummy display is 1024 x 768), so the first picture is seen whole; with --window or in a
+// daemon's window the windowed start keeps the window's own client area.
+TEST_F(FrameworkTest, CoveringStartCreatesTheWindowedDeviceAtTheDisplaySize) {
+  struct Case {
+    const char* name;
+    bool window, hosted;
+    std::uint32_t width, height;
+    bool fullscreenWindow;
+  };
+  const Case cases[] = {{"run", false, false, 1024, 768, true},
+                        {"--window", true, false, 400, 300, false},
+                        {"hosted", false, true, 400, 300, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FakePlatform fakes;
+    TestApp covering;
+    covering.CoverDisplayFirst();
+    ProgramOptions options;
+    options.window = c.window;
+    covering.SetProgramOptions(options);
+    AppPlatform made = fakes.Make();
+    made.hosted = c.hosted;
+    covering.SetPlatform(std::move(made));
+    covering.SetScreenSize(800, 600);
+    ASSERT_EQ(covering.Open(), S_OK);
+    ASSERT_EQ(fakes.d3d->createParams.size(), 1u);
+    const D3DPRESENT_PARAMETERS& created = fakes.d3d->createParams[0];
+    EXPECT_TRUE(created.windowed);
+    EXPECT_EQ(created.backBufferWidth, c.width);
+    EXPECT_EQ(created.backBufferHeight, c.height);
+    EXPECT_EQ(covering.mainWindow()->Fullscreen(), c.fullscreenWindow);
+    // The switch that follows is the usual one.
+    EXPECT_EQ(Recording(covering)->resets, 1);
+    EXPECT_EQ(covering.presentParameters().backBufferWidth, c.hosted ? 400u : 800u);
+  }
 }
 
 TEST_F(FrameworkTest, LostDeviceSkipsFramesThenResetsAndReloads) {

@@ -39,7 +39,9 @@ std::unique_ptr<Window> Window::Create(const std::string& title, int clientWidth
   auto impl = std::make_unique<Impl>();
   impl->onDisplay = video.hasDisplay;
   impl->openGl = wantOpenGl && video.hasDisplay && OpenGlAvailable();
-  Uint32 flags = SDL_WINDOW_RESIZABLE;
+  // Shown only once placed or covering the display: a window mapped at its first size
+  // would show an empty rectangle before the first frame.
+  Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIDDEN;
   if (impl->openGl) flags |= SDL_WINDOW_OPENGL;
   impl->window = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED,
                                   clientWidth, clientHeight, flags);

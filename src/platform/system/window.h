@@ -25,7 +25,8 @@ struct WindowRect {
 class Window {
  public:
   // wantOpenGl: create the window so that an OpenGL device can draw into it (when
-  // OpenGL is available at all). Null with *error set when no window can be had.
+  // OpenGL is available at all). The window stays hidden until Place or
+  // SetFullscreen(true). Null with *error set when no window can be had.
   static std::unique_ptr<Window> Create(const std::string& title, int clientWidth, int clientHeight,
                                         bool wantOpenGl, std::string* error);
   // Draws into an existing X window of someone else's (hosted mode). SDL delivers no
