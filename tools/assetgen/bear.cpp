@@ -32,7 +32,9 @@ enum Material { kFur, kDark, kMouth, kTongue, kScarf, kGlint };
 const char* const kTextureNames[] = {"bear_fur.tga",    "bear_dark.tga",  "bear_mouth.tga",
                                      "bear_tongue.tga", "bear_scarf.tga", "bear_glint.tga"};
 const int kFurTexels = 512;
-const int kTextureSizes[][2] = {{kFurTexels, kFurTexels}, {16, 16}, {16, 16}, {16, 16}, {64, 64}, {16, 16}};
+const int kScarfTexels[2] = {256, 32};
+const int kTextureSizes[][2] = {{kFurTexels, kFurTexels}, {16, 16}, {16, 16},
+                                {16, 16},   {kScarfTexels[0], kScarfTexels[1]}, {16, 16}};
 
 struct BearRig {
   Rig rig;
@@ -318,20 +320,40 @@ Canvas FlatTexture(int size, const V3& a, const V3& b, std::uint32_t seed) {
   return c;
 }
 
+// The scarf's knit, laid out along the scarf (x) and across it (y): the two turns round
+// the neck in the first 60% (each half the height), then the end down the chest and the
+// end over the shoulder. Deep red in fine ribs of stitches, narrow cream stripes in pairs
+// across the turns, broader ones toward each end and a pale fringe at the tips.
 Canvas ScarfTexture() {
-  Canvas c(64, 64);
-  for (int y = 0; y < 64; ++y)
-    for (int x = 0; x < 64; ++x) {
-      // Across the rolls: red with cream bands, five pairs round the neck.
-      float v = (y + 0.5f) / 64;
-      float band = std::fmod(v * 3, 1.0f);
-      bool stripe = band > 0.66f && band < 0.84f;
-      V3 col = stripe ? V3(0.94f, 0.92f, 0.86f) : V3(0.74f, 0.10f, 0.11f);
-      // Knitted stitches: rows of small chevrons.
-      float sx = std::fmod(float(x), 4.0f) - 1.5f;
-      float sy = std::fmod(y + std::fabs(sx) * 0.8f, 4.0f);
-      float stitch = 0.84f + 0.16f * std::sin(sy / 4.0f * 2 * kPi);
-      c.At(x, y) = {col.x * stitch, col.y * stitch, col.z * stitch, 1};
+  const int w = kScarfTexels[0], h = kScarfTexels[1];
+  Canvas c(w, h);
+  const V3 red(0.72f, 0.09f, 0.10f), cream(0.95f, 0.91f, 0.82f);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      float u = (x + 0.5f) / w, v = (y + 0.5f) / h;
+      bool stripe = false;
+      float tipFringe = 0;
+      if (u < 0.6f) {
+        // Round the neck: a pair of thin stripes every fifth of a turn.
+        float t = std::fmod(u / 0.6f * 5.0f + 0.1f, 1.0f);
+        stripe = (t > 0.1f && t < 0.16f) || (t > 0.22f && t < 0.28f);
+      } else {
+        float e0 = u < 0.8f ? 0.6f : 0.8f;
+        float t = (u - e0) / 0.2f;  // 0 at the knot, 1 at the tip
+        stripe = (t > 0.45f && t < 0.55f) || (t > 0.65f && t < 0.75f);
+        tipFringe = SmoothStep(0.9f, 0.97f, t);
+      }
+      V3 col = stripe ? cream : red;
+      // Stitches: columns of small chevrons along the band, a rib every few texels.
+      float sx = std::fmod(float(y), 4.0f) - 1.5f;
+      float sy = std::fmod(x + std::fabs(sx) * 0.9f, 3.0f);
+      float stitch = 0.86f + 0.14f * std::sin(sy / 3.0f * 2 * kPi);
+      float rib = 0.93f + 0.07f * std::cos(v * 2 * kPi * 6);
+      col = col * (stitch * rib);
+      // The fringe: pale tassels with dark gaps between them.
+      float tassel = 0.55f + 0.45f * std::cos(v * 2 * kPi * 9);
+      col = Lerp(col, cream * tassel, tipFringe);
+      c.At(x, y) = {col.x, col.y, col.z, 1};
     }
   return c;
 }
@@ -684,65 +706,187 @@ Mesh EyeMesh(const BearRig& r, const SdfModel& head, bool closed) {
   return mesh;
 }
 
-// The scarf: two knitted rolls wrapped round the lower neck, across its axis, lying on the
-// fur all the way round except over the nape, where they sink into it, knotted under the
-// chin on the bear's right with a short end that falls over the chest and curls out at
-// its tip. It follows the fur under it, so it stays wrapped outside the body whatever the
-// head does and never shows through the skull.
+// Outward normal of the solid at p.
+V3 SurfaceNormal(const SdfModel& solid, const V3& p) {
+  const float h = 0.05f;
+  return Normalized(V3(solid.Distance(p + V3(h, 0, 0)) - solid.Distance(p - V3(h, 0, 0)),
+                       solid.Distance(p + V3(0, h, 0)) - solid.Distance(p - V3(0, h, 0)),
+                       solid.Distance(p + V3(0, 0, h)) - solid.Distance(p - V3(0, 0, h))));
+}
+
+// One station of a knitted band swept along a path: its centre line, the way out of the
+// fur under it, the way across the band, and the band's half width and half thickness.
+struct BandStation {
+  V3 centre, out, across;
+  float halfWidth, halfThick;
+  float u;   // along the scarf, in texture space
+  int bone;  // the bone of the fur under it
+};
+
+// A flat knitted band through the stations, built directly rather than polygonised: a
+// soft rounded-rectangle section, so it reads as cloth lying on the fur, not as a tube.
+// The texture runs along the band (u) and across it (v from vLo to vHi).
+void SweepBand(const std::vector<BandStation>& st, bool closed, Mesh* m, float vLo = 0.0f,
+               float vHi = 1.0f) {
+  const int sides = 8;
+  int first = static_cast<int>(m->pos.size());
+  for (const BandStation& b : st) {
+    for (int k = 0; k < sides; ++k) {
+      float ang = 2 * kPi * (k + 0.5f) / sides;
+      float c = std::cos(ang), sn = std::sin(ang);
+      // A squarish section: flat top and bottom, rounded edges.
+      float ec = (c < 0 ? -1.f : 1.f) * std::pow(std::fabs(c), 0.45f);
+      float es = (sn < 0 ? -1.f : 1.f) * std::pow(std::fabs(sn), 0.45f);
+      V3 p = b.centre + b.across * (b.halfWidth * ec) + b.out * (b.halfThick * es);
+      V3 n = Normalized(b.across * (c / b.halfWidth) + b.out * (sn / b.halfThick) * 0.6f +
+                        b.out * 0.25f);
+      float v = Mix(vLo, vHi, 0.5f + 0.5f * ec);
+      m->AddVertex(p, n, b.u, v, b.bone);
+    }
+  }
+  int rings = static_cast<int>(st.size());
+  auto at = [&](int i, int k) { return first + (i % rings) * sides + (k % sides); };
+  auto tri = [&](int a, int b, int c) {
+    V3 out = m->nrm[a] + m->nrm[b] + m->nrm[c];
+    if (Dot(Cross(m->pos[b] - m->pos[a], m->pos[c] - m->pos[a]), out) < 0) std::swap(b, c);
+    m->AddTri(a, b, c, kScarf);
+  };
+  int segs = closed ? rings : rings - 1;
+  for (int i = 0; i < segs; ++i)
+    for (int k = 0; k < sides; ++k) {
+      tri(at(i, k), at(i + 1, k), at(i, k + 1));
+      tri(at(i, k + 1), at(i + 1, k), at(i + 1, k + 1));
+    }
+  if (!closed)
+    for (int e = 0; e < 2; ++e) {
+      int i = e == 0 ? 0 : rings - 1;
+      V3 c = st[i].centre;
+      int centre =
+          m->AddVertex(c, Normalized(st[i].out), st[i].u, 0.5f * (vLo + vHi), st[i].bone);
+      for (int k = 0; k < sides; ++k) tri(centre, at(i, k), at(i, k + 1));
+    }
+}
+
+// The scarf: a knitted band wound twice round the lower neck, the two turns crossing
+// over the throat, lying flat on the fur and following it; knotted at the front on the
+// bear's left, one end hanging down the chest and the other thrown back over the left
+// shoulder, so from any side and with the head up or down it reads as a scarf, not as a
+// ring. Each part follows the fur it lies on, so it stays outside the body in every clip.
 Mesh ScarfMesh(const BearRig& r, const SdfModel& body) {
-  SdfModel m;
+  Mesh mesh;
   const V3 base = B(13.5f, 0, 26.5f), top = B(23, 0, 23.4f) + kHeadLift;
   const V3 axis = Normalized(top - base);
   const V3 side(0, 1, 0);
-  const V3 down = Normalized(Cross(axis, side) * -1.0f);  // across the neck, toward the chest
+  const V3 down = Normalized(Cross(axis, side) * -1.0f);
   const V3 under = Dot(down, V3(0, 0, 1)) < 0 ? down : down * -1.0f;
-  const int n = 28;
-  const V3 centre0 = base + (top - base) * 0.36f;
-  for (int roll = 0; roll < 2; ++roll) {
-    V3 centre = centre0 + axis * (roll == 0 ? -0.9f : 0.9f);
-    float tube = roll == 0 ? 1.0f : 0.88f;
-    V3 prev;
-    for (int i = 0; i <= n; ++i) {
-      float ang = 2 * kPi * (i % n) / n;
+  const V3 centre0 = base + (top - base) * 0.34f;
+  const float left = -1.0f;  // the knot's side (+Y is the bear's right)
+  // The two turns.
+  const int n = 32;
+  for (int turn = 0; turn < 2; ++turn) {
+    std::vector<BandStation> st;
+    for (int i = 0; i < n; ++i) {
+      float ang = 2 * kPi * i / n;
       V3 dir = side * std::cos(ang) + under * std::sin(ang);
-      V3 surf = SnapToSurface(body, centre, dir);
-      // Over the nape it sinks into the fur, so from ahead the rolls frame the neck as a
-      // collar and never ring the face.
-      float tuck = SmoothStep(-0.35f, -0.8f, std::sin(ang));
-      V3 p = surf + Normalized(dir) * (tube * (0.15f - 1.1f * tuck));
-      if (i > 0) m.Cone(prev, tube, p, tube, 0.6f, r.neck, kScarf);
-      prev = p;
+      // The turns cross over the throat and part toward the nape; a few soft folds.
+      float shift = (turn == 0 ? -1.f : 1.f) * (0.7f - 0.55f * std::sin(ang)) +
+                    0.18f * std::sin(3 * ang + turn * 1.7f);
+      V3 c = centre0 + axis * shift;
+      V3 surf = SnapToSurface(body, c, dir);
+      V3 out = SurfaceNormal(body, surf);
+      V3 across = Normalized(axis - out * Dot(axis, out));
+      BandStation b;
+      b.halfThick = turn == 0 ? 0.55f : 0.6f;
+      b.halfWidth = 1.25f + 0.12f * std::sin(5 * ang + turn);
+      // The outer turn lies on the inner one where they cross.
+      float lift = 0.35f + (turn == 1 ? 0.55f * SmoothStep(0.2f, 0.9f, std::sin(ang)) : 0.0f);
+      b.centre = surf + out * (b.halfThick * 0.7f + lift - 0.35f);
+      b.out = out;
+      b.across = across;
+      b.u = 0.6f * (i + 0.5f) / n;
+      b.bone = body.Nearest(surf).bone;
+      st.push_back(b);
     }
+    SweepBand(st, true, &mesh, turn == 0 ? 0.0f : 0.5f, turn == 0 ? 0.5f : 1.0f);
   }
-  // The knot under the chin, a little to the bear's right, and the end over the chest.
-  V3 knotDir = Normalized(under + side * 0.45f);
-  V3 knot = SnapToSurface(body, centre0, knotDir) + knotDir * 1.3f;
-  m.Ellipsoid(knot, V3(1.5f, 1.5f, 1.5f), 0.5f, r.neck, kScarf);
-  V3 mid = SnapToSurface(body, B(15.5f, 2.4f, 17.5f), B(1, 0.35f, 0)) + B(0.9f, 0, 0);
-  V3 tip = SnapToSurface(body, B(14.5f, 3.2f, 13.5f), B(1, 0.45f, 0)) + B(1.8f, 0.6f, 0);
-  // The end is a flat knitted ribbon, widening toward its tip, that lies on the chest and
-  // lifts off it at the bottom, not a round stick.
-  const V3 pts[] = {knot, mid, tip};
-  for (int k = 0; k < 2; ++k) {
-    V3 along = pts[k + 1] - pts[k];
-    float half = 0.5f * Length(along) + 0.5f;
-    M3 frame = AxisFrame(Normalized(B(1, 0.3f, 0.15f)));
-    m.Ellipsoid((pts[k] + pts[k + 1]) * 0.5f, V3(k == 0 ? 1.3f : 1.75f, half, 0.55f), 0.5f, r.neck,
-                kScarf, frame);
+  // The knot, at the front on the left, over both turns.
+  V3 knotDir = Normalized(under * 0.8f + side * (0.6f * left));
+  V3 knotSurf = SnapToSurface(body, centre0, knotDir);
+  V3 knotOut = SurfaceNormal(body, knotSurf);
+  V3 knot = knotSurf + knotOut * 1.5f;
+  SdfModel k;
+  k.Ellipsoid(knot, V3(1.5f, 1.6f, 1.35f), 0, r.neck, kScarf, AxisFrame(knotOut));
+  k.Ellipsoid(knot + axis * 0.9f - knotOut * 0.3f, V3(1.1f, 1.3f, 1.0f), 0.6f, r.neck, kScarf,
+              AxisFrame(knotOut));
+  Mesh knotMesh = Polygonise(k, knot - V3(4, 4, 4), knot + V3(4, 4, 4), 220, 0.15f);
+  for (std::size_t i = 0; i < knotMesh.pos.size(); ++i) {
+    knotMesh.bone[i] = body.Nearest(knotSurf).bone;
+    knotMesh.u[i] = 0.03f;
+    knotMesh.v[i] = Saturate(0.5f + 0.3f * Dot(knotMesh.pos[i] - knot, axis));
   }
-  Mesh mesh = Polygonise(m, B(30, -14, 8), B(6, 14, 40), 1900, 0.25f);
-  for (std::size_t i = 0; i < mesh.pos.size(); ++i) {
-    // Each part follows the fur it lies on (the chest's or the neck's), so when the neck
-    // bends the scarf bends with the fur and stays outside it.
-    mesh.bone[i] = body.Nearest(mesh.pos[i]).bone;
-    // Stripes run across the rolls: v follows the angle round the neck from the front,
-    // the same on both sides (no seam, and the collar is symmetric from the camera); u runs
-    // along the neck. The hanging end is striped along its length.
-    V3 q = mesh.pos[i] - centre0;
-    float ang = std::atan2(Dot(q, side), Dot(q, under));
-    mesh.u[i] = Saturate(0.5f + Dot(q, axis) * 0.06f);
-    mesh.v[i] = std::fabs(ang) / kPi;
-    if (mesh.pos[i].z < knot.z - 1.5f) mesh.v[i] = Saturate(0.2f + (mesh.pos[i].z - 10.0f) * 0.08f);
+  mesh.Append(knotMesh);
+  // The two ends: paths over the fur, each a list of points inside the body and the way
+  // out of it, the band's width growing toward its fringed tip.
+  struct End {
+    std::vector<V3> inside, dirs;
+    float lift0, lift1, w0, w1, u0, u1;
+  };
+  const float l = left;
+  const End ends[] = {
+      // Down the chest, lifting off it toward the tip.
+      {{B(16.5f, 3.0f * l, 22.5f), B(15.5f, 3.3f * l, 19.5f), B(15.0f, 3.6f * l, 16.8f),
+        B(14.6f, 3.9f * l, 14.4f), B(14.3f, 4.1f * l, 12.4f)},
+       {B(1, 0.3f * l, 0), B(1, 0.32f * l, 0), B(1, 0.35f * l, 0), B(1, 0.35f * l, 0),
+        B(1, 0.35f * l, 0)},
+       1.0f, 1.9f, 1.1f, 1.55f, 0.62f, 0.8f},
+      // Thrown back over the left shoulder, lying along the top of the back.
+      {{B(17.0f, 4.0f * l, 25.0f), B(15.0f, 4.5f * l, 27.2f), B(12.5f, 4.3f * l, 28.5f),
+        B(9.5f, 3.9f * l, 28.5f), B(6.5f, 3.6f * l, 28.0f), B(4.0f, 3.4f * l, 27.5f)},
+       {B(0.6f, 1.0f * l, 0.3f), B(0.2f, 1.0f * l, 0.7f), B(0, 0.7f * l, 1.0f),
+        B(0, 0.5f * l, 1.0f), B(0, 0.45f * l, 1.0f), B(0, 0.4f * l, 1.0f)},
+       1.15f, 0.15f, 1.15f, 1.5f, 0.84f, 1.0f},
+  };
+  for (const End& e : ends) {
+    std::vector<V3> surf, outs;
+    for (std::size_t i = 0; i < e.inside.size(); ++i) {
+      V3 p = SnapToSurface(body, e.inside[i], e.dirs[i]);
+      surf.push_back(p);
+      outs.push_back(SurfaceNormal(body, p));
+    }
+    // Resampled finely along a smooth curve through the points.
+    std::vector<BandStation> st;
+    const int per = 3;
+    int segs = static_cast<int>(surf.size()) - 1;
+    for (int i = 0; i <= segs * per; ++i) {
+      float t = float(i) / per;
+      int a = std::min(static_cast<int>(t), segs - 1);
+      float f = t - a;
+      auto pt = [&](int j) { return surf[std::max(0, std::min(segs, j))]; };
+      // Catmull-Rom through the surface points.
+      V3 p0 = pt(a - 1), p1 = pt(a), p2 = pt(a + 1), p3 = pt(a + 2);
+      V3 c = ((p1 * 2.0f) + (p2 - p0) * f + (p0 * 2.0f - p1 * 5.0f + p2 * 4.0f - p3) * (f * f) +
+              (p1 * 3.0f - p0 - p2 * 3.0f + p3) * (f * f * f)) *
+             0.5f;
+      float g = t / segs;
+      V3 out = Normalized(Lerp(outs[a], outs[a + 1], f));
+      V3 nextP = i < segs * per ? pt(a + 1) : c + (c - pt(a));
+      V3 along = Normalized(i < segs * per ? (p2 - p1) : (p2 - p1));
+      (void)nextP;
+      V3 across = Normalized(Cross(out, along));
+      BandStation b;
+      b.halfThick = 0.42f;
+      b.halfWidth = Mix(e.w0, e.w1, g);
+      b.centre = c + out * Mix(e.lift0, e.lift1, g);
+      b.out = out;
+      b.across = across;
+      b.u = Mix(e.u0, e.u1, g);
+      // The end lies on the neck and the chest; where a foreleg's top is nearest it still
+      // goes with the chest, so a lifted or stretched leg never carries the end off.
+      b.bone = body.Nearest(c).bone;
+      if (b.bone != r.neck && b.bone != r.head) b.bone = r.chest;
+      st.push_back(b);
+    }
+    SweepBand(st, false, &mesh);
   }
   return mesh;
 }
