@@ -204,8 +204,8 @@ V3 GroovedIce(int x, int y, int size, std::uint32_t seed) {
   float grooves = Fbm2(u * 24, v * 3, 24, 3, 3, 0.5f, seed);
   float streaks = Fbm2(u * 64, v * 2, 64, 2, 2, 0.5f, seed + 2);
   float vein = std::fabs(Fbm2(u * 6, v * 6, 6, 6, 4, 0.55f, seed + 1));
-  V3 ice(0.88f, 0.95f, 0.99f), deep(0.58f, 0.79f, 0.92f), veinCol(0.40f, 0.64f, 0.86f);
-  V3 col = Lerp(ice, deep, Saturate(0.4f + 0.8f * grooves + 0.35f * streaks));
+  V3 ice(0.93f, 0.97f, 1.0f), deep(0.62f, 0.83f, 0.96f), veinCol(0.36f, 0.62f, 0.88f);
+  V3 col = Lerp(ice, deep, Saturate(0.3f + 0.8f * grooves + 0.35f * streaks));
   return Lerp(col, veinCol, 0.35f * SmoothStep(0.04f, 0.0f, vein));
 }
 
@@ -299,6 +299,16 @@ Mesh Sculpt(const SdfModel& sdf, const BergStyle& st) {
       }
     }
   }
+  // The loader smooths the normals of corners that share a position, so each ice face is
+  // moved off its neighbours by a hair along its own normal: the walls keep their facets
+  // and catch the light face by face, the snow stays smooth.
+  for (std::size_t t = 0; t < f.tris.size(); ++t) {
+    const Tri& tri = f.tris[t];
+    if (tri.material != kBergIce) continue;
+    V3 n = Normalized(Cross(f.pos[tri.b] - f.pos[tri.a], f.pos[tri.c] - f.pos[tri.a]));
+    float hair = 0.004f * (1 + static_cast<float>(t % 13));
+    for (int id : {tri.a, tri.b, tri.c}) f.pos[id] += n * hair;
+  }
   return f;
 }
 
@@ -322,8 +332,11 @@ Canvas BergSide(float wet, std::uint32_t seed) {
   for (int y = 0; y < n; ++y)
     for (int x = 0; x < n; ++x) {
       float v = (y + 0.5f) / n;
-      V3 col = Lerp(GroovedIce(x, y, n, seed), V3(0.50f, 0.72f, 0.86f), 0.35f * v);
-      col = Lerp(col, V3(0.30f, 0.50f, 0.60f), 0.85f * SmoothStep(1 - wet, 1 - wet * 0.6f, v));
+      V3 col = Lerp(GroovedIce(x, y, n, seed), V3(0.48f, 0.74f, 0.92f), 0.3f * v);
+      // Crevices: dark cyan-blue cracks running down the walls.
+      float crack = std::fabs(Fbm2(x / 8.0f, v * 2, 16, 2, 3, 0.5f, seed + 7));
+      col = Lerp(col, V3(0.22f, 0.50f, 0.76f), 0.55f * SmoothStep(0.05f, 0.0f, crack));
+      col = Lerp(col, V3(0.24f, 0.42f, 0.52f), 0.85f * SmoothStep(1 - wet, 1 - wet * 0.6f, v));
       c.At(x, y) = {col.x, col.y, col.z, 1};
     }
   return c;
@@ -336,45 +349,57 @@ constexpr float kBergCut = -73;
 Mesh TabularBerg() {
   SdfModel s;
   // The table: overlapping slabs turned against each other give a plan of straight
-  // broken walls; their tops differ a little, and a lower terrace has broken off at the
-  // west end.
+  // broken walls; the top steps down from a high east end to a tilted, broken-off block
+  // at the west end, with a ridge of pressure ice and a lower terrace on the south side.
   auto yaw = [](float a) { return AxisAngle(V3(0, 1, 0), a); };
-  s.Box(V3(0, -36.5f, 0), V3(118, 36.5f, 70), 0, 0, 0, yaw(0.12f) * AxisAngle(V3(1, 0, 0), 0.025f));
-  s.Box(V3(40, -38, 26), V3(80, 35, 62), 0, 0, 0, yaw(-0.42f));
-  s.Box(V3(-50, -37, -24), V3(70, 36, 55), 0, 0, 0, yaw(0.55f));
-  s.Box(V3(-150, -50, 14), V3(52, 24, 50), 3, 0, 0, yaw(-0.25f));
-  // A crevasse across the top and bays in the walls.
-  int crevasse = s.Box(V3(35, 0, 0), V3(4.5f, 24, 110), 2, 0, 0, AxisAngle(V3(0, 1, 0), 0.45f));
-  int bay = s.Ellipsoid(V3(60, -42, 84), V3(34, 48, 22), 3, 0, 0);
-  int notch = s.Box(V3(118, -2, -70), V3(30, 16, 24), 2, 0, 0, AxisAngle(V3(0, 1, 0), 0.7f));
-  for (int i : {crevasse, bay, notch}) s.Primitives()[i].subtract = true;
+  auto tilt = [](float x, float z) {
+    return AxisAngle(V3(1, 0, 0), x) * AxisAngle(V3(0, 0, 1), z);
+  };
+  s.Box(V3(10, -36.5f, 0), V3(112, 36.5f, 66), 0, 0, 0, yaw(0.12f) * tilt(0.02f, -0.035f));
+  s.Box(V3(52, -40, 28), V3(76, 38, 58), 0, 0, 0, yaw(-0.42f) * tilt(0, -0.05f));
+  s.Box(V3(-58, -42, -22), V3(66, 34, 54), 0, 0, 0, yaw(0.55f) * tilt(0.04f, 0.03f));
+  // The broken block: lower, tipped toward the sea.
+  s.Box(V3(-158, -50, 10), V3(50, 26, 48), 2, 0, 0, yaw(-0.25f) * tilt(0.06f, 0.16f));
+  // The south terrace, a step down along the front wall.
+  s.Box(V3(30, -56, -84), V3(70, 18, 22), 2, 0, 0, yaw(0.1f));
+  // Pressure ridge across the high end.
+  s.Box(V3(80, 2, 10), V3(10, 5, 40), 5, 0, 0, yaw(0.6f) * tilt(0.2f, 0.1f));
+  // A crevasse across the top, clefts and bays in the walls.
+  int crevasse = s.Box(V3(-2, 0, 0), V3(5, 30, 120), 2, 0, 0, yaw(0.45f));
+  int cleft1 = s.Box(V3(-40, -20, -78), V3(6, 60, 30), 2, 0, 0, yaw(-0.3f) * tilt(0, 0.25f));
+  int cleft2 = s.Box(V3(110, -20, -40), V3(30, 60, 7), 2, 0, 0, yaw(0.5f));
+  int bay = s.Ellipsoid(V3(60, -46, 84), V3(34, 44, 22), 3, 0, 0);
+  int notch = s.Box(V3(122, -2, -70), V3(30, 18, 24), 2, 0, 0, yaw(0.7f));
+  for (int i : {crevasse, cleft1, cleft2, bay, notch}) s.Primitives()[i].subtract = true;
   // A bergy bit that calved off.
-  s.Box(V3(180, -60, 76), V3(20, 14, 16), 0, 0, 0, AxisAngle(V3(0, 1, 0), 0.8f));
+  s.Box(V3(190, -62, 70), V3(20, 13, 16), 2, 0, 0, yaw(0.8f) * tilt(0.2f, 0.3f));
   s.ClipPlane(V3(0, kBergCut, 0), V3(0, -1, 0));
-  BergStyle st{V3(-215, kBergCut - 3, -110), V3(215, 8, 110), 1600, 3.0f, 1.6f,
+  BergStyle st{V3(-220, kBergCut - 3, -115), V3(220, 14, 115), 1700, 3.5f, 2.0f,
                0, kBergCut, 51};
   return Sculpt(s, st);
 }
 
 Mesh PeakedBerg() {
   SdfModel s;
-  s.Ellipsoid(V3(0, -74, 0), V3(105, 30, 82), 0, 0, 0);
-  s.Cone(V3(-14, -70, 5), 56, V3(-2, 100, 18), 3, 14, 0, 0);
-  s.Cone(V3(20, -70, 10), 46, V3(14, 62, 4), 5, 10, 0, 0);
-  s.Cone(V3(48, -70, -26), 44, V3(60, 46, -36), 3, 12, 0, 0);
-  s.Cone(V3(-58, -70, -24), 38, V3(-76, 14, -42), 4, 10, 0, 0);
-  s.Box(V3(62, -64, 46), V3(42, 8, 30), 6, 0, 0, AxisAngle(V3(0, 1, 0), 0.4f));
+  // A steep shoulder rising straight from the water (cut near its middle, so its walls
+  // meet the sea steeply and no skirt shows), three peaks of different heights leaning
+  // apart, and a spur.
+  s.Ellipsoid(V3(5, -88, 0), V3(86, 44, 64), 0, 0, 0);
+  s.Cone(V3(-10, -80, 5), 50, V3(-4, 96, 14), 3, 14, 0, 0);
+  s.Cone(V3(44, -80, -16), 38, V3(60, 42, -28), 4, 10, 0, 0);
+  s.Cone(V3(-58, -80, -20), 34, V3(-74, 6, -34), 4, 10, 0, 0);
+  s.Cone(V3(30, -80, 38), 28, V3(32, -14, 44), 6, 8, 0, 0);
   // A cleft between the summits, and a face sheared off the main peak: a sheer cliff on
   // one side so the berg is no cone from any side.
   int cleft = s.Box(V3(22, 40, -8), V3(5, 45, 40), 4, 0, 0, AxisAngle(V3(0, 0, 1), 0.35f));
   int shear = s.Box(V3(-52, 30, 52), V3(30, 90, 26), 3, 0, 0,
                     AxisAngle(V3(0, 1, 0), 0.7f) * AxisAngle(V3(1, 0, 0), -0.25f));
-  for (int i : {cleft, shear}) s.Primitives()[i].subtract = true;
-  // Growlers beside it.
-  s.Ellipsoid(V3(150, -72, -56), V3(19, 10, 14), 0, 0, 0);
-  s.Ellipsoid(V3(-142, -72, 62), V3(13, 8, 10), 0, 0, 0);
+  int gully = s.Box(V3(-36, -10, -50), V3(6, 50, 30), 3, 0, 0, AxisAngle(V3(0, 1, 0), -0.5f));
+  for (int i : {cleft, shear, gully}) s.Primitives()[i].subtract = true;
+  // A growler beside it.
+  s.Ellipsoid(V3(130, -74, -50), V3(17, 9, 13), 0, 0, 0);
   s.ClipPlane(V3(0, kBergCut, 0), V3(0, -1, 0));
-  BergStyle st{V3(-170, kBergCut - 3, -110), V3(170, 112, 110), 1900, 2.5f, 5.0f,
+  BergStyle st{V3(-150, kBergCut - 3, -100), V3(150, 112, 100), 1900, 3.0f, 4.5f,
                100, kBergCut, 61};
   return Sculpt(s, st);
 }

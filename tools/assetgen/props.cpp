@@ -156,11 +156,13 @@ Mesh Propeller() {
   d.axis = V3(0, 0, -1);
   d.inner = 0.4f;
   d.outer = 3.2f;
-  d.rings = 4;
-  d.ringFill = 0.18f;
-  d.segments = 28;
-  d.streaks = {0.2f, 3.5f};
-  d.streakWidth = 0.2f;
+  // Two blurred blades fanning back toward the tips and the red tips' path.
+  d.rings = 1;
+  d.ringFill = 0.07f;
+  d.segments = 36;
+  d.streaks = {0.2f, 3.45f};
+  d.streakWidth = 0.12f;
+  d.fan = 5;
   d.material = 1;
   AddSpinDisc(&m, d);
   AddCylinder(&m, V3(0, 0, -0.25f), V3(0, 0, 0.25f), 0.35f, 0.35f, 10, 0);
@@ -244,11 +246,12 @@ Mesh Helicopter() {
   tail.axis = V3(1, 0, 0);
   tail.inner = 0.35f;
   tail.outer = 2.3f;
-  tail.rings = 3;
-  tail.ringFill = 0.35f;
+  tail.rings = 1;
+  tail.ringFill = 0.1f;
   tail.segments = 20;
-  tail.streaks = {0.4f, 2.6f, 4.5f};
-  tail.streakWidth = 0.22f;
+  tail.streaks = {0.4f, 3.6f};
+  tail.streakWidth = 0.12f;
+  tail.fan = 4;
   tail.material = kHBlur;
   AddSpinDisc(&m, tail);
   return m;
@@ -262,7 +265,8 @@ Canvas BlurTexture(const V3& ring, const V3& streak, const V3& tip, float tipFro
   for (int y = 0; y < 16; ++y)
     for (int x = 0; x < 64; ++x) {
       float u = (x + 0.5f) / 64;
-      V3 col = y < 8 ? ring : streak;
+      // The streaks' rows fade from the blade's colour to the pale blur trailing it.
+      V3 col = y < 8 ? ring : Lerp(streak, pale, (y - 8) / 7.0f);
       // Lighter toward the tip, where the blades' blur is thinnest.
       col = Lerp(col, pale, tipLight * u);
       col = Lerp(col, tip, SmoothStep(tipFrom - 0.02f, tipFrom + 0.02f, u));
@@ -279,17 +283,17 @@ Mesh Rotor() {
   d.axis = V3(0, 1, 0);
   d.inner = 0.9f;
   d.outer = 18.2f;
-  // Broken pale rings, denser and darker toward the hub, and one faint streak: a soft
-  // blur the sky shows through rather than a wheel of rings. (Meshes are lit by the
-  // ambient light alone, so no colour reaches the sky's brightness; the sky between the
-  // dashes makes the disc faint.)
-  d.rings = 9;
-  d.ringFill = 0.55f;
-  d.segments = 48;
-  d.dashFill = 0.35f;
-  d.seed = 17;
-  d.streaks = {0.3f};
-  d.streakWidth = 0.06f;
+  // The two blades' blur: each a dark leading sector with a fan of thinner sectors
+  // trailing it, reaching further back toward the tip, and the tips' path as one thin
+  // whole ring; the sky shows through everywhere else, so it reads as a spinning rotor,
+  // not as a dartboard of dashed rings. (Meshes draw opaque, lit from below by the
+  // ambient alone, so the faintness comes from the gaps, not from colour.)
+  d.rings = 1;
+  d.ringFill = 0.035f;
+  d.segments = 72;
+  d.streaks = {0.3f, 3.55f};
+  d.streakWidth = 0.07f;
+  d.fan = 14;
   d.material = 1;
   AddSpinDisc(&m, d);
   AddCylinder(&m, V3(0, -0.35f, 0), V3(0, 0.35f, 0), 0.7f, 0.5f, 10, 0);
@@ -336,9 +340,9 @@ void BuildVehicles(PackWriter* out, std::vector<BuiltMesh>* built) {
   Mesh rotor = Rotor();
   out->XFile("xfiles/res_prop.x", "rotor", ToFile(rotor), {{"heli_dark.tga"}, {"rotor_blur.tga"}});
   built->push_back({"res_prop.x", rotor, {"heli_dark.tga", "rotor_blur.tga"}});
-  out->Tga("xfiles/rotor_blur.tga", BlurTexture(V3(0.70f, 0.67f, 0.72f), V3(0.80f, 0.78f, 0.82f),
-                                                V3(1.0f, 0.97f, 0.98f), 0.97f, 1.0f,
-                                                V3(1.0f, 0.97f, 0.98f)));
+  out->Tga("xfiles/rotor_blur.tga", BlurTexture(V3(0.92f, 0.90f, 0.93f), V3(0.30f, 0.30f, 0.33f),
+                                                V3(1.0f, 0.97f, 0.98f), 0.97f, 0.25f,
+                                                V3(0.96f, 0.95f, 0.97f)));
   out->Tga("xfiles/heli_white.tga",
            PaintTexture(V3(0.93f, 0.94f, 0.95f), V3(0.99f, 0.99f, 1.0f), 1, 85));
   out->Tga("xfiles/heli_dark.tga",

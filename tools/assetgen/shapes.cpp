@@ -73,6 +73,20 @@ void AddSpinDisc(Mesh* m, const SpinDisc& d) {
       a += step * dash * (1 - d.dashFill) / d.dashFill * rng.Range(0.5f, 1.5f);
     }
   }
+  if (d.fan > 0) {
+    // Each blade's blur: a solid wedge behind the blade, its inner edge receding toward
+    // the tip the further back it lies, its colour fading (texture v from 0.5 to 1).
+    const float span = d.streakWidth * 12;
+    for (float a : d.streaks) {
+      sector(d.inner, d.outer, a, a + d.streakWidth, 0.02f, 0.5f);
+      for (int k = 0; k < d.fan; ++k) {
+        float f0 = float(k) / d.fan, f1 = float(k + 1) / d.fan;
+        float r0 = d.inner + (d.outer - d.inner) * (0.08f + 0.8f * std::pow(f1, 1.3f));
+        sector(r0, d.outer, a - span * f1, a - span * f0, 0.02f, 0.5f + 0.5f * f1);
+      }
+    }
+    return;
+  }
   // Each streak: the blade's leading sector and three fading copies trailing it.
   const float trail[][2] = {{0, 1}, {-2.2f, 0.45f}, {-4.0f, 0.3f}, {-5.6f, 0.2f}};
   for (float a : d.streaks)

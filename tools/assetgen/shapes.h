@@ -34,6 +34,11 @@ struct SpinDisc {
   // places (1: whole rings). Broken, staggered rings read as a hazy blur, not a wheel.
   float dashFill = 1;
   std::uint32_t seed = 1;
+  // When above 0: each streak trails a solid wedge of this many steps over twelve
+  // streak widths, each starting further out than the one before (the tip moves fastest,
+  // so its blur is the longest) and paler (v from 0.5 to 1): a blade's blur instead of
+  // three full-length copies.
+  int fan = 0;
 };
 void AddSpinDisc(Mesh* m, const SpinDisc& d);
 
