@@ -253,8 +253,16 @@ TEST(AssetgenRoundTrip, XFilesReadBackWithTheirTexturesAndPlacement) {
 TEST(AssetgenRoundTrip, LightsAndGlyphWidthsRead) {
   LightsFile lights = ReadLightsFile(testing::SharedPackDir() + "/lights1.txt");
   ASSERT_FALSE(lights.error) << lights.error->Message();
-  EXPECT_EQ(lights.lights.size(), 2u);
+  ASSERT_EQ(lights.lights.size(), 2u);
   for (int shift : {0, 8, 16}) EXPECT_GE((lights.ambient >> shift) & 255, 0xE0u);
+  // A warm key from the right, the sky's sun side (it travels left and down), and a cool
+  // fill from the left: ice gets a warm lit face and a blue shadow face.
+  const D3DLIGHT8 &key = lights.lights[0], &fill = lights.lights[1];
+  EXPECT_LT(key.direction.x, -0.5f);
+  EXPECT_LT(key.direction.y, 0.0f);
+  EXPECT_GT(key.diffuse.r, key.diffuse.b + 0.3f);
+  EXPECT_GT(fill.direction.x, 0.3f);
+  EXPECT_GT(fill.diffuse.b, fill.diffuse.r + 0.3f);
   std::array<float, kGlyphWidthCount> widths{};
   EXPECT_EQ(ReadGlyphWidths(testing::SharedPackDir() + "/font_size.dat", widths), 112u);
   for (int k = 0; k < 112; ++k) EXPECT_TRUE(widths[k] >= 0 && widths[k] <= 1) << k;
@@ -301,6 +309,52 @@ TEST(AssetgenRoundTrip, WaterLoopsInTimeAndTilesInSpace) {
     EXPECT_GE(p >> 24, 170u);
     EXPECT_LE(p >> 24, 235u);
   }
+  // No patch large enough to show the repeat across the sea: every eighth of the tile
+  // (in each direction) has about the tile's mean brightness.
+  auto brightness = [&](std::uint32_t p) {
+    return double(((p >> 16) & 255) + ((p >> 8) & 255) + (p & 255)) / 3;
+  };
+  const int n = static_cast<int>(f0.width), cell = n / 8;
+  double mean = 0;
+  for (std::uint32_t p : f0.argb) mean += brightness(p);
+  mean /= f0.argb.size();
+  for (int cy = 0; cy < 8; ++cy)
+    for (int cx = 0; cx < 8; ++cx) {
+      double m = 0;
+      for (int y = cy * cell; y < (cy + 1) * cell; ++y)
+        for (int x = cx * cell; x < (cx + 1) * cell; ++x) m += brightness(f0.argb[y * n + x]);
+      EXPECT_NEAR(m / (cell * cell), mean, 6.0) << "cell " << cx << "," << cy;
+    }
+}
+
+// The sky from the scene camera at 4:3, as the scene lights it: a low sun whose disc is the
+// brightest thing in view, right of the bear and above the horizon; a bluer zenith over a
+// warm low band.
+TEST(AssetgenRoundTrip, SkyShowsTheLowSunRightOfTheBear) {
+  const int w = 320, h = 240;
+  std::vector<std::uint32_t> argb;
+  std::string error;
+  ASSERT_TRUE(assetgen::RenderBearProbe(testing::SharedPackDir(), false, w, h, &argb, &error))
+      << error;
+  ASSERT_EQ(argb.size(), std::size_t(w * h));
+  auto channel = [&](int x, int y, int shift) { return int((argb[y * w + x] >> shift) & 255); };
+  int best = -1, bx = 0, by = 0;
+  for (int y = 0; y < h / 2; ++y)
+    for (int x = 0; x < w; ++x) {
+      int sum = channel(x, y, 16) + channel(x, y, 8) + channel(x, y, 0);
+      if (sum > best) best = sum, bx = x, by = y;
+    }
+  EXPECT_GT(bx, w * 0.6) << bx << "," << by;
+  EXPECT_LT(bx, w * 0.95);
+  EXPECT_GT(by, h * 0.3);
+  EXPECT_GE(channel(bx, by, 16), 215);  // a bright disc, not a grey smudge
+  auto warmth = [&](int y) {
+    double s = 0;
+    for (int x = 0; x < w; ++x) s += channel(x, y, 16) - channel(x, y, 0);
+    return s / w;
+  };
+  EXPECT_LT(warmth(2), 0.0);                     // blue at the top of the view
+  EXPECT_GT(warmth(int(h * 0.47)), warmth(2) + 60);  // rose and peach low down
 }
 
 // Drawn by the system on the software device from the scene camera: the sky fills the

@@ -28,8 +28,8 @@ const std::vector<Wave>& Waves() {
   static const std::vector<Wave> waves = [] {
     std::vector<Wave> w;
     Rng rng(131);
-    for (int i = 0; i < 56; ++i) {
-      float len = 10.0f * std::pow(4.2f, rng.Unit());  // 10 to 42 waves per tile
+    for (int i = 0; i < 90; ++i) {
+      float len = 13.0f * std::pow(3.4f, rng.Unit());  // 13 to 44 waves per tile
       float dir = kPi / 2 + rng.Range(-0.9f, 0.9f) + (i % 4 == 3 ? rng.Range(-0.8f, 0.8f) : 0);
       if (i % 7 == 6) dir += kPi;
       int kx = static_cast<int>(std::lround(len * std::cos(dir)));
@@ -38,7 +38,7 @@ const std::vector<Wave>& Waves() {
       float k = std::sqrt(float(kx * kx + ky * ky));
       // Deep-water waves: speed grows with wavelength, frequency with the root of k.
       int m = std::max(1, static_cast<int>(std::lround(std::sqrt(k) * 0.45f)));
-      w.push_back({kx, ky, m, 3.0f / std::pow(k, 1.25f) * rng.Range(0.6f, 1.2f),
+      w.push_back({kx, ky, m, 2.4f / std::pow(k, 1.25f) * rng.Range(0.6f, 1.2f),
                    rng.Range(0, 2 * kPi)});
     }
     return w;
@@ -109,7 +109,7 @@ Canvas WaterFrame(int frame) {
   // Deep teal water under the mirrored evening sky: facets turned toward the viewer show
   // the dark body, facets turned away mirror the rose and peach low sky, and the low sun
   // lays a few gold glints on the crests.
-  const V3 deep(0.04f, 0.15f, 0.19f), slate(0.13f, 0.24f, 0.30f);
+  const V3 deep(0.02f, 0.15f, 0.18f), slate(0.09f, 0.25f, 0.29f);
   const float slope = 1.3f / rms;
   for (int y = 0; y < n; ++y)
     for (int x = 0; x < n; ++x) {
@@ -127,8 +127,8 @@ Canvas WaterFrame(int frame) {
       V3 col = Lerp(body, mirrored, share);
       // Glints: facets that mirror the sun, small and hot.
       float toSun = Saturate(Dot(r, sun));
-      float glint = std::pow(toSun, 400.0f) + 0.25f * std::pow(toSun, 60.0f);
-      col = col + V3(1.0f, 0.80f, 0.52f) * (0.9f * glint);
+      float glint = std::pow(toSun, 500.0f) + 0.2f * std::pow(toSun, 80.0f);
+      col = col + V3(1.0f, 0.78f, 0.45f) * (0.9f * glint);
       float alpha = 0.92f;
       c.At(x, y) = {Saturate(col.x), Saturate(col.y), Saturate(col.z), alpha};
     }
