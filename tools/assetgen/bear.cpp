@@ -7,6 +7,8 @@
 // +Y is its right side. Clips are keyed poses with two-bone leg IK so paws stay planted.
 // Depends on rig.h, mesh.h, noise.h and the PackWriter.
 #include <cmath>
+#include <functional>
+#include <map>
 
 #include "models.h"
 #include "noise.h"
@@ -100,17 +102,21 @@ V3 JawPoint(const V3& p, float angle) {
   return kJawHinge + AxisAngle(V3(0, 1, 0), -angle) * (p - kJawHinge);
 }
 
+// Skull, upper snout and cheeks, grown by `grow` all round (the nose lies over them).
+void AddSnout(SdfModel* m, const BearRig& r, float grow, int material) {
+  const V3 g(grow, grow, grow);
+  m->Ellipsoid(B(26.5, 0, 22.8), V3(5.6f, 4.7f, 4.4f) + g, 0, r.head, material);
+  // Upper snout: a long straight wedge with a slightly dropped tip.
+  m->Cone(B(27.5, 0, 22.6), 4.1f + grow, B(34.4, 0, 20.7), 2.1f + grow, 2.0f, r.head, material);
+  m->Ellipsoid(B(29.5, 0, 21.2), V3(3.6f, 3.7f, 2.2f) + g, 1.5f, r.head, material);  // cheeks
+}
+
 void AddMuzzle(SdfModel* m, const BearRig& r, Muzzle kind) {
   float jaw = kind == Muzzle::kOpen ? kJawOpen : 0.0f;
-  m->Ellipsoid(B(26.5, 0, 22.8), V3(5.6f, 4.7f, 4.4f), 0, r.head, kFur);
-  // Upper snout: a long straight wedge with a slightly dropped tip.
-  m->Cone(B(27.5, 0, 22.6), 4.1f, B(34.4, 0, 20.7), 2.1f, 2.0f, r.head, kFur);
-  m->Ellipsoid(B(29.5, 0, 21.2), V3(3.6f, 3.7f, 2.2f), 1.5f, r.head, kFur);  // cheeks
+  AddSnout(m, r, 0, kFur);
   // Lower jaw, turned about its hinge when the mouth opens.
   m->Cone(JawPoint(B(27.8, 0, 19.6), jaw), 2.8f, JawPoint(B(33.4, 0, 18.9), jaw), 1.5f, 1.2f,
           r.head, kFur);
-  // The nose pad: wide, flat and melted into the snout's tip, so it reads as the end of
-  // the snout, not a ball stuck on it.
   if (kind == Muzzle::kOpen) {
     Primitive cavity;
     cavity.kind = Primitive::kEllipsoid;
@@ -128,14 +134,68 @@ void AddMuzzle(SdfModel* m, const BearRig& r, Muzzle kind) {
   m->ClipPlane(B(25.0, 0, 0), V3(1, 0, 0));
 }
 
-// The nose pad: a flat dark cap that rises only a little out of the snout's tip, so its
-// edge is the smooth curve where it meets the fur and it reads as the end of the snout.
-Mesh NoseMesh(const BearRig& r) {
-  SdfModel m;
-  m.Ellipsoid(B(35.45f, 0, 21.2f), V3(1.2f, 1.75f, 1.25f), 0, r.head, kDark,
-              AxisAngle(V3(0, 1, 0), 0.3f));
-  m.Ellipsoid(B(35.8f, 0, 20.35f), V3(0.7f, 0.75f, 0.6f), 0.5f, r.head, kDark);
-  return Polygonise(m, B(37.5f, -2.5f, 19), B(33.5f, 2.5f, 23), 220, 0.1f);
+// Splits the triangles of material `from` along the zero set of g (taken as linear along
+// each edge) and gives the parts where g < 0 the material `to`; an edge's new vertex is
+// shared by the triangles on both sides, so the surface stays whole and its colour
+// changes along a smooth curve instead of along the triangles' zigzag.
+void PaintRegion(Mesh* m, const std::function<float(const V3&)>& g, int from, int to) {
+  std::vector<float> val(m->pos.size());
+  for (std::size_t i = 0; i < m->pos.size(); ++i) val[i] = g(m->pos[i]);
+  std::map<std::pair<int, int>, int> cuts;
+  auto crossing = [&](int a, int b) {
+    std::pair<int, int> key(std::min(a, b), std::max(a, b));
+    auto it = cuts.find(key);
+    if (it != cuts.end()) return it->second;
+    float t = val[a] / (val[a] - val[b]);
+    int id = m->AddVertex(Lerp(m->pos[a], m->pos[b], t),
+                          Normalized(Lerp(m->nrm[a], m->nrm[b], t)), Mix(m->u[a], m->u[b], t),
+                          Mix(m->v[a], m->v[b], t), t < 0.5f ? m->bone[a] : m->bone[b]);
+    val.push_back(0);
+    cuts[key] = id;
+    return id;
+  };
+  std::vector<Tri> out;
+  for (const Tri& t : m->tris) {
+    int v[3] = {t.a, t.b, t.c};
+    bool in[3] = {val[t.a] < 0, val[t.b] < 0, val[t.c] < 0};
+    int count = in[0] + in[1] + in[2];
+    if (t.material != from || count == 0 || count == 3) {
+      out.push_back(t);
+      if (t.material == from && count == 3) out.back().material = to;
+      continue;
+    }
+    // The corner alone on its side, then the other two in winding order.
+    int odd = 0;
+    for (int k = 0; k < 3; ++k)
+      if (in[k] == (count == 1)) odd = k;
+    int a = v[odd], b = v[(odd + 1) % 3], c = v[(odd + 2) % 3];
+    int ab = crossing(a, b), ac = crossing(a, c);
+    int alone = in[odd] ? to : from, pair = in[odd] ? from : to;
+    out.push_back({a, ab, ac, alone});
+    out.push_back({ab, b, c, pair});
+    out.push_back({ab, c, ac, pair});
+  }
+  m->tris = out;
+}
+
+// The nose is the snout's own tip, painted dark where an oval round the tip meets the
+// fur and above the mouth, then domed a little from its edge outward: flush with the fur
+// at its edge, it reads as the end of the snout, not a ball stuck on it.
+float NoseField(const V3& p) {
+  V3 q = p - B(36.6f, 0, 21.7f);
+  // Broader across the top than at the bottom, as a bear's nose is.
+  float across = 1.95f + 0.35f * Clamp(p.z - 21.0f, -1.5f, 1.5f);
+  float e = (q.x * q.x) / (2.45f * 2.45f) + (q.y * q.y) / (across * across) +
+            (q.z * q.z) / (1.85f * 1.85f) - 1;
+  return std::max(e, 20.05f - p.z);
+}
+
+void PaintNose(Mesh* m) {
+  PaintRegion(m, NoseField, kFur, kDark);
+  for (std::size_t i = 0; i < m->pos.size(); ++i) {
+    float g = NoseField(m->pos[i]);
+    if (g < 0) m->pos[i] += Normalized(m->nrm[i]) * (0.28f * SmoothStep(0.0f, 0.45f, -g));
+  }
 }
 
 // A round tube through the points, built directly rather than polygonised: thin dark lines
@@ -199,7 +259,9 @@ Mesh LipLines(const SdfModel& muzzle, const BearRig& r, Muzzle kind) {
   float jaw = kind == Muzzle::kOpen ? kJawOpen : 0.0f;
   const float radius = 0.24f;
   // Height of the mouth line along the snout: level under the nose, rising at the corner.
-  auto lipU = [](float f) { return 19.5f + 0.45f * SmoothStep(34.5f, 30.2f, f); };
+  // From the scene camera, which looks up at a standing bear's face, a line level along
+  // the snout would sag toward the corners into a frown: it rises toward the cheek.
+  auto lipU = [](float f) { return 19.5f + 1.0f * SmoothStep(34.8f, 30.0f, f); };
   Mesh out;
   // The short line from the nose pad down to the mouth, where both sides of the mouth meet.
   std::vector<V3> inside, dirs;
@@ -960,8 +1022,8 @@ BuiltModel BuildBear(PackWriter* out) {
     SdfModel m;
     AddMuzzle(&m, r, kind);
     if (kind == Muzzle::kClosed) closedHead = m;
-    Mesh mesh = Polygonise(m, B(38.0f, -6.5f, 14), B(24.5f, 6.5f, 28), 1100, 0.2f);
-    mesh.Append(NoseMesh(r));
+    Mesh mesh = Polygonise(m, B(38.0f, -6.5f, 14), B(24.5f, 6.5f, 28), 1300, 0.15f);
+    PaintNose(&mesh);
     mesh.Append(LipLines(m, r, kind));
     AssignUv(&mesh);
     PlainUv(&mesh, kDark);
