@@ -122,6 +122,8 @@ class AppFramework {
   double RunTimer(TimerCommand command);
   // A picture the application presented itself (a loading screen), for the start-up figures.
   void NotePicturePresented();
+  // The registry the entry gave, before Open fills in the defaults (may be null).
+  const Registry* givenRegistry() const { return platform_.registry.get(); }
 
   // ---- Construction values an application may change in its constructor ----
   std::string windowTitle_ = "Kelvara";

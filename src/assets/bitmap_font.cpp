@@ -95,6 +95,13 @@ void BitmapFont::DrawAlignedText(const std::string& text, float x, float y, floa
   DrawTextRun(text, x, y, scale, height, red, green, blue, alpha, srcBlend, destBlend, device);
 }
 
+TextureRequest FirstFontRequest() {
+  TextureRequest request;
+  request.mipLevels = 0;
+  request.format = D3DFMT_A8R8G8B8;
+  return request;
+}
+
 void BitmapFont::LoadFont(Device* device, const std::string& fileName, int columns, int rows) {
   fileName_ = fileName;
   {
@@ -102,8 +109,8 @@ void BitmapFont::LoadFont(Device* device, const std::string& fileName, int colum
     ReleaseFont();
     // A missing picture leaves no texture: the text is then drawn as plain quads.
     if (device)
-      CreateTextureFromFileEx(device, fileName_, D3DX_DEFAULT, D3DX_DEFAULT, 0, 0, D3DFMT_A8R8G8B8,
-                              D3DPOOL_MANAGED, D3DX_DEFAULT, D3DX_DEFAULT, 0, nullptr, &texture_);
+      CreateTextureFromFileWith(device, fileName_, FirstFontRequest(), 0, D3DPOOL_MANAGED, nullptr,
+                                &texture_);
   }
   columns_ = columns;
   rows_ = rows;

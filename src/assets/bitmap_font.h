@@ -13,9 +13,13 @@
 #include <memory>
 #include <string>
 
+#include "platform/d3dx/texture_prep.h"
 #include "platform/device.h"
 
 namespace kv {
+
+// LoadFont's texture parameters (32-bit, full chain), for work done ahead.
+TextureRequest FirstFontRequest();
 
 class BitmapFont {
  public:

@@ -8,6 +8,13 @@
 
 namespace kv {
 
+TextureRequest OverlayTextureRequest(std::uint32_t mipLevels, D3DFORMAT format) {
+  TextureRequest request;
+  request.mipLevels = mipLevels;
+  request.format = format;
+  return request;
+}
+
 int TextureCache::FindIndex(const std::string& name) const {
   for (std::size_t i = 0; i < entries_.size(); ++i)
     if (entries_[i].name == name) return static_cast<int>(i);
@@ -41,8 +48,8 @@ void TextureCache::LoadWithFormat(const std::string& name, Device* device, std::
   if (FindIndex(name) < Count() || !Admit(name)) return;
   Entry e;
   e.name = name;
-  CreateTextureFromFileEx(device, name, D3DX_DEFAULT, D3DX_DEFAULT, mipLevels, 0, format,
-                          D3DPOOL_MANAGED, D3DX_DEFAULT, D3DX_DEFAULT, 0, nullptr, &e.texture);
+  CreateTextureFromFileWith(device, name, OverlayTextureRequest(mipLevels, format), 0,
+                            D3DPOOL_MANAGED, nullptr, &e.texture);
   entries_.push_back(std::move(e));
 }
 

@@ -12,9 +12,13 @@
 #include <vector>
 
 #include "platform/d3d_types.h"
+#include "platform/d3dx/texture_prep.h"
 #include "platform/device.h"
 
 namespace kv {
+
+// LoadWithFormat's parameters, for work done ahead (prepared_assets.h).
+TextureRequest OverlayTextureRequest(std::uint32_t mipLevels, D3DFORMAT format);
 
 class TextureCache {
  public:

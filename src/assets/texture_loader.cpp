@@ -6,14 +6,20 @@
 
 namespace kv {
 
+TextureRequest SceneTextureRequest(D3DFORMAT format) {
+  TextureRequest request;
+  request.format = format;
+  request.filter = request.mipFilter = D3DX_FILTER_TRIANGLE | D3DX_FILTER_MIRROR;
+  return request;
+}
+
 Result LoadTexture(Device* device, const std::string& name, std::unique_ptr<Texture>* texture,
                    D3DFORMAT format, const std::string& mediaFolder) {
   std::string path;
   if (Failed(ResolveAssetPath(&path, name, mediaFolder))) path = name;
   texture->reset();
-  const std::uint32_t filter = D3DX_FILTER_TRIANGLE | D3DX_FILTER_MIRROR;
-  Result r = CreateTextureFromFileEx(device, path, D3DX_DEFAULT, D3DX_DEFAULT, D3DX_DEFAULT, 0,
-                                     format, D3DPOOL_MANAGED, filter, filter, 0, nullptr, texture);
+  Result r = CreateTextureFromFileWith(device, path, SceneTextureRequest(format), 0,
+                                       D3DPOOL_MANAGED, nullptr, texture);
   // The texture is known by the name its users ask for, wherever it was found.
   if (Succeeded(r) && *texture) (*texture)->debugName = name;
   return r;

@@ -10,10 +10,14 @@
 #include <string>
 
 #include "platform/d3d_types.h"
+#include "platform/d3dx/texture_prep.h"
 #include "platform/device.h"
 #include "platform/texture.h"
 
 namespace kv {
+
+// The parameters above, for work done ahead (prepared_assets.h).
+TextureRequest SceneTextureRequest(D3DFORMAT format);
 
 // Returns the loader's result; *texture is null on failure (no message, as the
 // scene draws such slots untextured). mediaFolder may be empty.

@@ -1,7 +1,11 @@
 // SceneApp: see scene_app.h.
 #include "scene/scene_app.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <algorithm>
+#include <thread>
 
 #include <cerrno>
 #include <cstring>
@@ -11,6 +15,8 @@
 #include "app/framework_utils.h"
 #include "assets/fatal_error.h"
 #include "assets/settings.h"
+#include "platform/d3dx/prepared_assets.h"
+#include "scene/start_files.h"
 #include "platform/system/virtual_keys.h"
 
 namespace kv {
@@ -25,6 +31,29 @@ SceneApp::SceneApp(SceneKinds kinds) : director_(std::move(kinds)) {
 std::uint32_t SceneApp::Seed() const {
   if (options().seed) return *options().seed;
   return static_cast<std::uint32_t>(std::time(nullptr));
+}
+
+Result SceneApp::Open() {
+  // Kept only for the start: later reloads (a lost device) read the files again, and a
+  // saver running for days holds no second copy of its textures.
+  PreparedAssets& store = PreparedAssets::Shared();
+  const unsigned cores = std::thread::hardware_concurrency();
+  store.Open(std::clamp(cores > 1 ? cores - 1 : 1u, 1u, 4u));
+  struct Closer {
+    PreparedAssets& store;
+    ~Closer() { store.Close(); }
+  } closer{store};
+  // The folder InitOnce will enter; where it cannot, relative names stay here.
+  std::string folder = "nothing";
+  if (const Registry* registry = givenRegistry()) {
+    char named[1000];
+    ReadRegistryString(*registry, "init_in", named, sizeof named, "nothing");
+    folder = named;
+  }
+  struct stat st;
+  if (::stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) folder = ".";
+  QueueStartFiles(store, folder);
+  return AppFramework::Open();
 }
 
 Result SceneApp::InitOnce() {

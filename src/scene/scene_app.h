@@ -26,6 +26,8 @@ class SceneApp : public AppFramework {
   // The kinds the world is assembled from; the program's own by default.
   explicit SceneApp(SceneKinds kinds = DefaultSceneKinds());
 
+  // The framework's Open, with the start's files prepared ahead meanwhile.
+  Result Open() override;
   Result InitOnce() override;
   Result BuildScene() override;
   Result ReloadResources() override;

@@ -5,6 +5,7 @@
 #include <unordered_map>
 
 #include "platform/d3dx/d3dx_math.h"
+#include "platform/d3dx/prepared_assets.h"
 #include "platform/image/image_decode.h"
 
 namespace kv {
@@ -32,9 +33,12 @@ std::string TextureBaseName(const std::string& name) {
   return cut == std::string::npos ? name : name.substr(cut + 1);
 }
 
-Result LoadMeshFromXInMemory(const std::uint8_t* data, std::size_t size, std::uint32_t, Device*,
-                             std::vector<XMaterial>* materials, std::unique_ptr<Mesh>* mesh,
-                             std::string* error, XLoadSummary* summary) {
+namespace {
+
+Result Merge(const std::uint8_t* data, std::size_t size, std::vector<XMaterial>* materials,
+             std::vector<MeshVertex>* outVertices, std::vector<std::uint32_t>* outIndices,
+             std::vector<std::uint32_t>* outAttributes, std::string* error,
+             XLoadSummary* summary) {
   XFileContent file;
   if (!ParseXFile(data, size, &file, error)) return E_FAIL;
   if (file.meshes.empty()) {
@@ -127,21 +131,61 @@ Result LoadMeshFromXInMemory(const std::uint8_t* data, std::size_t size, std::ui
   }
   s.materials = static_cast<std::uint32_t>(mats.size());
   if (materials) *materials = std::move(mats);
-  *mesh = std::make_unique<Mesh>(std::move(vertices), std::move(indices), std::move(attributes));
+  *outVertices = std::move(vertices);
+  *outIndices = std::move(indices);
+  *outAttributes = std::move(attributes);
   if (summary) *summary = s;
+  return S_OK;
+}
+
+}  // namespace
+
+Result PrepareMeshFromX(const std::uint8_t* data, std::size_t size, PreparedMesh* out,
+                        std::string* error) {
+  return Merge(data, size, &out->materials, &out->vertices, &out->indices, &out->attributes,
+               error, nullptr);
+}
+
+Result LoadMeshFromXInMemory(const std::uint8_t* data, std::size_t size, std::uint32_t, Device*,
+                             std::vector<XMaterial>* materials, std::unique_ptr<Mesh>* mesh,
+                             std::string* error, XLoadSummary* summary) {
+  std::vector<MeshVertex> vertices;
+  std::vector<std::uint32_t> indices, attributes;
+  const Result r = Merge(data, size, materials, &vertices, &indices, &attributes, error, summary);
+  if (Failed(r)) return r;
+  *mesh = std::make_unique<Mesh>(std::move(vertices), std::move(indices), std::move(attributes));
   return S_OK;
 }
 
 Result LoadMeshFromX(const std::string& path, std::uint32_t options, Device* device,
                      std::vector<XMaterial>* materials, std::unique_ptr<Mesh>* mesh,
                      std::string* error, XLoadSummary* summary) {
-  std::vector<std::uint8_t> bytes;
-  if (!ReadFileBytes(path, &bytes, error)) return E_FAIL;
-  std::string why;
-  Result r = LoadMeshFromXInMemory(bytes.data(), bytes.size(), options, device, materials, mesh,
-                                   &why, summary);
-  if (Failed(r) && error) *error = path + ": " + why;
-  return r;
+  PreparedAssets& kept = PreparedAssets::Shared();
+  FileIdentity file;
+  // A summary is asked for by tests and tools only, which the store does not serve.
+  const bool keep = !summary && mesh && kept.IsOpen() && IdentifyFile(path, &file);
+  std::shared_ptr<const PreparedMesh> prepared = keep ? kept.FindMesh(path, file) : nullptr;
+  if (!prepared) {
+    std::vector<std::uint8_t> bytes;
+    if (!ReadFileBytes(path, &bytes, error)) return E_FAIL;
+    std::string why;
+    if (!keep) {
+      Result r = LoadMeshFromXInMemory(bytes.data(), bytes.size(), options, device, materials,
+                                       mesh, &why, summary);
+      if (Failed(r) && error) *error = path + ": " + why;
+      return r;
+    }
+    auto made = std::make_shared<PreparedMesh>();
+    if (Failed(PrepareMeshFromX(bytes.data(), bytes.size(), made.get(), &why))) {
+      if (error) *error = path + ": " + why;
+      return E_FAIL;
+    }
+    kept.KeepMesh(file, made);
+    prepared = std::move(made);
+  }
+  if (materials) *materials = prepared->materials;
+  *mesh = std::make_unique<Mesh>(prepared->vertices, prepared->indices, prepared->attributes);
+  return S_OK;
 }
 
 }  // namespace kv

@@ -39,7 +39,13 @@ Result LoadMeshFromXInMemory(const std::uint8_t* data, std::size_t size, std::ui
                              std::unique_ptr<Mesh>* mesh, std::string* error,
                              XLoadSummary* summary = nullptr);
 
-// The same from a file; the error then starts with the file name.
+// The merge without the Mesh object (prepared_assets.h); fails as the above.
+struct PreparedMesh;
+Result PrepareMeshFromX(const std::uint8_t* data, std::size_t size, PreparedMesh* out,
+                        std::string* error);
+
+// The same from a file; the error then starts with the file name. While the start's
+// store is open (prepared_assets.h) the merge is kept per file.
 Result LoadMeshFromX(const std::string& path, std::uint32_t options, Device* device,
                      std::vector<XMaterial>* materials, std::unique_ptr<Mesh>* mesh,
                      std::string* error, XLoadSummary* summary = nullptr);

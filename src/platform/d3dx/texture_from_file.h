@@ -36,6 +36,14 @@ Result CreateTextureFromFileEx(Device* device, const std::string& path, std::uin
                                std::uint32_t mipFilter, ArgbColour colourKey, D3DXIMAGE_INFO* info,
                                std::unique_ptr<Texture>* out, std::string* error = nullptr);
 
+// The same with the parameters in one value (texture_prep.h; TextureRequest{} are the
+// defaults of CreateTextureFromFile).
+struct TextureRequest;
+Result CreateTextureFromFileWith(Device* device, const std::string& path,
+                                 const TextureRequest& request, std::uint32_t usage, D3DPOOL pool,
+                                 D3DXIMAGE_INFO* info, std::unique_ptr<Texture>* out,
+                                 std::string* error = nullptr);
+
 // The same from bytes in memory; `name` becomes the texture's debug name.
 Result CreateTextureFromFileInMemoryEx(Device* device, const std::uint8_t* data, std::size_t size,
                                        const std::string& name, std::uint32_t width,
