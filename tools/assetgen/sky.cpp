@@ -81,7 +81,7 @@ V3 SkyGradient(float az, float el) {
   float halo = std::exp(-d / 10) * 0.55f + std::exp(-d / 3.0f) * 0.45f;
   float along = std::exp(-daz / 35) * std::exp(-std::max(e, 0.0f) / 5) * 0.35f;
   c = Lerp(c, V3(1.0f, 0.80f, 0.55f), Saturate(halo * 0.8f + along));
-  c = Lerp(c, V3(1.0f, 0.95f, 0.82f), 0.6f * std::exp(-d / 1.6f));
+  c = Lerp(c, V3(1.0f, 0.95f, 0.82f), 0.7f * std::exp(-d / 2.0f));
   // Haze where sea and sky meet: a soft pale band a few degrees high whose foot is the
   // far sea's own colour, so the two meet without a line.
   V3 haze = Lerp(V3(0.80f, 0.74f, 0.72f), V3(0.96f, 0.82f, 0.68f), Saturate(along * 2));
@@ -96,18 +96,22 @@ V3 SkyColour(float az, float el) {
   float e = el / kPi * 180;
   // The sun's disc: a hot core with a soft limb, a little flattened by the low air.
   float d = FromSun(az, el);
-  c = Lerp(c, V3(1.0f, 0.98f, 0.90f), SmoothStep(1.05f, 0.75f, d));
+  c = Lerp(c, V3(1.0f, 0.98f, 0.90f), SmoothStep(1.25f, 0.9f, d));
   // Aurora: a green ribbon with fine rays and a fainter violet fringe above, high in the
   // view, broken into curtains.
   float u = az / (2 * kPi);
-  float centre = 15 + 4 * Fbm2(u * 5, 0.3f, 5, 1, 4, 0.5f, 71);
+  float centre = 16.5f + 4 * Fbm2(u * 5, 0.3f, 5, 1, 4, 0.5f, 71);
   float band = std::exp(-std::pow((e - centre) / 3.2f, 2.0f));
   float upper = std::exp(-std::pow((e - centre - 4) / 5.0f, 2.0f)) * 0.45f;
-  float rays = 0.45f + 0.55f * Saturate(0.5f + Fbm2(u * 120, 0.5f, 120, 1, 3, 0.55f, 72));
-  float presence = SmoothStep(-0.5f, 0.2f, Fbm2(u * 4, 0.7f, 4, 1, 2, 0.5f, 73));
+  float rays = 0.3f + 0.7f * Saturate(0.5f + 1.3f * Fbm2(u * 120, 0.5f, 120, 1, 3, 0.55f, 72));
+  // Curtains here and there round the sky, and always one ahead on the left, away from
+  // the sun.
+  float ahead = std::exp(-std::pow((az / kPi * 180 + 14) / 24, 2.0f));
+  float presence =
+      Saturate(SmoothStep(-0.15f, 0.3f, Fbm2(u * 4, 0.7f, 4, 1, 2, 0.5f, 73)) + ahead);
   // Green taken out of red and blue as well as added, so it shows where the dome's light
   // caps the brightness.
-  c = c + V3(-0.20f, 0.22f, 0.02f) * (band * rays * presence);
+  c = c + V3(-0.22f, 0.24f, -0.04f) * (band * rays * presence);
   c = c + V3(0.08f, -0.04f, 0.10f) * (0.6f * upper * presence);
   return c;
 }

@@ -74,14 +74,14 @@ Canvas Clouds() {
       float u = float(x) / n, v = float(y) / n;
       float wu = Fbm2(u * 3, v * 3, 3, 3, 3, 0.5f, 91);
       float wv = Fbm2(u * 3 + 5.2f, v * 3 + 1.3f, 3, 3, 3, 0.5f, 93);
-      float f = Fbm2(u * 4 + 0.5f * wu, v * 4 + 0.5f * wv, 4, 4, 6, 0.55f, 92);
+      float f = Fbm2(u * 4 + 0.3f * wu, v * 4 + 0.3f * wv, 4, 4, 6, 0.52f, 92);
       float cover = SmoothStep(-0.06f, 0.42f, f);
       float thick = SmoothStep(0.2f, 0.75f, f);
       // Drawn at twice the colour and 0.8 of the vertex level overhead (less toward the
       // horizon): pale rose-lit edges, blue-grey cores.
       V3 edge(0.56f, 0.48f, 0.47f), core(0.38f, 0.39f, 0.46f);
       V3 col = Lerp(edge, core, thick);
-      c.At(x, y) = {col.x, col.y, col.z, 0.85f * cover};
+      c.At(x, y) = {col.x, col.y, col.z, 0.72f * cover};
     }
   return c;
 }
