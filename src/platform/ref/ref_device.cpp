@@ -28,6 +28,8 @@ constexpr std::size_t kMaxPendingPrimitives = 1 << 20;
 // Vertices and primitives per parallel chunk of a draw's geometry work.
 constexpr std::uint32_t kVertexChunk = 1024;
 constexpr std::uint32_t kPrimitiveChunk = 512;
+// Rows per parallel job of the present's pass through the gamma table.
+constexpr int kPresentBandRows = 32;
 
 class RefDevice;
 
@@ -184,7 +186,7 @@ class RefDevice : public Device {
       const PendingDraw& draw = *draws_[c.index];
       for (std::size_t j = draw.firstJob; j < jobs_.size() && jobs_[j].draw == c.index; ++j) {
         for (const RasterTriangle& t : chunkTriangles_[j]) {
-          triangles_.push_back(t);
+          triangles_.push_back(&t);
           bins_.AddTriangle(t, static_cast<std::uint32_t>(triangles_.size() - 1));
           if (profile_) triangleKinds_.push_back(draw.kind);
         }
@@ -315,18 +317,25 @@ class RefDevice : public Device {
     if (profile_) FinishProfile();
     const std::vector<std::uint32_t>& pixels = pattern_.count > 1 ? Resolve() : colour_;
     front_.resize(pixels.size());
-    if (GammaIsIdentity()) {
-      for (std::size_t i = 0; i < pixels.size(); ++i) front_[i] = pixels[i] | 0xFF000000u;
-    } else {
-      const std::uint8_t* r = GammaLut(0);
-      const std::uint8_t* g = GammaLut(1);
-      const std::uint8_t* b = GammaLut(2);
-      for (std::size_t i = 0; i < pixels.size(); ++i) {
+    // In bands of rows on every thread: on one, this pass over the frame was a tenth of the
+    // frame time at 1920 x 1080.
+    const bool identity = GammaIsIdentity();
+    const std::uint8_t* r = GammaLut(0);
+    const std::uint8_t* g = GammaLut(1);
+    const std::uint8_t* b = GammaLut(2);
+    const std::size_t band = std::size_t(kPresentBandRows) * std::max(width_, 1);
+    pool_.ParallelFor(static_cast<int>((pixels.size() + band - 1) / band), [&](int k) {
+      const std::size_t begin = band * k, end = std::min(pixels.size(), begin + band);
+      if (identity) {
+        for (std::size_t i = begin; i < end; ++i) front_[i] = pixels[i] | 0xFF000000u;
+        return;
+      }
+      for (std::size_t i = begin; i < end; ++i) {
         const std::uint32_t c = pixels[i];
         front_[i] = 0xFF000000u | (std::uint32_t(r[(c >> 16) & 255]) << 16) |
                     (std::uint32_t(g[(c >> 8) & 255]) << 8) | b[c & 255];
       }
-    }
+    });
     hasFrame_ = true;
     if (sink_ && width_ > 0 && height_ > 0)
       sink_->ShowFrame(front_.data(), static_cast<std::uint32_t>(width_),
@@ -459,7 +468,7 @@ class RefDevice : public Device {
   std::vector<Command> commands_;
   std::vector<Job> jobs_;
   std::vector<std::vector<RasterTriangle>> chunkTriangles_;  // set-up output per job
-  std::vector<RasterTriangle> triangles_;
+  std::vector<const RasterTriangle*> triangles_;  // into chunkTriangles_, in submission order
   std::vector<PixelState> states_;
   std::vector<ClearCommand> clears_;
   TileBins bins_;

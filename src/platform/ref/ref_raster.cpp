@@ -129,7 +129,7 @@ void TileBins::RenderTile(int tile, const FrameWork& work) const {
       if (x0 <= x1 && y0 <= y1) ClearRect(c, x0, y0, x1, y1, work);
       if (costs) cost = &costs[kClearKind];
     } else {
-      const RasterTriangle& t = (*work.triangles)[entry];
+      const RasterTriangle& t = *(*work.triangles)[entry];
       const int x0 = std::max(left, t.minX), x1 = std::min(right, t.maxX);
       const int y0 = std::max(top, t.minY), y1 = std::min(bottom, t.maxY);
       if (x0 > x1 || y0 > y1) continue;

@@ -41,7 +41,7 @@ struct FrameWork {
   std::uint32_t* colour;  // width * height words
   float* depth;           // width * height floats, or null
   int width, height;
-  const std::vector<RasterTriangle>* triangles;
+  const std::vector<const RasterTriangle*>* triangles;  // the set-up output, not copied
   const std::vector<PixelState>* states;
   const std::vector<ClearCommand>* clears;
   // A profiled frame (else null): the kind of every triangle, one TileCost per tile and
