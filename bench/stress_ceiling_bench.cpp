@@ -22,6 +22,12 @@ class CeilingApp : public kv::AppFramework {
     windowTitle_ = "Kelvara ceiling";
     useDepthBuffer_ = true;
   }
+  // As the scene does: a windowed start switches to fullscreen, so the frame has the
+  // screen's size and not the first window's.
+  kv::Result ReloadResources() override {
+    if (windowed()) SwitchToFullscreen();
+    return kv::S_OK;
+  }
   kv::Result DrawScene() override {
     device()->Clear(kv::D3DCLEAR_TARGET | kv::D3DCLEAR_ZBUFFER, 0x999999FF, 1.0f, 0);
     device()->BeginScene();

@@ -9,7 +9,9 @@
  *   KV_SWAP_SKIP     presents not counted at the start, instead of the seconds (default 0)
  *   KV_SWAP_SECONDS  stop the process after this many counted seconds (default: never)
  * Built by scripts/bench: cc -O2 -shared -fPIC -o libkvswap.so stress_swap_counter.c -ldl
- * Only a process that presented at least once writes the file.
+ * Only a process that presented at least once writes the file. Its first lines name the
+ * presents, the first one's time after start and the processor time of all the process's
+ * threads between the first and the last counted present (cpu_ms); then come the gaps.
  * Single file, no dependencies beyond libc and libdl; thread-safe enough for programs
  * that present from one thread. */
 #define _GNU_SOURCE
@@ -22,6 +24,7 @@
 #define KV_MAX_SWAPS (1 << 20)
 
 static double kv_start_ms, kv_first_ms = -1, kv_warmup_s = 1, kv_limit_s = 0;
+static double kv_cpu_first_ms = -1, kv_cpu_last_ms = -1;
 static double *kv_times;
 static long kv_count, kv_total, kv_skip;
 static const char *kv_log;
@@ -33,6 +36,12 @@ static double kv_now_ms(void) {
   return ts.tv_sec * 1e3 + ts.tv_nsec / 1e6;
 }
 
+static double kv_cpu_ms(void) {
+  struct timespec ts;
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+  return ts.tv_sec * 1e3 + ts.tv_nsec / 1e6;
+}
+
 static void kv_write(void) {
   /* Only a process that presented writes: a wrapper it was also loaded into (time(1))
      must not overwrite the figures when it ends after the measured program. */
@@ -40,8 +49,9 @@ static void kv_write(void) {
   kv_written = 1;
   FILE *f = fopen(kv_log, "w");
   if (!f) return;
-  fprintf(f, "presents %ld\nfirst_present_ms %.3f\n", kv_total,
-          kv_first_ms < 0 ? -1.0 : kv_first_ms - kv_start_ms);
+  fprintf(f, "presents %ld\nfirst_present_ms %.3f\ncpu_ms %.3f\n", kv_total,
+          kv_first_ms < 0 ? -1.0 : kv_first_ms - kv_start_ms,
+          kv_cpu_first_ms < 0 ? 0.0 : kv_cpu_last_ms - kv_cpu_first_ms);
   for (long i = 1; i < kv_count; ++i) fprintf(f, "%.4f\n", kv_times[i] - kv_times[i - 1]);
   fclose(f);
 }
@@ -66,7 +76,11 @@ static void kv_presented(void) {
   ++kv_total;
   if (kv_first_ms < 0) kv_first_ms = t;
   if (kv_total <= kv_skip || t - kv_first_ms < kv_warmup_s * 1e3) return;
-  if (kv_count < KV_MAX_SWAPS) kv_times[kv_count++] = t;
+  if (kv_count < KV_MAX_SWAPS) {
+    kv_times[kv_count++] = t;
+    kv_cpu_last_ms = kv_cpu_ms();
+    if (kv_count == 1) kv_cpu_first_ms = kv_cpu_last_ms;
+  }
   if (kv_limit_s > 0 && kv_count > 1 && t - kv_times[0] >= kv_limit_s * 1e3) {
     kv_write();
     _exit(0);

@@ -30,6 +30,19 @@ const char* kFragmentShader =
     "  gl_FragColor = vec4(Look(c.r, 0), Look(c.g, 1), Look(c.b, 2), 1.0);\n"
     "}\n";
 
+// The same for a lookup that is a ramp, level i -> (i * b) >> 8 on every channel (the
+// brightness ramps): arithmetic instead of three dependent texture reads, the costliest
+// part of a present on a software rasterizer. Exact in single precision: the level and
+// its product with b are small integers, and the division by 256 is a power of two.
+const char* kRampFragmentShader =
+    "#version 120\n"
+    "uniform sampler2D frame;\n"
+    "uniform float scale;\n"  // b / 256
+    "void main() {\n"
+    "  vec3 level = floor(texture2D(frame, gl_TexCoord[0].st).rgb * 255.0 + 0.5);\n"
+    "  gl_FragColor = vec4(floor(level * scale) / 255.0, 1.0);\n"
+    "}\n";
+
 GLuint Compile(GLenum kind, const char* source) {
   GLuint s = glCreateShader(kind);
   glShaderSource(s, 1, &source, nullptr);
@@ -41,6 +54,29 @@ GLuint Compile(GLenum kind, const char* source) {
     return 0;
   }
   return s;
+}
+
+GLuint Link(const char* fragmentSource) {
+  const GLuint vs = Compile(GL_VERTEX_SHADER, kVertexShader);
+  const GLuint fs = Compile(GL_FRAGMENT_SHADER, fragmentSource);
+  if (!vs || !fs) {
+    if (vs) glDeleteShader(vs);
+    if (fs) glDeleteShader(fs);
+    return 0;
+  }
+  const GLuint program = glCreateProgram();
+  glAttachShader(program, vs);
+  glAttachShader(program, fs);
+  glLinkProgram(program);
+  glDeleteShader(vs);
+  glDeleteShader(fs);
+  GLint ok = 0;
+  glGetProgramiv(program, GL_LINK_STATUS, &ok);
+  if (!ok) {
+    glDeleteProgram(program);
+    return 0;
+  }
+  return program;
 }
 
 }  // namespace
@@ -58,6 +94,16 @@ PresentArea PresentAreaFor(std::uint32_t frameWidth, std::uint32_t frameHeight, 
   return r;
 }
 
+int RampLevel(const std::uint8_t lut[3][256]) {
+  for (int b = 0; b <= 256; ++b) {
+    bool match = true;
+    for (int c = 0; c < 3 && match; ++c)
+      for (int i = 0; i < 256 && match; ++i) match = lut[c][i] == ((i * b) >> 8);
+    if (match) return b;
+  }
+  return -1;
+}
+
 GlBackBuffer::~GlBackBuffer() {
   Destroy();
 }
@@ -72,32 +118,19 @@ void GlBackBuffer::Destroy() {
   samplesFramebuffer_ = samplesColour_ = samplesDepth_ = 0;
   samples_ = 0;
   if (program_) glDeleteProgram(program_);
+  if (rampProgram_) glDeleteProgram(rampProgram_);
   if (lutTexture_) glDeleteTextures(1, &lutTexture_);
   framebuffers_[0] = framebuffers_[1] = colours_[0] = colours_[1] = 0;
-  depth_ = program_ = lutTexture_ = 0;
+  depth_ = program_ = rampProgram_ = lutTexture_ = 0;
   lutValid_ = false;
   presented_ = -1;
 }
 
 bool GlBackBuffer::BuildProgram(std::string* error) {
-  const GLuint vs = Compile(GL_VERTEX_SHADER, kVertexShader);
-  const GLuint fs = Compile(GL_FRAGMENT_SHADER, kFragmentShader);
-  if (!vs || !fs) {
-    if (vs) glDeleteShader(vs);
-    if (fs) glDeleteShader(fs);
-    *error = "the presentation shader does not compile";
-    return false;
-  }
-  program_ = glCreateProgram();
-  glAttachShader(program_, vs);
-  glAttachShader(program_, fs);
-  glLinkProgram(program_);
-  glDeleteShader(vs);
-  glDeleteShader(fs);
-  GLint ok = 0;
-  glGetProgramiv(program_, GL_LINK_STATUS, &ok);
-  if (!ok) {
-    *error = "the presentation shader does not link";
+  program_ = Link(kFragmentShader);
+  rampProgram_ = Link(kRampFragmentShader);
+  if (!program_ || !rampProgram_) {
+    *error = "the presentation shader does not compile or link";
     return false;
   }
   frameUniform_ = glGetUniformLocation(program_, "frame");
@@ -105,6 +138,9 @@ bool GlBackBuffer::BuildProgram(std::string* error) {
   glUseProgram(program_);
   glUniform1i(frameUniform_, 0);
   glUniform1i(lutUniform_, 1);
+  glUseProgram(rampProgram_);
+  glUniform1i(glGetUniformLocation(rampProgram_, "frame"), 0);
+  scaleUniform_ = glGetUniformLocation(rampProgram_, "scale");
   glUseProgram(0);
 
   glGenTextures(1, &lutTexture_);
@@ -235,6 +271,14 @@ void GlBackBuffer::Resolve() {
 void GlBackBuffer::UploadLut(const std::uint8_t lut[3][256]) {
   if (lutValid_ && std::memcmp(lut, lutShown_, sizeof lutShown_) == 0) return;
   std::memcpy(lutShown_, lut, sizeof lutShown_);
+  lutValid_ = true;
+  rampLevel_ = RampLevel(lut);
+  if (rampLevel_ >= 0) {
+    glUseProgram(rampProgram_);
+    glUniform1f(scaleUniform_, static_cast<float>(rampLevel_) / 256.0f);
+    glUseProgram(0);
+    return;
+  }
   std::uint8_t rgb[256][3];
   for (int i = 0; i < 256; ++i)
     for (int c = 0; c < 3; ++c) rgb[i][c] = lut[c][i];
@@ -243,7 +287,7 @@ void GlBackBuffer::UploadLut(const std::uint8_t lut[3][256]) {
   glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
   glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 256, 1, GL_RGB, GL_UNSIGNED_BYTE, rgb);
   glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
-  lutValid_ = true;
+  glActiveTexture(GL_TEXTURE0);
 }
 
 void GlBackBuffer::Present(int drawableWidth, int drawableHeight, const std::uint8_t lut[3][256]) {
@@ -259,26 +303,30 @@ void GlBackBuffer::Present(int drawableWidth, int drawableHeight, const std::uin
   glDisable(GL_COLOR_SUM);
   glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
   glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-  glViewport(0, 0, drawableWidth, drawableHeight);
-  glClearColor(0, 0, 0, 1);
-  glClear(GL_COLOR_BUFFER_BIT);
-
   const PresentArea r = PresentAreaFor(width_, height_, drawableWidth, drawableHeight);
+  if (r.x > 0 || r.y > 0 || r.width < drawableWidth || r.height < drawableHeight) {
+    // Black bars; a frame that fills the drawable covers every pixel itself.
+    glViewport(0, 0, drawableWidth, drawableHeight);
+    glClearColor(0, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+  }
   glViewport(r.x, r.y, r.width, r.height);
   const int w = r.width, h = r.height;
 
   UploadLut(lut);
-  glActiveTexture(GL_TEXTURE1);
-  glBindSampler(1, 0);
-  glBindTexture(GL_TEXTURE_2D, lutTexture_);
-  glActiveTexture(GL_TEXTURE0);
+  if (rampLevel_ < 0) {
+    glActiveTexture(GL_TEXTURE1);
+    glBindSampler(1, 0);
+    glBindTexture(GL_TEXTURE_2D, lutTexture_);
+    glActiveTexture(GL_TEXTURE0);
+  }
   glBindSampler(0, 0);
   glBindTexture(GL_TEXTURE_2D, colours_[shown]);
   const GLint filter = (w == int(width_) && h == int(height_)) ? GL_NEAREST : GL_LINEAR;
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
 
-  glUseProgram(program_);
+  glUseProgram(rampLevel_ >= 0 ? rampProgram_ : program_);
   // Row 0 of the frame is its top row.
   glBegin(GL_TRIANGLE_STRIP);
   glMultiTexCoord2f(GL_TEXTURE0, 0, 1);

@@ -30,6 +30,10 @@ struct PresentArea {
 PresentArea PresentAreaFor(std::uint32_t frameWidth, std::uint32_t frameHeight, int drawableWidth,
                            int drawableHeight);
 
+// The b of a lookup that maps every channel's level i to (i * b) >> 8 (0 to 256; 256 is
+// the identity), or -1 for any other lookup.
+int RampLevel(const std::uint8_t lut[3][256]);
+
 class GlBackBuffer {
  public:
   GlBackBuffer() = default;
@@ -79,11 +83,13 @@ class GlBackBuffer {
   int current_ = 0;     // buffer being drawn
   int presented_ = -1;  // buffer last shown, -1 before the first present
   bool drawn_ = false;
-  GLuint program_ = 0;
+  GLuint program_ = 0;      // any lookup, read from lutTexture_
+  GLuint rampProgram_ = 0;  // a ramp lookup (RampLevel), computed
   GLuint lutTexture_ = 0;
-  GLint frameUniform_ = -1, lutUniform_ = -1;
+  GLint frameUniform_ = -1, lutUniform_ = -1, scaleUniform_ = -1;
   std::uint8_t lutShown_[3][256] = {};
   bool lutValid_ = false;
+  int rampLevel_ = -1;  // RampLevel(lutShown_)
 };
 
 }  // namespace kv

@@ -1,6 +1,7 @@
 // Presentation on the OpenGL device: letterboxing, the gamma lookup of the
-// read-back frame, presents without drawing, resets to a new size, the
-// factory with a caller's window, and the cooperative level.
+// read-back frame and of the window (both of its shaders), presents without
+// drawing, resets to a new size, the factory with a caller's window, and the
+// cooperative level.
 #include <SDL.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -47,6 +48,37 @@ INSTANTIATE_TEST_SUITE_P(
                       LetterboxCase{1280, 720, 1024, 768, {0, 96, 1024, 576}},  // bars top, bottom
                       LetterboxCase{64, 64, 64, 64, {0, 0, 64, 64}},
                       LetterboxCase{64, 64, 0, 0, {0, 0, 0, 0}}));  // no drawable yet
+
+// Lookups from 16-bit ramps, as the device builds them (high bytes).
+struct RampCase {
+  const char* name;
+  std::uint16_t (*ramp)(int channel, int level);
+  int expected;
+};
+
+class Ramps : public ::testing::TestWithParam<RampCase> {};
+
+TEST_P(Ramps, AreToldFromOtherLookups) {
+  std::uint8_t lut[3][256];
+  for (int c = 0; c < 3; ++c)
+    for (int i = 0; i < 256; ++i) lut[c][i] = static_cast<std::uint8_t>(GetParam().ramp(c, i) >> 8);
+  EXPECT_EQ(RampLevel(lut), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lookups, Ramps,
+    ::testing::Values(
+        RampCase{"identity", [](int, int i) { return std::uint16_t(i * 257); }, 256},
+        RampCase{"full_brightness", [](int, int i) { return std::uint16_t(i * 255); }, 255},
+        RampCase{"half", [](int, int i) { return std::uint16_t(i * 128); }, 128},
+        RampCase{"dim", [](int, int i) { return std::uint16_t(i * 3); }, 3},
+        RampCase{"black", [](int, int) { return std::uint16_t(0); }, 0},
+        RampCase{"inverted", [](int, int i) { return std::uint16_t((255 - i) * 257); }, -1},
+        RampCase{"one_channel_differs",
+                 [](int c, int i) { return std::uint16_t(i * (c == 1 ? 200 : 255)); }, -1},
+        RampCase{"one_level_off",
+                 [](int, int i) { return std::uint16_t(i == 77 ? 0 : i * 255); }, -1}),
+    [](const ::testing::TestParamInfo<RampCase>& info) { return std::string(info.param.name); });
 
 using Presenting = GlScene;
 
@@ -207,6 +239,84 @@ TEST_F(CallersWindow, TheWindowShowsTheFrameLetterboxedThroughTheGammaLookup) {
   EXPECT_COLOUR(at(74, 22), 0xFF000000u);  // bar
   EXPECT_COLOUR(at(40, 0), 0xFF804000u);   // no bars above and below
   EXPECT_COLOUR(at(40, 44), 0xFF804000u);
+}
+
+// Every level of every channel through the window's lookup shader equals the read-back
+// frame, which the processor looks up: for ramps (computed in the shader) and for a
+// lookup that is none (read from a table).
+TEST_F(CallersWindow, TheWindowShowsEveryLevelAsTheReadFrameDoes) {
+  if (std::system("import -version > /dev/null 2>&1") != 0)
+    GTEST_SKIP() << "ImageMagick's import (to read the window) is not installed";
+  const std::string title = "kelvara-levels-test-" + std::to_string(getpid());
+  window_ = SDL_CreateWindow(title.c_str(), 0, 0, 256, 4, SDL_WINDOW_OPENGL);
+  ASSERT_NE(window_, nullptr);
+  D3DPRESENT_PARAMETERS params = Params(true);
+  params.backBufferWidth = 256;
+  params.backBufferHeight = 4;
+  std::unique_ptr<Device> device;
+  std::string error;
+  ASSERT_EQ(CreateGlDevice(window_, params, &device, &error), S_OK) << error;
+  for (int i = 0; i < 20; ++i) {
+    SDL_PumpEvents();
+    SDL_Delay(10);
+  }
+  int w = 0, h = 0;
+  SDL_GL_GetDrawableSize(window_, &w, &h);
+  if (w != 256 || h != 4) GTEST_SKIP() << "the window came out " << w << " x " << h;
+  const std::string dir = std::string(KELVARA_BUILD_DIR) + "/test-output/gl";
+  const std::string path = dir + "/levels.png";
+  std::filesystem::create_directories(dir);
+  char command[512];
+  std::snprintf(command, sizeof command, "import -window '%s' '%s'", title.c_str(), path.c_str());
+
+  struct Lookup {
+    const char* name;
+    std::uint16_t (*ramp)(int channel, int level);
+  };
+  const Lookup lookups[] = {
+      {"full brightness", [](int, int i) { return std::uint16_t(i * 255); }},
+      {"brightness 100", [](int, int i) { return std::uint16_t(i * 100); }},
+      {"identity", [](int, int i) { return std::uint16_t(i * 257); }},
+      {"no ramp", [](int c, int i) { return std::uint16_t(c == 0 ? (255 - i) * 257 : i * 255); }},
+  };
+  for (const Lookup& lookup : lookups) {
+    SCOPED_TRACE(lookup.name);
+    D3DGAMMARAMP ramp;
+    for (int i = 0; i < 256; ++i) {
+      ramp.red[i] = lookup.ramp(0, i);
+      ramp.green[i] = lookup.ramp(1, i);
+      ramp.blue[i] = lookup.ramp(2, i);
+    }
+    device->SetGammaRamp(ramp);
+    // Column x holds red x, green 255 - x and blue x / 2.
+    device->Clear(D3DCLEAR_TARGET, 0xFF000000u, 1, 0);
+    for (std::uint32_t x = 0; x < 256; ++x) {
+      D3DVIEWPORT8 column{x, 0, 1, 4, 0, 1};
+      device->SetViewport(column);
+      device->Clear(D3DCLEAR_TARGET, 0xFF000000u | x << 16 | (255 - x) << 8 | x / 2, 1, 0);
+    }
+    device->Present();
+    std::vector<std::uint32_t> expected;
+    ASSERT_TRUE(device->ReadFrame(&expected, nullptr, nullptr));
+    Image shown;
+    for (int attempt = 0; attempt < 20; ++attempt) {
+      glFinish();
+      SDL_Delay(50);
+      ASSERT_EQ(std::system(command), 0) << command;
+      ASSERT_TRUE(ReadPngFile(path, &shown, &error)) << error;
+      if (shown.argb.size() == expected.size() && shown.argb[2 * 256 + 128] == expected[2 * 256 + 128])
+        break;
+      SDL_PumpEvents();
+      device->Present();
+    }
+    ASSERT_EQ(shown.argb.size(), expected.size());
+    int wrong = 0;
+    for (std::size_t i = 0; i < expected.size(); ++i)
+      if ((shown.argb[i] | 0xFF000000u) != expected[i] && wrong++ < 5)
+        ADD_FAILURE() << "pixel " << i % 256 << "," << i / 256 << ": window " << std::hex
+                      << shown.argb[i] << ", read frame " << expected[i];
+    EXPECT_EQ(wrong, 0);
+  }
 }
 
 TEST_F(CallersWindow, AFullscreenDeviceIsLostWhileMinimisedAndWantsAReset) {
