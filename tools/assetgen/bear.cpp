@@ -850,19 +850,31 @@ Mesh ScarfMesh(const BearRig& r, const SdfModel& body) {
     for (int i = 0; i < n; ++i) {
       float ang = 2 * kPi * i / n;
       V3 dir = side * std::cos(ang) + under * std::sin(ang);
-      // The turns cross over the throat and part toward the nape; a few soft folds.
-      float shift = (turn == 0 ? -1.f : 1.f) * (0.7f - 0.55f * std::sin(ang)) +
-                    0.18f * std::sin(3 * ang + turn * 1.7f);
+      // The inner turn lies low round the neck; the outer one winds across it, higher up
+      // on the right and down over it on the left, so from either side and from above the
+      // two turns show as a wrapped band, not as one even ring. A few soft folds.
+      float inner = -0.6f + 0.15f * std::sin(3 * ang);
+      float outerShift = 0.75f + 0.95f * std::cos(ang) + 0.15f * std::sin(3 * ang + 1.7f);
+      float shift = turn == 0 ? inner : outerShift;
       V3 c = centre0 + axis * shift;
       V3 surf = SnapToSurface(body, c, dir);
       V3 out = SurfaceNormal(body, surf);
       V3 across = Normalized(axis - out * Dot(axis, out));
       BandStation b;
       b.halfThick = turn == 0 ? 0.55f : 0.6f;
-      b.halfWidth = 1.25f + 0.12f * std::sin(5 * ang + turn);
-      // The outer turn lies on the inner one where they cross.
-      float lift = 0.35f + (turn == 1 ? 0.55f * SmoothStep(0.2f, 0.9f, std::sin(ang)) : 0.0f);
-      b.centre = surf + out * (b.halfThick * 0.7f + lift - 0.35f);
+      // Knitted cloth bunches: the band's width and thickness wander a little.
+      b.halfWidth = 1.25f + 0.12f * std::sin(5 * ang + turn) + 0.08f * std::sin(11 * ang + 2 * turn);
+      b.halfThick *= 1.0f + 0.15f * std::sin(7 * ang + 3 * turn);
+      // Over the nape the cloth is pulled narrow and thin and sinks into the long fur, so
+      // with the head lowered toward the camera the turns show as a slim band behind it,
+      // not a thick red arc round the face; the knot and the ends carry the colour.
+      float nape = SmoothStep(-0.2f, -0.85f, std::sin(ang));
+      b.halfWidth *= 1.0f - 0.35f * nape;
+      b.halfThick *= 1.0f - 0.3f * nape;
+      // The outer turn lies on the inner one where they overlap.
+      float overlap = SmoothStep(2.5f, 1.0f, std::fabs(outerShift - inner));
+      float lift = 0.35f + (turn == 1 ? 0.75f * overlap : 0.0f);
+      b.centre = surf + out * (b.halfThick * 0.7f + lift - 0.35f - 0.45f * nape);
       b.out = out;
       b.across = across;
       b.u = 0.6f * (i + 0.5f) / n;
