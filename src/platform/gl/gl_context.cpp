@@ -1,6 +1,8 @@
 // OpenGL context creation and the availability probe: see gl_context.h.
 #include "platform/gl/gl_context.h"
 
+#include <SDL_syswm.h>
+
 #include <cstdio>
 
 #include "platform/gl/gl_api.h"
@@ -59,7 +61,38 @@ bool Suitable(std::string* error) {
   return true;
 }
 
+// The probe's context, kept for the first device: a second context costs as much again
+// (llvmpipe starts its threads with each), and any window of ours takes the probe's pixel
+// format. It belongs to one X connection; a window on another gets a context of its own.
+SDL_GLContext keptContext = nullptr;
+void* keptDisplay = nullptr;
+
+void* DisplayOf(SDL_Window* window) {
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return nullptr;
+  return info.info.x11.display;
+}
+
+SDL_GLContext TakeKeptContext(SDL_Window* window) {
+  if (!keptContext) return nullptr;
+  SDL_GLContext kept = keptContext;
+  keptContext = nullptr;
+  if (keptDisplay && DisplayOf(window) == keptDisplay) {
+    if (SDL_GL_MakeCurrent(window, kept) == 0) return kept;
+    SDL_GL_DeleteContext(kept);
+  }
+  // On a connection that may be gone: left alone, as deleting it could touch the dead one.
+  return nullptr;
+}
+
 }  // namespace
+
+void ReleaseProbeContext() {
+  if (!keptContext) return;
+  SDL_GL_DeleteContext(keptContext);
+  keptContext = nullptr;
+}
 
 SDL_GLContext CreateFixedFunctionContext(SDL_Window* window, std::string* error) {
   std::string unused;
@@ -68,6 +101,7 @@ SDL_GLContext CreateFixedFunctionContext(SDL_Window* window, std::string* error)
     *error = "no window";
     return nullptr;
   }
+  if (SDL_GLContext kept = TakeKeptContext(window)) return kept;  // found suitable by the probe
   SDL_GLContext context;
   {
     ScopedContextAttributes attributes;
@@ -106,7 +140,13 @@ const OpenGlFacts& ProbeOpenGl() {
         if (renderer) found.renderer = reinterpret_cast<const char*>(renderer);
         found.sampleCounts = OfferedSampleCounts(false);
         SDL_GL_MakeCurrent(probe, nullptr);
-        SDL_GL_DeleteContext(context);
+        // Kept only while the video we found stays up (ours is never ended).
+        if (hadVideo && (keptDisplay = DisplayOf(probe)) != nullptr) {
+          ReleaseProbeContext();
+          keptContext = context;
+        } else {
+          SDL_GL_DeleteContext(context);
+        }
       }
       SDL_DestroyWindow(probe);
     }

@@ -38,6 +38,9 @@ struct OpenGlFacts {
   std::vector<int> sampleCounts;  // multisample counts of an opaque back buffer, ascending
 };
 const OpenGlFacts& ProbeOpenGl();
+// The probe keeps its context for the first device to draw with; a program that will make
+// none (the software device took over) lets it go here.
+void ReleaseProbeContext();
 inline bool OpenGlAvailable() {
   return ProbeOpenGl().available;
 }

@@ -147,6 +147,7 @@ class SdlDirect3D : public Direct3D {
       if (Failed(r)) std::fprintf(stderr, "kelvara: no OpenGL device: %s\n", error.c_str());
       return r;
     }
+    ReleaseProbeContext();  // no OpenGL device will take it now
     FrameSink* sink = window && window->OnDisplay() ? window->SurfaceSink() : nullptr;
     *out = CreateRefDevice(*params, sink);
     return *out ? S_OK : E_OUTOFMEMORY;
