@@ -126,14 +126,16 @@ TEST(AssetgenRoundTrip, BearHasTheBehavioursPartsAndClips) {
   for (const auto& q : s.sequences) clips.push_back(q.name);
   EXPECT_EQ(clips, (std::vector<std::string>{"idle", "act1", "shake", "drink", "Weav"}));
   EXPECT_EQ(s.groupFiles, 1);  // some clips live in bear_intro01.mdl
-  const int choices[] = {1, 3, 3, 2}, bases[] = {1, 1, 3, 9};
-  ASSERT_EQ(s.bodyParts.size(), 4u);
-  for (int p = 0; p < 4; ++p) {
+  // body, muzzle, eyes, accessory, paws (drawn finer than the body's triangles allow).
+  const int choices[] = {1, 3, 3, 2, 1}, bases[] = {1, 1, 3, 9, 18};
+  ASSERT_EQ(s.bodyParts.size(), 5u);
+  for (int p = 0; p < 5; ++p) {
     EXPECT_EQ(static_cast<int>(s.bodyParts[p].submodels.size()), choices[p]);
     EXPECT_EQ(s.bodyParts[p].base, bases[p]);
   }
   EXPECT_EQ(s.bodyParts[3].submodels[0].triangles, 0);  // no accessory
   EXPECT_GT(s.bodyParts[3].submodels[1].triangles, 0);  // the scarf
+  EXPECT_GT(s.bodyParts[4].submodels[0].triangles, 0);  // the paws
 }
 
 TEST(AssetgenRoundTrip, EveryClipLoopsWithoutAJump) {

@@ -68,7 +68,8 @@ BearRig MakeRig() {
 
 // ---- Shapes ----
 
-void AddBody(SdfModel* m, const BearRig& r, float skullShrink) {
+// pawScale < 1 keeps the body's own paws inside the finer paws drawn over them.
+void AddBody(SdfModel* m, const BearRig& r, float skullShrink, float pawScale = 1.0f) {
   m->Ellipsoid(B(-1, 0, 22.5), V3(19, 10, 9.5), 0, r.spine, kFur);
   m->Ellipsoid(B(10, 0, 23.4), V3(8.5, 9.6f, 9.0f), 4, r.chest, kFur);
   m->Ellipsoid(B(-13, 0, 23), V3(9.5, 10, 9.5), 4, r.pelvis, kFur);
@@ -84,13 +85,43 @@ void AddBody(SdfModel* m, const BearRig& r, float skullShrink) {
     m->Cone(B(10.5, 5.6f * k, 21), 5.4f, B(11, 6.2f * k, 10), 4.1f, 3, r.fl[s][0], kFur);
     // Forearm narrowing to the wrist, then a broad paw that spreads on the ice.
     m->Cone(B(11, 6.2f * k, 10), 4.1f, B(11.6, 6.4f * k, 3.6f), 3.2f, 1.2f, r.fl[s][1], kFur);
-    m->Ellipsoid(B(13.2, 6.7f * k, 2.0f), V3(5.0f, 4.5f, 2.1f), 1.4f, r.fl[s][2], kFur);
+    m->Ellipsoid(B(13.2, 6.7f * k, 2.0f), V3(5.0f, 4.5f, 2.1f) * pawScale, 1.4f, r.fl[s][2], kFur);
     // Hind leg: heavy thigh, shin, long paw.
     m->Ellipsoid(B(-13, 6.0f * k, 17.5), V3(6.6f, 4.8f, 8.2f), 3, r.hl[s][0], kFur);
     m->Cone(B(-11.5, 6.4f * k, 10.5), 4.3f, B(-14, 6.5f * k, 3.8f), 3.3f, 1.5f, r.hl[s][1], kFur);
-    m->Ellipsoid(B(-12.2, 6.7f * k, 2.0f), V3(5.6f, 4.4f, 2.1f), 1.4f, r.hl[s][2], kFur);
+    m->Ellipsoid(B(-12.2, 6.7f * k, 2.0f), V3(5.6f, 4.4f, 2.1f) * pawScale, 1.4f, r.hl[s][2],
+                 kFur);
   }
   m->Ellipsoid(B(-21.5, 0, 24.5), V3(2.3f, 2.1f, 2.3f), 1.5f, r.tail, kFur);
+}
+
+// The four paws, sculpted finer than the body's triangles allow: a broad pad with five
+// toes round its front and creases between them, rising into the wrist, so a paw reads
+// as a paw at the scene's size and forepaws stretched out on the ice never melt into a
+// lump.
+Mesh PawsMesh(const BearRig& r) {
+  Mesh out;
+  for (int s = 0; s < 2; ++s) {
+    float k = s == 0 ? 1.f : -1.f;
+    for (int front = 0; front < 2; ++front) {
+      const int* chain = front ? r.fl[s] : r.hl[s];
+      V3 centre = front ? B(13.2f, 6.7f * k, 2.0f) : B(-12.2f, 6.7f * k, 2.0f);
+      V3 wrist = front ? B(11.6f, 6.4f * k, 3.6f) : B(-14.0f, 6.5f * k, 3.8f);
+      float len = front ? 4.7f : 5.3f;
+      SdfModel m;
+      m.Cone(wrist + B(0, 0, 1.6f), front ? 3.0f : 3.1f, wrist, front ? 3.1f : 3.2f, 0, chain[1],
+             kFur);
+      m.Ellipsoid(centre, V3(len, 4.3f, 1.95f), 1.2f, chain[2], kFur);
+      for (int t = -2; t <= 2; ++t) {
+        float a = t * 0.43f;
+        V3 toe = centre + B((len - 0.9f) * std::cos(a), 3.45f * std::sin(a), -0.2f);
+        m.Ellipsoid(toe, V3(1.3f, 1.05f, 1.2f), 0.3f, chain[2], kFur);
+      }
+      V3 lo = centre - V3(8, 6, 2.5f), hi = centre + V3(8, 6, 5.5f);
+      out.Append(Polygonise(m, lo, hi, 490, 0.12f));
+    }
+  }
+  return out;
 }
 
 enum class Muzzle { kClosed, kOpen };
@@ -1019,7 +1050,7 @@ BuiltModel BuildBear(PackWriter* out) {
   desc.skins = {{0, 1, 2, 3, 4, 5}};
 
   SdfModel body;
-  AddBody(&body, r, 0.3f);
+  AddBody(&body, r, 0.3f, 0.75f);
   Mesh bodyMesh = Polygonise(body, B(40, -14, -1.5f), B(-26, 14, 37), 2000, 0.6f);
   AssignUv(&bodyMesh);
   BakeLight(&bodyMesh, body);
@@ -1065,6 +1096,12 @@ BuiltModel BuildBear(PackWriter* out) {
   BakeLight(&scarf, body);
   accessory.submodels.push_back(MakeSubmodel("scarf", scarf, r.rig, skin, textures));
   desc.bodyParts.push_back(accessory);
+
+  // The paws: their own part, so they get triangles of their own; one choice, always shown.
+  Mesh paws = PawsMesh(r);
+  AssignUv(&paws);
+  BakeLight(&paws, body);
+  desc.bodyParts.push_back({"paws", {MakeSubmodel("paws", paws, r.rig, skin, textures)}});
 
   desc.clips = {IdleClip(r), Act1Clip(r), ShakeClip(r), DrinkClip(r), WaveClip(r)};
 
