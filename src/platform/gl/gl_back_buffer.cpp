@@ -212,6 +212,7 @@ bool GlBackBuffer::Create(std::uint32_t width, std::uint32_t height, bool depth,
   Destroy();
   width_ = std::max(1u, width);
   height_ = std::max(1u, height);
+  alpha_ = alpha;
   if (!BuildProgram(error)) return false;
   glGenTextures(2, colours_);
   glGenFramebuffers(2, framebuffers_);
@@ -254,7 +255,7 @@ bool GlBackBuffer::Create(std::uint32_t width, std::uint32_t height, bool depth,
 }
 
 void GlBackBuffer::BindForDrawing() {
-  glBindFramebuffer(GL_FRAMEBUFFER, samples_ ? samplesFramebuffer_ : framebuffers_[current_]);
+  glBindFramebuffer(GL_FRAMEBUFFER, DrawFramebuffer());
 }
 
 // The samples' average into the colour buffer about to be shown. The samples keep the

@@ -67,6 +67,9 @@ class GlBackBuffer {
   std::uint32_t Height() const { return height_; }
   bool HasDepth() const { return depth_ != 0 || samplesDepth_ != 0; }
   int Samples() const { return samples_; }  // 0: no multisampling
+  // The framebuffer draws and clears go to, and the internal format of its colour.
+  GLuint DrawFramebuffer() const { return samples_ ? samplesFramebuffer_ : framebuffers_[current_]; }
+  GLenum ColourFormat() const { return alpha_ ? GL_RGBA8 : GL_RGB8; }
 
  private:
   bool BuildProgram(std::string* error);
@@ -75,6 +78,7 @@ class GlBackBuffer {
   void UploadLut(const std::uint8_t lut[3][256]);
 
   std::uint32_t width_ = 0, height_ = 0;
+  bool alpha_ = false;
   GLuint framebuffers_[2] = {0, 0};
   GLuint colours_[2] = {0, 0};
   GLuint depth_ = 0;

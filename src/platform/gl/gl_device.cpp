@@ -82,6 +82,7 @@ void GlDevice::AdoptWindow(bool endVideo) {
 GlDevice::~GlDevice() {
   MakeCurrent();
   if (textures_) textures_->Shutdown();
+  firstDraw_.Destroy();
   backBuffer_.Destroy();
   if (!samplers_.empty())
     glDeleteSamplers(static_cast<GLsizei>(samplers_.size()), samplers_.data());
@@ -168,13 +169,41 @@ Result GlDevice::ResetBackBuffer(const D3DPRESENT_PARAMETERS& params) {
   }
   params_.multiSampleType = static_cast<D3DMULTISAMPLE_TYPE>(backBuffer_.Samples());
   for (UnitCache& u : units_) u.valid = false;
+  firstDraw_.Invalidate();
+  afterFullClear_ = keptInPlace_ = false;
   lost_ = false;
   ApplySwapInterval();
   return S_OK;
 }
 
+void GlDevice::KeyClear(std::vector<std::uint8_t>* key) const {
+  key->clear();
+  const auto append = [key](const void* p, std::size_t n) {
+    const auto* b = static_cast<const std::uint8_t*>(p);
+    key->insert(key->end(), b, b + n);
+  };
+  const std::uint32_t w = backBuffer_.Width(), h = backBuffer_.Height();
+  append(&clearColour_, sizeof clearColour_);
+  append(&clearZ_, sizeof clearZ_);
+  append(&w, sizeof w);
+  append(&h, sizeof h);
+}
+
+void GlDevice::SettleKeptPicture() {
+  if (!keptInPlace_) return;
+  keptInPlace_ = false;
+  const std::uint32_t c = clearColour_;
+  glDisable(GL_SCISSOR_TEST);
+  glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+  glClearColor(((c >> 16) & 0xFF) / 255.0f, ((c >> 8) & 0xFF) / 255.0f, (c & 0xFF) / 255.0f,
+               (c >> 24) / 255.0f);
+  glClear(GL_COLOR_BUFFER_BIT);
+}
+
 Result GlDevice::ClearTargets(std::uint32_t flags, ArgbColour colour, float z, std::uint32_t) {
   MakeCurrent();
+  SettleKeptPicture();
+  afterFullClear_ = false;
   GLbitfield mask = 0;
   if (flags & D3DCLEAR_TARGET) {
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
@@ -190,6 +219,20 @@ Result GlDevice::ClearTargets(std::uint32_t flags, ArgbColour colour, float z, s
   if (!mask) return S_OK;
   // A clear covers the viewport only (rows counted from the top, as drawn).
   const D3DVIEWPORT8& vp = state_.viewport;
+  if (mask == (GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT) && backBuffer_.Samples() == 0 &&
+      vp.x == 0 && vp.y == 0 && vp.width == backBuffer_.Width() &&
+      vp.height == backBuffer_.Height()) {
+    afterFullClear_ = true;
+    clearColour_ = colour;
+    clearZ_ = z;
+    KeyClear(&clearKey_);
+    if (firstDraw_.HoldsClear(clearKey_)) {
+      // Copied before the depth clear, while nothing is queued for this frame.
+      firstDraw_.CopyInto(backBuffer_.DrawFramebuffer());
+      keptInPlace_ = true;
+      mask = GL_DEPTH_BUFFER_BIT;
+    }
+  }
   glEnable(GL_SCISSOR_TEST);
   glScissor(static_cast<GLint>(vp.x), static_cast<GLint>(vp.y), static_cast<GLsizei>(vp.width),
             static_cast<GLsizei>(vp.height));
@@ -201,6 +244,8 @@ Result GlDevice::ClearTargets(std::uint32_t flags, ArgbColour colour, float z, s
 
 Result GlDevice::PresentFrame() {
   MakeCurrent();
+  SettleKeptPicture();
+  afterFullClear_ = false;
   int w = 0, h = 0;
   SDL_GL_GetDrawableSize(window_, &w, &h);
   if (w <= 0 || h <= 0) {

@@ -16,6 +16,7 @@
 #include "platform/device.h"
 #include "platform/gl/gl_api.h"
 #include "platform/gl/gl_back_buffer.h"
+#include "platform/gl/gl_first_draw_cache.h"
 #include "platform/gl/gl_textures.h"
 #include "platform/gl/vertex_lighting.h"
 
@@ -64,6 +65,14 @@ class GlDevice : public Device {
   void ApplyCombine(int unit);
   void ApplySampler(int unit);
   void LoadMatrix(GLenum mode, const float m[16], float cache[16]);
+  // The first draw after a clear of the whole back buffer: builds its key
+  // (gl_first_draw_cache.h), or false when the draw cannot be kept.
+  bool KeyFirstDraw(const DrawCall& call, std::uint32_t drawn);
+  // The clear's values at the start of every first draw's key.
+  void KeyClear(std::vector<std::uint8_t>* key) const;
+  // A kept picture stands in the colour buffer where the clear colour should be, and
+  // something other than its first draw comes: the clear colour goes back.
+  void SettleKeptPicture();
 
   SDL_Window* window_;
   SDL_GLContext context_;
@@ -76,6 +85,14 @@ class GlDevice : public Device {
   float modelviewLoaded_[16] = {}, projectionLoaded_[16] = {};
   std::shared_ptr<GlTextureTable> textures_;
   GlBackBuffer backBuffer_;
+  GlFirstDrawCache firstDraw_;
+  // The last clear covered the whole back buffer (colour and depth) and nothing was
+  // drawn since; its values start the first draw's key.
+  bool afterFullClear_ = false;
+  bool keptInPlace_ = false;  // that clear's colour is the kept picture, not the colour
+  std::uint32_t clearColour_ = 0;
+  float clearZ_ = 0;
+  std::vector<std::uint8_t> clearKey_;
   VertexLighting lighting_;
   // Per-draw scratch storage, kept to avoid allocating at every draw.
   std::vector<float> positions_;

@@ -357,6 +357,60 @@ int GlDevice::ApplyStages() {
   return active;
 }
 
+namespace {
+
+template <typename T>
+void Append(std::vector<std::uint8_t>* key, const T& value) {
+  const auto* bytes = reinterpret_cast<const std::uint8_t*>(&value);
+  key->insert(key->end(), bytes, bytes + sizeof value);
+}
+
+}  // namespace
+
+bool GlDevice::KeyFirstDraw(const DrawCall& call, std::uint32_t drawn) {
+  const DeviceState& s = state_;
+  // The kept picture is colour only: the draw must leave depth alone.
+  if (s.Rs(D3DRS_ZENABLE) != D3DZB_FALSE && s.Rs(D3DRS_ZWRITEENABLE)) return false;
+  std::vector<std::uint8_t>& key = firstDraw_.Key();
+  key = clearKey_;
+  Append(&key, s.world);
+  Append(&key, s.view);
+  Append(&key, s.projection);
+  Append(&key, s.renderStates);
+  Append(&key, s.stageStates);
+  for (const Texture* t : s.textures) {
+    Append(&key, t);
+    // A texture's picture changes with its revision; one freed and made again at the same
+    // address starts its revisions over, so the table's count of losses goes in too.
+    Append(&key, t ? t->Revision() : 0);
+  }
+  Append(&key, textures_->Losses());
+  Append(&key, s.material);
+  for (const auto& [index, light] : s.lights) {
+    Append(&key, index);
+    Append(&key, light);
+  }
+  for (const auto& [index, enabled] : s.lightEnabled) {
+    Append(&key, index);
+    Append(&key, enabled);
+  }
+  Append(&key, s.viewport);
+  Append(&key, call.type);
+  Append(&key, call.primitiveCount);
+  Append(&key, call.stride);
+  Append(&key, call.fvf);
+  Append(&key, call.indices32);
+  const bool indexed = call.indices != nullptr;
+  Append(&key, indexed);
+  const std::size_t vertexBytes = std::size_t(indexed ? call.vertexCount : drawn) * call.stride;
+  key.insert(key.end(), call.vertices, call.vertices + vertexBytes);
+  if (indexed) {
+    const auto* i = static_cast<const std::uint8_t*>(call.indices);
+    key.insert(key.end(), i, i + std::size_t(drawn) * (call.indices32 ? 4 : 2));
+  }
+  return true;
+}
+
 Result GlDevice::Draw(const DrawCall& call) {
   const VertexLayout layout = LayoutOf(call.fvf);
   if (!layout.valid || call.stride < layout.size || !call.vertices) return D3DERR_INVALIDCALL;
@@ -367,6 +421,15 @@ Result GlDevice::Draw(const DrawCall& call) {
   const std::uint32_t drawn = VerticesForPrimitives(call.type, call.primitiveCount);
   const std::uint32_t count = call.indices ? call.vertexCount : drawn;
   if (drawn == 0 || count == 0) return S_OK;
+  const bool firstAfterClear = afterFullClear_;
+  afterFullClear_ = false;
+  const bool keyed = firstAfterClear && KeyFirstDraw(call, drawn);
+  if (keyed && keptInPlace_ && firstDraw_.Holds()) {
+    keptInPlace_ = false;  // the picture in place is this draw's
+    backBuffer_.MarkDrawn();
+    return S_OK;
+  }
+  SettleKeptPicture();
   ApplyRasterState(layout.pretransformed);
   ApplyTransforms(layout.pretransformed);
   const int units = ApplyStages();
@@ -482,6 +545,11 @@ Result GlDevice::Draw(const DrawCall& call) {
   else
     glDrawArrays(mode, 0, static_cast<GLsizei>(drawn));
   backBuffer_.MarkDrawn();
+  if (keyed) {
+    firstDraw_.Drawn(backBuffer_.DrawFramebuffer(), backBuffer_.Width(), backBuffer_.Height(),
+                     backBuffer_.ColourFormat());
+    units_[0].valid = false;  // a new copy bound its texture to unit 0
+  }
   return S_OK;
 }
 

@@ -55,6 +55,7 @@ void GlTextureTable::Upload(const Texture& texture, Copy* copy) {
 }
 
 void GlTextureTable::Forget(const Texture* texture) {
+  ++losses_;
   owned_.erase(texture);
   auto it = copies_.find(texture);
   if (it == copies_.end()) return;
@@ -70,6 +71,7 @@ void GlTextureTable::ForgetForeign() {
     }
     if (live_) glDeleteTextures(1, &it->second.name);
     it = copies_.erase(it);
+    ++losses_;
   }
 }
 

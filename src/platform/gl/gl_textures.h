@@ -36,6 +36,9 @@ class GlTextureTable {
   void Shutdown();
 
   void MarkOwned(const Texture* texture) { owned_[texture] = true; }
+  // How many textures have been forgotten so far: an address seen again after a loss
+  // may be another texture.
+  std::uint64_t Losses() const { return losses_; }
 
  private:
   struct Copy {
@@ -48,6 +51,7 @@ class GlTextureTable {
   std::unordered_map<const Texture*, bool> owned_;
   GLuint white_ = 0;
   bool live_ = true;
+  std::uint64_t losses_ = 0;
 };
 
 // A texture made by the OpenGL device: tells the table when it dies. The table
