@@ -220,18 +220,19 @@ Canvas FloeSide() {
       col = Lerp(col, V3(0.55f, 0.74f, 0.88f), Saturate((depth - 4) / 16) * 0.5f);
       // Snow lip on the rim.
       col = Lerp(col, V3(0.96f, 0.97f, 1.0f), SmoothStep(3.2f, 1.8f, depth));
-      // A darker wet band toward the waterline, then wet ice that dims toward the sea's
-      // own blue, so whatever a bob lifts out still reads as ice, and what the water
-      // covers melts into it.
-      col = Lerp(col, V3(col.x * 0.62f, col.y * 0.72f, col.z * 0.80f), SmoothStep(13, 19, depth));
-      V3 under = Lerp(V3(0.42f, 0.56f, 0.68f), V3(0.28f, 0.34f, 0.48f), SmoothStep(24, 50, depth));
-      col = Lerp(col, under, 0.7f * SmoothStep(21, 26, depth));
+      // Wetter and bluer toward the waterline and below it, with no line anywhere: the
+      // floe bobs and the waves run, so whatever rises out of the water reads as wet ice,
+      // not as a second slab, and what the water covers melts into the sea.
+      V3 wet(col.x * 0.6f, col.y * 0.75f, col.z * 0.88f);
+      col = Lerp(col, wet, SmoothStep(11, 24, depth));
+      col = Lerp(col, V3(0.24f, 0.44f, 0.60f), 0.7f * SmoothStep(22, 46, depth));
       c.At(x, y) = {col.x, col.y, col.z, 1};
     }
   return c;
 }
 
-// Slush and foam on the ledge at the waterline: white clots over grey-blue slush.
+// The band at the rest waterline: wet blue ice with a few flecks of foam (no white line,
+// which a bob would lift out of the water as a mark).
 Canvas FloeSlush() {
   const int n = 64;
   Canvas c(n, n);
@@ -240,8 +241,8 @@ Canvas FloeSlush() {
       float v = (y + 0.5f) / n;
       float clots = Fbm2(x / 8.0f, y / 8.0f, 8, 8, 3, 0.55f, 45);
       // White clots thinning toward the water, wet grey-blue ice between them.
-      V3 wet(0.46f, 0.58f, 0.68f), foam(0.95f, 0.97f, 0.99f);
-      V3 col = Lerp(wet, foam, SmoothStep(-0.05f + 0.3f * v, 0.2f + 0.3f * v, clots));
+      V3 wet(0.36f, 0.56f, 0.70f), foam(0.90f, 0.95f, 0.98f);
+      V3 col = Lerp(wet, foam, 0.6f * SmoothStep(0.3f + 0.1f * v, 0.5f + 0.1f * v, clots));
       c.At(x, y) = {col.x, col.y, col.z, 1};
     }
   return c;

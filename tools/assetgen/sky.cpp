@@ -66,8 +66,8 @@ V3 SkyGradient(float az, float el) {
     float e;
     V3 c;
   };
-  static const Stop stops[] = {{90, V3(0.30f, 0.42f, 0.60f)}, {42, V3(0.40f, 0.50f, 0.67f)},
-                               {20, V3(0.56f, 0.59f, 0.73f)}, {9, V3(0.86f, 0.60f, 0.62f)},
+  static const Stop stops[] = {{90, V3(0.24f, 0.36f, 0.56f)}, {42, V3(0.33f, 0.45f, 0.64f)},
+                               {20, V3(0.52f, 0.56f, 0.72f)}, {9, V3(0.86f, 0.60f, 0.62f)},
                                {3, V3(0.98f, 0.70f, 0.50f)},  {0.6f, V3(1.0f, 0.80f, 0.60f)}};
   V3 c = stops[5].c;
   for (int i = 0; i + 1 < 6; ++i)
@@ -111,7 +111,7 @@ V3 SkyColour(float az, float el) {
       Saturate(SmoothStep(-0.15f, 0.3f, Fbm2(u * 4, 0.7f, 4, 1, 2, 0.5f, 73)) + ahead);
   // Green taken out of red and blue as well as added, so it shows where the dome's light
   // caps the brightness.
-  c = c + V3(-0.22f, 0.24f, -0.04f) * (band * rays * presence);
+  c = c + V3(-0.20f, 0.26f, -0.20f) * (band * rays * presence);
   c = c + V3(0.08f, -0.04f, 0.10f) * (0.6f * upper * presence);
   return c;
 }

@@ -81,7 +81,7 @@ Canvas Clouds() {
       // horizon): pale rose-lit edges, blue-grey cores.
       V3 edge(0.56f, 0.48f, 0.47f), core(0.38f, 0.39f, 0.46f);
       V3 col = Lerp(edge, core, thick);
-      c.At(x, y) = {col.x, col.y, col.z, 0.72f * cover};
+      c.At(x, y) = {col.x, col.y, col.z, 0.6f * cover};
     }
   return c;
 }
