@@ -62,8 +62,9 @@ bool Suitable(std::string* error) {
 }
 
 // The probe's context, kept for the first device: a second context costs as much again
-// (llvmpipe starts its threads with each), and any window of ours takes the probe's pixel
-// format. It belongs to one X connection; a window on another gets a context of its own.
+// (llvmpipe starts its threads with each), and any window SDL makes for us takes the
+// probe's pixel format. A daemon's window may have another, and a window on another X
+// connection cannot use it: those get contexts of their own.
 SDL_GLContext keptContext = nullptr;
 void* keptDisplay = nullptr;
 
@@ -78,11 +79,14 @@ SDL_GLContext TakeKeptContext(SDL_Window* window) {
   if (!keptContext) return nullptr;
   SDL_GLContext kept = keptContext;
   keptContext = nullptr;
-  if (keptDisplay && DisplayOf(window) == keptDisplay) {
+  const bool ours = (SDL_GetWindowFlags(window) & SDL_WINDOW_FOREIGN) == 0;
+  if (ours && keptDisplay && DisplayOf(window) == keptDisplay) {
     if (SDL_GL_MakeCurrent(window, kept) == 0) return kept;
     SDL_GL_DeleteContext(kept);
+    return nullptr;
   }
-  // On a connection that may be gone: left alone, as deleting it could touch the dead one.
+  if (DisplayOf(window) == keptDisplay) SDL_GL_DeleteContext(kept);
+  // Otherwise on a connection that may be gone: left alone, deleting it could touch the dead one.
   return nullptr;
 }
 
