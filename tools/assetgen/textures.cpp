@@ -119,6 +119,11 @@ Canvas Intro(const std::string& fontPath) {
           col = Lerp(peach, rose, e / 0.12f);
         float glow = std::exp(-std::pow((u - 0.72f) / 0.22f, 2.0f)) * std::exp(-e * 5);
         col = Lerp(col, V3(1.0f, 0.86f, 0.62f), 0.6f * glow);
+        // The low sun: a disc just above the horizon with a tight bright halo.
+        float sx = (x - 0.72f * w), sy = (y - (horizon - 0.045f * h));
+        float sd = std::sqrt(sx * sx + sy * sy);
+        col = Lerp(col, V3(1.0f, 0.93f, 0.78f), 0.55f * std::exp(-sd / 40));
+        col = Lerp(col, V3(1.0f, 0.98f, 0.92f), SmoothStep(17, 14, sd));
         float centre = 0.62f + 0.07f * Fbm2(u * 3, 0.2f, 3, 1, 3, 0.5f, 101);
         float band = std::exp(-std::pow((e - centre) / 0.07f, 2.0f));
         float rays = 0.5f + 0.5f * Fbm2(u * 60, 0.5f, 60, 1, 2, 0.5f, 102);
@@ -152,12 +157,21 @@ Canvas Intro(const std::string& fontPath) {
       float t = (u - (b.x - b.width / 2)) / b.width;
       if (t < 0 || t > 1) continue;
       float profile;
-      if (b.peaks == 0)
-        profile = SmoothStep(0, 0.08f, t) * SmoothStep(1, 0.92f, t) *
-                  (0.92f + 0.08f * Fbm2(t * 6, 0, 6, 1, 2, 0.5f, 104));
-      else
-        profile = std::pow(std::sin(t * kPi), 1.5f) *
-                  (0.7f + 0.3f * std::fabs(std::sin(t * kPi * b.peaks)));
+      if (b.peaks == 0) {
+        // A table with sheer ends, its top broken into steps and a tipped block.
+        float step = std::floor(t * 7 + 0.3f * Fbm2(t * 3, 0, 3, 1, 2, 0.5f, 106));
+        profile = SmoothStep(0, 0.03f, t) * SmoothStep(1, 0.97f, t) *
+                  (0.86f + 0.06f * HashUnit(Hash3(static_cast<int>(step), 0, 0, 107)) +
+                   0.04f * Fbm2(t * 24, 0, 24, 1, 2, 0.5f, 104));
+        if (t > 0.78f) profile *= 0.8f - 0.5f * (t - 0.78f);
+      } else {
+        // A few sharp peaks of different heights.
+        profile = 0;
+        const float peaks[][3] = {{0.42f, 1.0f, 0.2f}, {0.22f, 0.62f, 0.16f}, {0.7f, 0.5f, 0.18f}};
+        for (const auto& pk : peaks)
+          profile = std::max(profile, pk[1] * Saturate(1 - std::fabs(t - pk[0]) / pk[2]));
+        profile = std::max(profile, 0.28f * SmoothStep(0, 0.08f, t) * SmoothStep(1, 0.9f, t));
+      }
       int top = static_cast<int>(horizon - profile * b.height * h);
       for (int y = top; y < horizon + 3; ++y) {
         if (y < 0 || y >= h) continue;
