@@ -391,13 +391,13 @@ Canvas FurTexture() {
       float tex = Mix(body, leg, legs);
       tex = Mix(tex, face, head);
       // From above the side projection stretches locks across the back: fainter there.
-      float amount = Mix(0.11f, 0.06f, top) * (1 - 0.35f * head);
+      float amount = Mix(0.16f, 0.08f, top) * (1 - 0.35f * head);
       float clumps = Fbm2(f * 0.12f + 50, up * 0.12f + 50, 4096, 4096, 3, 0.5f, 12);
-      float k = 1 + amount * (tex - 0.25f) + 0.03f * clumps;
+      float k = 1 + amount * (tex - 0.25f) + 0.02f * clumps;
       // The shaded partings are also a little warmer, as in deep fur.
       float warm = Saturate(-(tex - 0.25f)) * amount;
       c.At(x, y) = {Saturate(col.x * k), Saturate(col.y * k - 0.1f * warm),
-                    Saturate(col.z * k - 0.25f * warm), 1};
+                    Saturate(col.z * k - 0.18f * warm), 1};
     }
   return c;
 }
