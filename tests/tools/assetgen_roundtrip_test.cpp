@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 #include "anim/mdl_layout.h"
@@ -136,6 +137,155 @@ TEST(AssetgenRoundTrip, BearHasTheBehavioursPartsAndClips) {
   EXPECT_EQ(s.bodyParts[3].submodels[0].triangles, 0);  // no accessory
   EXPECT_GT(s.bodyParts[3].submodels[1].triangles, 0);  // the scarf
   EXPECT_GT(s.bodyParts[4].submodels[0].triangles, 0);  // the paws
+}
+
+// A submodel of the built bear skinned with the playback's bone transforms: its vertices
+// and its triangles (strips expanded as the draw does), in model space.
+struct Skinned {
+  std::vector<Vec3> points;
+  std::vector<std::array<Vec3, 3>> tris;
+};
+
+Skinned Skin(const assetgen::MdlSubmodelDesc& sm, const std::vector<Affine3x4>& xf) {
+  Skinned out;
+  for (std::size_t i = 0; i < sm.vertices.size(); ++i) {
+    Vec3 p;
+    TransformPointAffine(sm.vertices[i], xf[sm.vertexBones[i]], p);
+    out.points.push_back(p);
+  }
+  for (const auto& mesh : sm.meshes)
+    for (const auto& cmd : mesh.commands)
+      for (std::size_t k = 0; k + 2 < cmd.refs.size(); ++k) {
+        int a = cmd.refs[cmd.fan ? 0 : k].vertex, b = cmd.refs[k + 1].vertex,
+            c = cmd.refs[k + 2].vertex;
+        out.tris.push_back({out.points[a], out.points[b], out.points[c]});
+      }
+  return out;
+}
+
+// Whether p lies inside the closed surface: the crossings of a ray from p.
+bool Inside(const Skinned& solid, const Vec3& p) {
+  const Vec3 dir = Normalize(Vec3{0.31f, 0.17f, 0.94f});
+  int crossings = 0;
+  for (const auto& t : solid.tris) {
+    Vec3 e1 = t[1] - t[0], e2 = t[2] - t[0];
+    Vec3 h = Cross(dir, e2);
+    float det = Dot(e1, h);
+    if (std::fabs(det) < 1e-9f) continue;
+    Vec3 s = p - t[0];
+    float u = Dot(s, h) / det;
+    if (u < 0 || u > 1) continue;
+    Vec3 q = Cross(s, e1);
+    float v = Dot(dir, q) / det;
+    if (v < 0 || u + v > 1) continue;
+    if (Dot(e2, q) / det > 0) ++crossings;
+  }
+  return crossings % 2 == 1;
+}
+
+// Distance from p to the triangle t.
+float DistanceToTriangle(const Vec3& p, const std::array<Vec3, 3>& t) {
+  const Vec3 ab = t[1] - t[0], ac = t[2] - t[0], ap = p - t[0];
+  const float d1 = Dot(ab, ap), d2 = Dot(ac, ap);
+  if (d1 <= 0 && d2 <= 0) return Length(ap);
+  const Vec3 bp = p - t[1];
+  const float d3 = Dot(ab, bp), d4 = Dot(ac, bp);
+  if (d3 >= 0 && d4 <= d3) return Length(bp);
+  const float vc = d1 * d4 - d3 * d2;
+  if (vc <= 0 && d1 >= 0 && d3 <= 0) return Length(p - (t[0] + ab * (d1 / (d1 - d3))));
+  const Vec3 cp = p - t[2];
+  const float d5 = Dot(ab, cp), d6 = Dot(ac, cp);
+  if (d6 >= 0 && d5 <= d6) return Length(cp);
+  const float vb = d5 * d2 - d1 * d6;
+  if (vb <= 0 && d2 >= 0 && d6 <= 0) return Length(p - (t[0] + ac * (d2 / (d2 - d6))));
+  const float va = d3 * d6 - d5 * d4;
+  if (va <= 0 && d4 - d3 >= 0 && d5 - d6 >= 0)
+    return Length(p - (t[1] + (t[2] - t[1]) * ((d4 - d3) / ((d4 - d3) + (d5 - d6)))));
+  const float denom = 1 / (va + vb + vc);
+  return Length(p - (t[0] + ab * (vb * denom) + ac * (vc * denom)));
+}
+
+int BodyPart(const assetgen::MdlModelDesc& desc, const std::string& name) {
+  for (std::size_t p = 0; p < desc.bodyParts.size(); ++p)
+    if (desc.bodyParts[p].name == name) return static_cast<int>(p);
+  ADD_FAILURE() << "no body part " << name;
+  return 0;
+}
+
+// Through every clip, the scarf never shows inside the face (the cheeks, the snout, the
+// open jaw) and never comes off the fur: each of its points lies within a hand's breadth
+// of the body's surface.
+TEST(AssetgenRoundTrip, ScarfStaysOnTheFurAndOutOfTheFaceInEveryClip) {
+  const assetgen::MdlModelDesc& desc = Built("bear_intro.mdl").desc;
+  const auto& scarf = desc.bodyParts[BodyPart(desc, "accessory")].submodels[1];
+  const auto& body = desc.bodyParts[BodyPart(desc, "body")].submodels[0];
+  const auto& muzzles = desc.bodyParts[BodyPart(desc, "muzzle")].submodels;
+  int head = 0;
+  for (std::size_t b = 0; b < desc.bones.size(); ++b)
+    if (desc.bones[b].name == "head") head = static_cast<int>(b);
+  for (const auto& clip : desc.clips) {
+    const int frames = static_cast<int>(clip.frames.size());
+    for (int j = 0; j < 10; ++j) {
+      const float frame = (frames - 1) * j / 10.0f;
+      SCOPED_TRACE(clip.name + " frame " + std::to_string(frame));
+      const std::vector<Affine3x4> xf = Pose("bear_intro.mdl", clip.name, frame);
+      const Skinned onNeck = Skin(scarf, xf), fur = Skin(body, xf);
+      float farthest = 0;
+      for (const Vec3& p : onNeck.points) {
+        float nearest = 1e9f;
+        for (const auto& t : fur.tris) nearest = std::min(nearest, DistanceToTriangle(p, t));
+        farthest = std::max(farthest, nearest);
+      }
+      // At rest the knot stands about 3 off the fur; the end's tip may swing a little
+      // farther while the bear rears, but no part is carried away from the fur.
+      EXPECT_LT(farthest, 6.0f) << "a part of the scarf hangs off the fur";
+      // The middle of the snout, in the head bone's space: inside the face, as a check
+      // that the inside test sees the face at all.
+      Vec3 snout;
+      TransformPointAffine(Vec3{-5.5f, 0, -2}, xf[head], snout);
+      for (std::size_t m = 0; m < 2; ++m) {
+        const Skinned face = Skin(muzzles[m], xf);
+        EXPECT_TRUE(Inside(face, snout));
+        int inside = 0;
+        for (const Vec3& p : onNeck.points) inside += Inside(face, p);
+        EXPECT_EQ(inside, 0) << "scarf points inside the " << muzzles[m].name << " face";
+      }
+    }
+  }
+}
+
+// Drinking, the bear lies at the edge: its chest down near the ice, the forepaws flat on
+// it well apart and ahead of the shoulders, the head low between them, so the paws never
+// run together with each other or with the head.
+TEST(AssetgenRoundTrip, DrinkingBearLiesWithItsForepawsApartBesideTheLoweredHead) {
+  auto data = Load("bear_intro.mdl");
+  ASSERT_TRUE(data);
+  ModelSummary s = assetgen::Summarise(*data);
+  auto bone = [&](const std::string& name) {
+    for (std::size_t i = 0; i < s.bones.size(); ++i)
+      if (s.bones[i].name == name) return static_cast<int>(i);
+    ADD_FAILURE() << "no bone " << name;
+    return 0;
+  };
+  auto at = [](const std::vector<Affine3x4>& xf, int b) {
+    return Vec3{xf[b].m[0][3], xf[b].m[1][3], xf[b].m[2][3]};
+  };
+  const std::vector<Affine3x4> stand = Pose("bear_intro.mdl", "drink", 0);
+  for (float frame : {40.0f, 80.0f, 120.0f}) {
+    SCOPED_TRACE(frame);
+    const std::vector<Affine3x4> lie = Pose("bear_intro.mdl", "drink", frame);
+    const Vec3 chest = at(lie, bone("chest")), head = at(lie, bone("head"));
+    const Vec3 right = at(lie, bone("front_paw_r")), left = at(lie, bone("front_paw_l"));
+    EXPECT_LT(chest.z, at(stand, bone("chest")).z - 6);  // lying, not crouching
+    for (const Vec3& paw : {right, left}) {
+      EXPECT_NEAR(paw.z, at(stand, bone("front_paw_r")).z, 1.5f);  // flat on the ice
+      EXPECT_LT(paw.x, at(lie, bone("front_upper_r")).x - 4);       // reaching forward
+    }
+    EXPECT_GT(right.y - left.y, 15.0f);  // apart
+    EXPECT_GT(head.y, left.y + 5);        // the head between them
+    EXPECT_LT(head.y, right.y - 5);
+    EXPECT_LT(head.z, chest.z);  // and lowered
+  }
 }
 
 TEST(AssetgenRoundTrip, EveryClipLoopsWithoutAJump) {
