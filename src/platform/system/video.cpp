@@ -34,7 +34,14 @@ bool InitWith(const char* driver) {
   if (driver) SDL_SetHint(SDL_HINT_VIDEODRIVER, driver);
   const bool noBus = SessionBusMissing();
   if (noBus) ::setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 1);
+  // SDL's video start opens the X input method, which parses the locale's whole compose
+  // table (thousands of lines, several milliseconds of the start) for composing text we
+  // never take: any key ends the saver, and only key states are read. Unless the user names
+  // a table, the start reads an empty one.
+  const bool noCompose = std::getenv("XCOMPOSEFILE") == nullptr;
+  if (noCompose) ::setenv("XCOMPOSEFILE", "/dev/null", 1);
   const bool ok = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+  if (noCompose) ::unsetenv("XCOMPOSEFILE");
   if (noBus) ::unsetenv("DBUS_SESSION_BUS_ADDRESS");
   return ok;
 }
