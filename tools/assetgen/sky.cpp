@@ -11,26 +11,38 @@
 namespace kv::assetgen {
 namespace {
 
-// World azimuth (0 = the camera's view direction +Z) by texture u: the front quarter of
-// the sky gets half the texture, since the camera never turns away from the bear.
-float UToAzimuth(float u) {
-  float a;
-  if (u < 0.25f)
-    a = -180 + u / 0.25f * 135;
-  else if (u < 0.75f)
-    a = -45 + (u - 0.25f) / 0.5f * 90;
-  else
-    a = 45 + (u - 0.75f) / 0.25f * 135;
-  return a / 180 * kPi;
+// The texture's texels go where the view is: 60 % of u to the 80 degrees ahead (a wide
+// screen sees 72), and 64 % of v to the first 28 degrees above the horizon, so the sun's
+// disc and the aurora's rays stay crisp on a large screen. Both mappings are piecewise
+// linear between knots that are also rows or columns of the dome, so the texture
+// coordinates the rasterizer interpolates across a face land where the painter put them.
+struct Knot {
+  float t, angle;  // texture coordinate, degrees
+};
+const Knot kUKnots[] = {{0, -180}, {0.2f, -40}, {0.8f, 40}, {1, 180}};
+const Knot kVKnots[] = {{0, 90}, {0.1f, 40}, {0.22f, 28}, {0.86f, 0}, {1, -25}};
+
+template <std::size_t N>
+float ToAngle(const Knot (&k)[N], float t) {
+  for (std::size_t i = 0; i + 1 < N; ++i)
+    if (t <= k[i + 1].t || i + 2 == N)
+      return Mix(k[i].angle, k[i + 1].angle, (t - k[i].t) / (k[i + 1].t - k[i].t));
+  return k[N - 1].angle;
 }
-// v by elevation, stretched near the horizon where the view is.
-float ElevationToV(float e) {
-  return 1 - std::sqrt(Saturate((e / kPi * 180 + 20) / 110));
+template <std::size_t N>
+float ToCoordinate(const Knot (&k)[N], float angle) {
+  bool rising = k[N - 1].angle > k[0].angle;
+  for (std::size_t i = 0; i + 1 < N; ++i) {
+    bool inside = rising ? angle <= k[i + 1].angle : angle >= k[i + 1].angle;
+    if (inside || i + 2 == N)
+      return Mix(k[i].t, k[i + 1].t, (angle - k[i].angle) / (k[i + 1].angle - k[i].angle));
+  }
+  return k[N - 1].t;
 }
-float VToElevation(float v) {
-  float s = 1 - v;
-  return (s * s * 110 - 20) / 180 * kPi;
-}
+
+float UToAzimuth(float u) { return ToAngle(kUKnots, u) / 180 * kPi; }
+float ElevationToV(float e) { return Saturate(ToCoordinate(kVKnots, e / kPi * 180)); }
+float VToElevation(float v) { return ToAngle(kVKnots, v) / 180 * kPi; }
 
 }  // namespace
 
@@ -118,11 +130,12 @@ V3 SkyColour(float az, float el) {
 
 namespace {
 
-// The dome's rows (degrees), packed toward the horizon.
-const float kRows[] = {90, 68, 50, 38, 29, 22, 16, 11, 7, 4, 2, 0.7f, -0.8f, -4, -10, -25};
+// The dome's rows (degrees), packed toward the horizon; the texture's knots are among them.
+const float kRows[] = {90, 64, 40, 28, 21, 15, 10, 6.5f, 4, 2, 0.7f, 0, -0.8f, -4, -10, -25};
 constexpr int kRowCount = sizeof kRows / sizeof kRows[0];
-// Columns even in texture u, so half of them fall in the front quarter.
-constexpr int kColumns = 64;
+// Columns even in texture u (60 % of them ahead); a multiple of five, so columns fall on
+// the texture's knots at u 0.2 and 0.8.
+constexpr int kColumns = 65;
 
 // The sky is drawn lit like every mesh: what the lights give a vertex of the dome.
 V3 LitByScene(const V3& normal) {
