@@ -115,7 +115,7 @@ V3 SkyColour(float az, float el) {
   float centre = 16.5f + 4 * Fbm2(u * 5, 0.3f, 5, 1, 4, 0.5f, 71);
   float band = std::exp(-std::pow((e - centre) / 3.2f, 2.0f));
   float upper = std::exp(-std::pow((e - centre - 4) / 5.0f, 2.0f)) * 0.45f;
-  float rays = 0.3f + 0.7f * Saturate(0.5f + 1.3f * Fbm2(u * 120, 0.5f, 120, 1, 3, 0.55f, 72));
+  float rays = 0.3f + 0.7f * Saturate(0.5f + 1.3f * Fbm2(u * 200, 0.5f, 200, 1, 3, 0.6f, 72));
   // Curtains here and there round the sky, and always one ahead on the left, away from
   // the sun.
   float ahead = std::exp(-std::pow((az / kPi * 180 + 14) / 24, 2.0f));

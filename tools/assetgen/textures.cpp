@@ -65,7 +65,7 @@ Canvas Snow() {
 
 // Soft fractal clouds: six octaves of periodic noise, each axis warped by its own field
 // (one shared warp smears every feature along the diagonal), thresholded into alpha so
-// about a third of the sky is covered and the low sun shows between them.
+// about a quarter of the sky is covered and the low sun shows between them.
 Canvas Clouds() {
   const int n = 512;
   Canvas c(n, n);
@@ -75,13 +75,13 @@ Canvas Clouds() {
       float wu = Fbm2(u * 3, v * 3, 3, 3, 3, 0.5f, 91);
       float wv = Fbm2(u * 3 + 5.2f, v * 3 + 1.3f, 3, 3, 3, 0.5f, 93);
       float f = Fbm2(u * 4 + 0.3f * wu, v * 4 + 0.3f * wv, 4, 4, 6, 0.52f, 92);
-      float cover = SmoothStep(-0.06f, 0.42f, f);
+      float cover = SmoothStep(0.06f, 0.36f, f);
       float thick = SmoothStep(0.2f, 0.75f, f);
       // Drawn at twice the colour and 0.8 of the vertex level overhead (less toward the
       // horizon): pale rose-lit edges, blue-grey cores.
-      V3 edge(0.56f, 0.48f, 0.47f), core(0.38f, 0.39f, 0.46f);
+      V3 edge(0.58f, 0.50f, 0.46f), core(0.40f, 0.40f, 0.48f);
       V3 col = Lerp(edge, core, thick);
-      c.At(x, y) = {col.x, col.y, col.z, 0.6f * cover};
+      c.At(x, y) = {col.x, col.y, col.z, 0.75f * cover};
     }
   return c;
 }
