@@ -675,9 +675,11 @@ MdlClipDesc WaveClip(const BearRig& r) {
   rear.rot[r.head].z = -0.1f;
   Pose raise = rear;
   int up = r.fl[0][0], fore = r.fl[0][1], paw = r.fl[0][2];
-  raise.rot[up] = V3(0.45f, 1.75f, 0);
-  raise.rot[fore] = V3(0, 0.55f, 0);
-  raise.rot[paw] = V3(0, 0.3f, 0);
+  // The raised foreleg out to the side with the elbow bent and the forearm up, the paw's
+  // pad toward the camera: a wave, not a stiff arm held up.
+  raise.rot[up] = V3(0.85f, 1.3f, 0);
+  raise.rot[fore] = V3(0, 1.0f, 0);
+  raise.rot[paw] = V3(0, -0.15f, 0);
   Pose hang = raise;
   hang.rot[r.fl[1][0]] = V3(0, -0.45f, 0);
   hang.rot[r.fl[1][1]] = V3(0, 0.55f, 0);
