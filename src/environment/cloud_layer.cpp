@@ -10,6 +10,7 @@
 #include "assets/texture_cache.h"
 #include "assets/texture_loader.h"
 #include "environment/draw_recipes.h"
+#include "environment/sea_horizon.h"
 #include "platform/device.h"
 
 namespace kv {
@@ -104,7 +105,11 @@ void CloudLayer::DrawLayer(Device* device) {
   in.stream = mesh.get();
   in.streamStride = sizeof(CloudVertex);
   ApplyStateSteps(device, kCloudLayerStates, in);
+  // The part of the sheet the far sea will cover next need not be drawn.
+  if (ctx_->seaCover && ctx_->camera)
+    device->SetRowsCoveredFrom(FirstRowUnderSea(*device, ctx_->camera->position, *ctx_->seaCover));
   if (mesh) device->DrawPrimitive(D3DPT_TRIANGLELIST, 0, 18);
+  device->SetRowsCoveredFrom(Device::kNoRowsCovered);
   ApplyStateSteps(device, kCloudLayerRestore);
 }
 

@@ -131,6 +131,13 @@ class Device {
   // only, it changes no state, nothing drawn and no call log. The string must outlive the
   // frame (a literal); null clears it.
   void SetDrawLabel(const char* label) { drawLabel_ = label; }
+  // A scene's promise that back-buffer rows from `row` down will be drawn over by opaque
+  // draws before anything shows or reads them, for the draws that follow until the promise
+  // is withdrawn (kNoRowsCovered): a back end may leave those rows undrawn. A hint only,
+  // like the label: it changes no state and no call log, and the picture is the same
+  // whether a back end heeds it or not.
+  static constexpr std::uint32_t kNoRowsCovered = 0xFFFFFFFFu;
+  void SetRowsCoveredFrom(std::uint32_t row) { rowsCoveredFrom_ = row; }
   // Asks for the cost of the next presented frame in *out (filled at that Present); false
   // when the back end keeps no such figures (only the reference device does).
   virtual bool ProfileNextFrame(FrameProfile* /*out*/) { return false; }
@@ -164,6 +171,7 @@ class Device {
   D3DPRESENT_PARAMETERS params_;
   std::vector<std::string>* callLog_ = nullptr;  // borrowed
   const char* drawLabel_ = nullptr;              // see SetDrawLabel
+  std::uint32_t rowsCoveredFrom_ = kNoRowsCovered;  // see SetRowsCoveredFrom
 
  private:
   D3DDEVTYPE type_;

@@ -193,6 +193,14 @@ void GlDevice::ApplyRasterState(bool pretransformed) {
   const D3DVIEWPORT8& vp = s.viewport;
   glViewport(static_cast<GLint>(vp.x), static_cast<GLint>(vp.y), static_cast<GLsizei>(vp.width),
              static_cast<GLsizei>(vp.height));
+  // Rows the scene will draw over anyway are cut off (rows count from the top, as drawn).
+  if (rowsCoveredFrom_ < backBuffer_.Height()) {
+    glEnable(GL_SCISSOR_TEST);
+    glScissor(0, 0, static_cast<GLsizei>(backBuffer_.Width()),
+              static_cast<GLsizei>(rowsCoveredFrom_));
+  } else {
+    glDisable(GL_SCISSOR_TEST);
+  }
   if (pretransformed) {
     glDepthRange(0.0, 1.0);
     glEnable(GL_DEPTH_CLAMP);
@@ -395,6 +403,7 @@ bool GlDevice::KeyFirstDraw(const DrawCall& call, std::uint32_t drawn) {
     Append(&key, enabled);
   }
   Append(&key, s.viewport);
+  Append(&key, rowsCoveredFrom_);
   Append(&key, call.type);
   Append(&key, call.primitiveCount);
   Append(&key, call.stride);

@@ -1,6 +1,7 @@
 // Rasterization traps of the OpenGL device: pixel centres, depth range,
 // winding and culling, depth test and writes, shading, blending, alpha test,
-// clears, and every way the system hands over vertices.
+// clears, rows the scene promises to cover, and every way the system hands over
+// vertices.
 #include <gtest/gtest.h>
 
 #include "platform/gl/support/gl_scene.h"
@@ -34,6 +35,30 @@ TEST_F(Rasterization, ClearFillsTheViewportWithColourAndDepth) {
   EXPECT_COLOUR(Pixel(31, 16), 0xFF204060u);
   EXPECT_COLOUR(Pixel(50, 50), 0xFF204060u);
   EXPECT_COLOUR(Pixel(50, 10), kGreen);
+}
+
+TEST_F(Rasterization, RowsTheSceneWillCoverAreLeftUndrawnUntilThePromiseEnds) {
+  Begin(kBlue);
+  Dev().SetRenderState(D3DRS_LIGHTING, 0);
+  Dev().SetRowsCoveredFrom(40);
+  ScreenRect(0, 0, kSize, kSize, 0.5f, kRed);
+  Dev().SetRowsCoveredFrom(Device::kNoRowsCovered);
+  ScreenRect(0, 56, kSize, kSize, 0.5f, kGreen);
+  Show();
+  EXPECT_COLOUR(Pixel(10, 0), kRed);
+  EXPECT_COLOUR(Pixel(10, 39), kRed);
+  EXPECT_COLOUR(Pixel(10, 40), kBlue);  // promised, so not drawn
+  EXPECT_COLOUR(Pixel(10, 55), kBlue);
+  EXPECT_COLOUR(Pixel(10, 56), kGreen);  // after the promise
+  // A promise past the bottom row cuts nothing; clears ignore promises.
+  Begin(kBlue);
+  Dev().SetRowsCoveredFrom(kSize);
+  ScreenRect(0, 0, kSize, kSize, 0.5f, kRed);
+  Dev().SetRowsCoveredFrom(8);
+  Dev().Clear(D3DCLEAR_TARGET, kGreen, 1.0f, 0);
+  Dev().SetRowsCoveredFrom(Device::kNoRowsCovered);
+  Show();
+  EXPECT_COLOUR(Pixel(10, 63), kGreen);
 }
 
 TEST_F(Rasterization, PretransformedVerticesArePixelsWithCentresAtIntegers) {
