@@ -80,7 +80,8 @@ void AddBody(SdfModel* m, const BearRig& r, float skullShrink, float pawScale = 
                V3(5.6f - skullShrink, 4.7f - skullShrink, 4.4f - skullShrink), 2.5, r.head, kFur);
   for (int s = 0; s < 2; ++s) {
     float k = s == 0 ? 1.f : -1.f;
-    m->Ellipsoid(B(24.0, 3.1f * k, 27.0f) + kHeadLift, V3(1.2f, 1.7f, 1.5f), 1.1f, r.head, kFur);
+    // The ears' roots; the ears themselves are finer, drawn with the eyes.
+    m->Ellipsoid(B(24.0, 3.1f * k, 27.0f) + kHeadLift, V3(0.8f, 1.2f, 1.05f), 1.1f, r.head, kFur);
     // Front leg: thick upper arm into the shoulder, forearm, big flat paw.
     m->Cone(B(10.5, 5.6f * k, 21), 5.4f, B(11, 6.2f * k, 10), 4.1f, 3, r.fl[s][0], kFur);
     // Forearm narrowing to the wrist, then a broad paw that spreads on the ice.
@@ -215,9 +216,9 @@ void PaintRegion(Mesh* m, const std::function<float(const V3&)>& g, int from, in
 float NoseField(const V3& p) {
   V3 q = p - B(36.6f, 0, 21.7f);
   // Broader across the top than at the bottom, as a bear's nose is.
-  float across = 1.95f + 0.35f * Clamp(p.z - 21.0f, -1.5f, 1.5f);
-  float e = (q.x * q.x) / (2.45f * 2.45f) + (q.y * q.y) / (across * across) +
-            (q.z * q.z) / (1.85f * 1.85f) - 1;
+  float across = 1.8f + 0.33f * Clamp(p.z - 21.0f, -1.5f, 1.5f);
+  float e = (q.x * q.x) / (2.35f * 2.35f) + (q.y * q.y) / (across * across) +
+            (q.z * q.z) / (1.75f * 1.75f) - 1;
   return std::max(e, 20.05f - p.z);
 }
 
@@ -756,6 +757,30 @@ M3 AxisFrame(const V3& axis) {
   return r;
 }
 
+// Small rounded ears, cupped toward the front and turned a little outward, finer than the
+// body's triangles could make them (from the front they would read as points).
+Mesh EarsMesh(const BearRig& r) {
+  SdfModel m;
+  for (int s = 0; s < 2; ++s) {
+    float k = s == 0 ? 1.f : -1.f;
+    M3 tilt = AxisAngle(V3(1, 0, 0), 0.35f * k);
+    m.Ellipsoid(B(24.1f, 3.3f * k, 27.1f), V3(0.7f, 1.3f, 1.25f), 0.4f, r.head, kFur, tilt);
+    Primitive cup;
+    cup.kind = Primitive::kEllipsoid;
+    cup.a = B(24.7f, 3.45f * k, 27.4f);
+    cup.radii = V3(0.4f, 0.85f, 0.8f);
+    cup.rot = tilt;
+    cup.blend = 0.25f;
+    cup.subtract = true;
+    cup.bone = r.head;
+    cup.material = kFur;
+    m.Add(cup);
+  }
+  V3 lo = B(26.0f, -6.0f, 24.5f), hi = B(22.0f, 6.0f, 30.0f);
+  return Polygonise(m, V3(std::min(lo.x, hi.x), lo.y, lo.z), V3(std::max(lo.x, hi.x), hi.y, hi.z),
+                    500, 0.05f);
+}
+
 // Eyes set where the snout meets the brow, turned well to the front so they read from the
 // camera ahead: dark, slightly almond, with a small catch-light. Closed, a fur lid covers
 // each and a dark lash line curves across it.
@@ -795,6 +820,7 @@ Mesh EyeMesh(const BearRig& r, const SdfModel& head, bool closed) {
   Mesh mesh = Polygonise(m, V3(std::min(lo.x, hi.x), lo.y, lo.z),
                          V3(std::max(lo.x, hi.x), hi.y, hi.z), 800, 0.08f);
   for (const auto& lash : lashes) mesh.Append(TubeMesh(lash, 0.17f, r.head, kDark));
+  mesh.Append(EarsMesh(r));
   AssignUv(&mesh);
   PlainUv(&mesh, kDark);
   PlainUv(&mesh, kGlint);
