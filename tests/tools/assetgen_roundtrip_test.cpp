@@ -402,6 +402,26 @@ TEST(AssetgenRoundTrip, XFilesReadBackWithTheirTexturesAndPlacement) {
   EXPECT_NEAR(prop.hi.x - prop.lo.x, prop.hi.y - prop.lo.y, 0.2);
 }
 
+// The bergs' faces are kept apart (so the loader leaves them faceted) by far less than a
+// sub-pixel step: no two corners lie near each other without lying on each other, which is
+// what opens cracks the sky shows through.
+TEST(AssetgenRoundTrip, BergFacesMeetWithoutCracks) {
+  for (const char* berg : {"ice_1.x", "ice_2.x"}) {
+    SCOPED_TRACE(berg);
+    XFacts f = LoadX(berg);
+    std::vector<std::array<float, 3>> p;
+    for (const MeshVertex& v : f.v) p.push_back({v.x, v.y, v.z});
+    std::sort(p.begin(), p.end());
+    int near = 0;
+    for (std::size_t i = 0; i < p.size(); ++i)
+      for (std::size_t j = i + 1; j < p.size() && p[j][0] - p[i][0] < 0.06f; ++j) {
+        float d = std::hypot(p[j][0] - p[i][0], p[j][1] - p[i][1], p[j][2] - p[i][2]);
+        near += d > 0.002f && d < 0.06f;
+      }
+    EXPECT_EQ(near, 0);
+  }
+}
+
 TEST(AssetgenRoundTrip, LightsAndGlyphWidthsRead) {
   LightsFile lights = ReadLightsFile(testing::SharedPackDir() + "/lights1.txt");
   ASSERT_FALSE(lights.error) << lights.error->Message();

@@ -302,12 +302,14 @@ Mesh Sculpt(const SdfModel& sdf, const BergStyle& st) {
   }
   // The loader smooths the normals of corners that share a position, so each ice face is
   // moved off its neighbours by a hair along its own normal: the walls keep their facets
-  // and catch the light face by face, the snow stays smooth.
+  // and catch the light face by face, the snow stays smooth. The hair is far below the
+  // rasterizers' sub-pixel step at any distance a berg is seen from, so no crack opens
+  // between the faces (a hundredth of a unit let the sky through as dots along the edges).
   for (std::size_t t = 0; t < f.tris.size(); ++t) {
     const Tri& tri = f.tris[t];
     if (tri.material != kBergIce) continue;
     V3 n = Normalized(Cross(f.pos[tri.b] - f.pos[tri.a], f.pos[tri.c] - f.pos[tri.a]));
-    float hair = 0.004f * (1 + static_cast<float>(t % 13));
+    float hair = 0.0001f * (1 + static_cast<float>(t % 5));
     for (int id : {tri.a, tri.b, tri.c}) f.pos[id] += n * hair;
   }
   return f;
