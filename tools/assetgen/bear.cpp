@@ -293,7 +293,10 @@ Mesh LipLines(const SdfModel& muzzle, const BearRig& r, Muzzle kind) {
   // Height of the mouth line along the snout: level under the nose, rising at the corner.
   // From the scene camera, which looks up at a standing bear's face, a line level along
   // the snout would sag toward the corners into a frown: it rises toward the cheek.
-  auto lipU = [](float f) { return 19.5f + 1.0f * SmoothStep(34.8f, 30.0f, f); };
+  // The corner turns up at its end, a smile from below as well.
+  auto lipU = [](float f) {
+    return 19.5f + 1.0f * SmoothStep(34.8f, 30.0f, f) + 0.8f * SmoothStep(31.6f, 30.2f, f);
+  };
   Mesh out;
   // The short line from the nose pad down to the mouth, where both sides of the mouth meet.
   std::vector<V3> inside, dirs;
