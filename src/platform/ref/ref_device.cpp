@@ -115,7 +115,9 @@ class RefDevice : public Device {
   // Renders everything pending into the back buffer: the geometry of every pending draw
   // (vertex chunks, then primitive chunks, in parallel), binning in submission order, and
   // the tiles (in parallel).
-  void Flush() {
+  // present: this is the frame's last flush; where it can, the tile pass also fills the
+  // presented frame (frontReady_).
+  void Flush(bool present = false) {
     if (commands_.empty()) return;
     const Clock::time_point flushStart = Clock::now();
     // Vertices, in chunks of every draw.
@@ -145,7 +147,7 @@ class RefDevice : public Device {
         ctx.mapping = AtSample(draws_[d]->mapping, pattern_, sample);
         PreparePlanes(&ctx);
       }
-      RenderLayer(sample);
+      RenderLayer(sample, present && pattern_.count == 1);
     }
     DiscardPending();
     if (profile_) profileWallMs_ += MsSince(flushStart);
@@ -154,7 +156,7 @@ class RefDevice : public Device {
  private:
   // Set-up, binning and tiles of the pending draws into sample layer `layer`. Set-up goes
   // in chunks of primitives; each chunk keeps its own output.
-  void RenderLayer(int layer) {
+  void RenderLayer(int layer, bool toFront) {
     jobs_.clear();
     for (std::size_t d = 0; d < drawCount_; ++d) {
       PendingDraw& draw = *draws_[d];
@@ -204,8 +206,22 @@ class RefDevice : public Device {
       work.kindCount = static_cast<int>(kinds_.size());
       work.shaded = shadedPerPixel_.data();
     }
-    if (!bins_.Empty())
-      pool_.ParallelFor(bins_.TileCount(), [&](int tile) { bins_.RenderTile(tile, work); });
+    if (!bins_.Empty()) {
+      const std::vector<int>& order = bins_.CostliestFirst();
+      if (toFront) front_.resize(colour_.size());
+      pool_.ParallelFor(bins_.TileCount(), [&](int k) {
+        bins_.RenderTile(order[k], work);
+        // While the tile is in this core's cache, and without a pass of its own after.
+        if (toFront) {
+          const Scissor r = bins_.TileRect(order[k]);
+          for (int y = r.y0; y < r.y1; ++y) {
+            const std::size_t row = std::size_t(y) * width_;
+            ToFront(colour_.data(), row + r.x0, row + r.x1);
+          }
+        }
+      });
+      frontReady_ = toFront;
+    }
     if (profile_) AddTileCosts();
     bins_.Reset();
     triangles_.clear();
@@ -312,30 +328,39 @@ class RefDevice : public Device {
     }
   }
 
-  Result PresentFrame() override {
-    Flush();
-    if (profile_) FinishProfile();
-    const std::vector<std::uint32_t>& pixels = pattern_.count > 1 ? Resolve() : colour_;
-    front_.resize(pixels.size());
-    // In bands of rows on every thread: on one, this pass over the frame was a tenth of the
-    // frame time at 1920 x 1080.
-    const bool identity = GammaIsIdentity();
+  // Pixels begin..end-1 of `pixels` into the presented frame, through the gamma table.
+  void ToFront(const std::uint32_t* pixels, std::size_t begin, std::size_t end) {
+    if (GammaIsIdentity()) {
+      for (std::size_t i = begin; i < end; ++i) front_[i] = pixels[i] | 0xFF000000u;
+      return;
+    }
     const std::uint8_t* r = GammaLut(0);
     const std::uint8_t* g = GammaLut(1);
     const std::uint8_t* b = GammaLut(2);
-    const std::size_t band = std::size_t(kPresentBandRows) * std::max(width_, 1);
-    pool_.ParallelFor(static_cast<int>((pixels.size() + band - 1) / band), [&](int k) {
-      const std::size_t begin = band * k, end = std::min(pixels.size(), begin + band);
-      if (identity) {
-        for (std::size_t i = begin; i < end; ++i) front_[i] = pixels[i] | 0xFF000000u;
-        return;
-      }
-      for (std::size_t i = begin; i < end; ++i) {
-        const std::uint32_t c = pixels[i];
-        front_[i] = 0xFF000000u | (std::uint32_t(r[(c >> 16) & 255]) << 16) |
-                    (std::uint32_t(g[(c >> 8) & 255]) << 8) | b[c & 255];
-      }
-    });
+    for (std::size_t i = begin; i < end; ++i) {
+      const std::uint32_t c = pixels[i];
+      front_[i] = 0xFF000000u | (std::uint32_t(r[(c >> 16) & 255]) << 16) |
+                  (std::uint32_t(g[(c >> 8) & 255]) << 8) | b[c & 255];
+    }
+  }
+
+  Result PresentFrame() override {
+    frontReady_ = false;
+    Flush(true);
+    if (profile_) FinishProfile();
+    if (!frontReady_) {
+      // Nothing was rendered since the last flush, or the samples need resolving first: a
+      // pass of its own, in bands of rows on every thread (on one it was a tenth of the
+      // frame time at 1920 x 1080).
+      const std::vector<std::uint32_t>& pixels = pattern_.count > 1 ? Resolve() : colour_;
+      front_.resize(pixels.size());
+      const std::size_t band = std::size_t(kPresentBandRows) * std::max(width_, 1);
+      pool_.ParallelFor(static_cast<int>((pixels.size() + band - 1) / band), [&](int k) {
+        const std::size_t begin = band * k;
+        ToFront(pixels.data(), begin, std::min(pixels.size(), begin + band));
+      });
+    }
+    frontReady_ = false;
     hasFrame_ = true;
     if (sink_ && width_ > 0 && height_ > 0)
       sink_->ShowFrame(front_.data(), static_cast<std::uint32_t>(width_),
@@ -461,6 +486,7 @@ class RefDevice : public Device {
   std::vector<float> depth_;
   std::vector<std::uint32_t> front_;
   bool hasFrame_ = false;
+  bool frontReady_ = false;  // the flush of this present filled front_
 
   std::vector<std::unique_ptr<PendingDraw>> draws_;  // the first drawCount_ are pending; reused
   std::size_t drawCount_ = 0;

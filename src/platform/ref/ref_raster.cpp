@@ -10,6 +10,9 @@ namespace ref {
 
 namespace {
 
+// What an entry of a bin costs beyond its pixels, in pixels: its set-up and span ends.
+constexpr std::uint64_t kEntryWeight = 64;
+
 std::int64_t FloorDiv(std::int64_t a, std::int64_t b) {  // b > 0
   std::int64_t q = a / b;
   if (a % b != 0 && a < 0) --q;
@@ -74,12 +77,27 @@ void TileBins::Resize(int width, int height) {
   tilesX_ = (width + kTileSize - 1) >> kTileShift;
   tilesY_ = (height + kTileSize - 1) >> kTileShift;
   bins_.assign(std::size_t(tilesX_) * tilesY_, {});
+  weights_.assign(bins_.size(), 0);
   empty_ = true;
 }
 
 void TileBins::Reset() {
   for (auto& b : bins_) b.clear();
+  std::fill(weights_.begin(), weights_.end(), 0);
   empty_ = true;
+}
+
+Scissor TileBins::TileRect(int tile) const {
+  const int left = (tile % tilesX_) << kTileShift, top = (tile / tilesX_) << kTileShift;
+  return Scissor{left, top, std::min(width_, left + kTileSize), std::min(height_, top + kTileSize)};
+}
+
+const std::vector<int>& TileBins::CostliestFirst() {
+  order_.resize(bins_.size());
+  for (std::size_t i = 0; i < order_.size(); ++i) order_[i] = static_cast<int>(i);
+  std::stable_sort(order_.begin(), order_.end(),
+                   [&](int a, int b) { return weights_[a] > weights_[b]; });
+  return order_;
 }
 
 void TileBins::AddTriangle(const RasterTriangle& t, std::uint32_t index) {
@@ -88,16 +106,18 @@ void TileBins::AddTriangle(const RasterTriangle& t, std::uint32_t index) {
   const bool single = tx0 == tx1 && ty0 == ty1;
   for (int ty = ty0; ty <= ty1; ++ty) {
     for (int tx = tx0; tx <= tx1; ++tx) {
+      const int x0 = std::max(t.minX, tx << kTileShift),
+                x1 = std::min(t.maxX, ((tx + 1) << kTileShift) - 1);
+      const int y0 = std::max(t.minY, ty << kTileShift),
+                y1 = std::min(t.maxY, ((ty + 1) << kTileShift) - 1);
       if (!single) {
-        const int x0 = std::max(t.minX, tx << kTileShift),
-                  x1 = std::min(t.maxX, ((tx + 1) << kTileShift) - 1);
-        const int y0 = std::max(t.minY, ty << kTileShift),
-                  y1 = std::min(t.maxY, ((ty + 1) << kTileShift) - 1);
         bool touches = true;
         for (int k = 0; k < 3 && touches; ++k) touches = EdgeMax(t, k, x0, y0, x1, y1) >= 0;
         if (!touches) continue;
       }
-      bins_[std::size_t(ty) * tilesX_ + tx].push_back(index);
+      const std::size_t bin = std::size_t(ty) * tilesX_ + tx;
+      bins_[bin].push_back(index);
+      weights_[bin] += std::uint64_t(x1 - x0 + 1) * (y1 - y0 + 1) + kEntryWeight;
       empty_ = false;
     }
   }
@@ -108,8 +128,11 @@ void TileBins::AddClear(const Scissor& rect, std::uint32_t index) {
   const int tx0 = rect.x0 >> kTileShift, tx1 = (rect.x1 - 1) >> kTileShift;
   const int ty0 = rect.y0 >> kTileShift, ty1 = (rect.y1 - 1) >> kTileShift;
   for (int ty = ty0; ty <= ty1; ++ty)
-    for (int tx = tx0; tx <= tx1; ++tx)
-      bins_[std::size_t(ty) * tilesX_ + tx].push_back(index | kClearBit);
+    for (int tx = tx0; tx <= tx1; ++tx) {
+      const std::size_t bin = std::size_t(ty) * tilesX_ + tx;
+      bins_[bin].push_back(index | kClearBit);
+      weights_[bin] += kEntryWeight;  // a clear costs about as much as a small triangle
+    }
   empty_ = false;
 }
 

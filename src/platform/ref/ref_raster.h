@@ -61,13 +61,23 @@ class TileBins {
   void AddClear(const Scissor& rect, std::uint32_t index);
   void Reset();
 
+  // The pixels of tile `tile`, end exclusive.
+  Scissor TileRect(int tile) const;
+
   // Renders tile `tile` of the frame by replaying its bin.
   void RenderTile(int tile, const FrameWork& work) const;
+
+  // The tiles, the likely costliest first (by the pixels their bins cover): handed out in
+  // this order, a long tile never starts last while the other threads wait for it.
+  const std::vector<int>& CostliestFirst();
 
  private:
   static constexpr std::uint32_t kClearBit = 0x80000000u;
   int width_ = 0, height_ = 0, tilesX_ = 0, tilesY_ = 0;
   std::vector<std::vector<std::uint32_t>> bins_;
+  std::vector<std::uint64_t> weights_;  // per tile: pixels of its entries' boxes, and a fixed
+                                        // amount per entry
+  std::vector<int> order_;
   bool empty_ = true;
 };
 

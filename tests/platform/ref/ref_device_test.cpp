@@ -69,6 +69,41 @@ TEST(RefDevice, HeadlessPresentAndGammaLookup) {
   EXPECT_EQ(px[5], 0xFF4040FFu);
 }
 
+// The presented frame is filled tile by tile by the flush of a present, and by a pass of its
+// own when nothing is pending; both must give the same frame, partial tiles at the right and
+// bottom edges included.
+TEST(RefDevice, PresentWithAndWithoutPendingWorkGivesTheSameGammaFrame) {
+  auto dev = CreateRefDevice(SmallParams(130, 70), nullptr);
+  D3DGAMMARAMP ramp;
+  for (int i = 0; i < 256; ++i) {
+    ramp.red[i] = static_cast<std::uint16_t>((i / 2) << 8);
+    ramp.green[i] = static_cast<std::uint16_t>((255 - i) << 8);
+    ramp.blue[i] = static_cast<std::uint16_t>(i << 8);
+  }
+  dev->SetGammaRamp(ramp);
+  dev->Clear(D3DCLEAR_TARGET, 0xFF804020u, 1.0f, 0);
+  D3DVIEWPORT8 vp;
+  vp.x = 60;
+  vp.y = 30;
+  vp.width = 70;
+  vp.height = 40;
+  vp.minZ = 0;
+  vp.maxZ = 1;
+  dev->SetViewport(vp);
+  dev->Clear(D3DCLEAR_TARGET, 0xFF10E0F0u, 1.0f, 0);
+  ASSERT_EQ(dev->Present(), S_OK);
+  std::vector<std::uint32_t> tiled, own;
+  std::uint32_t w = 0, h = 0;
+  ASSERT_TRUE(dev->ReadFrame(&tiled, &w, &h));
+  ASSERT_EQ(dev->Present(), S_OK);  // nothing pending
+  ASSERT_TRUE(dev->ReadFrame(&own, &w, &h));
+  EXPECT_EQ(tiled, own);
+  EXPECT_EQ(tiled[0], 0xFF40BF20u);
+  EXPECT_EQ(tiled[59 + 69 * 130], 0xFF40BF20u);
+  EXPECT_EQ(tiled[60 + 30 * 130], 0xFF081FF0u);
+  EXPECT_EQ(tiled[129 + 69 * 130], 0xFF081FF0u);
+}
+
 TEST(RefDevice, ResetResizesTheBackBuffer) {
   auto dev = CreateRefDevice(SmallParams(), nullptr);
   EXPECT_EQ(dev->Reset(SmallParams(5, 3)), S_OK);
