@@ -1027,6 +1027,17 @@ Mesh ScarfMesh(const BearRig& r, const SdfModel& body) {
   return mesh;
 }
 
+// The body with the head's parts set on its neck (they are sculpted low, see kHeadLift).
+SdfModel WithHead(const SdfModel& body, SdfModel head) {
+  SdfModel out = body;
+  for (Primitive p : head.Primitives()) {
+    p.a += kHeadLift;
+    p.b += kHeadLift;
+    out.Add(p);
+  }
+  return out;
+}
+
 // The model draw lights every vertex from straight above (the light travels along -Z of
 // the model) and darkens only what faces away from it, so the fur would read flat white.
 // The stored normals carry the bear's own light instead: each is the surface normal, pulled
@@ -1083,8 +1094,13 @@ BuiltModel BuildBear(PackWriter* out) {
   SdfModel body;
   AddBody(&body, r, 0.3f, 0.75f);
   Mesh bodyMesh = Polygonise(body, B(40, -14, -1.5f), B(-26, 14, 37), 2000, 0.6f);
+  // Every part is lit against the whole bear, head and snout included, so the shading
+  // matches where the parts meet (the back of the head especially).
+  SdfModel closedMuzzle;
+  AddMuzzle(&closedMuzzle, r, Muzzle::kClosed);
+  const SdfModel lit = WithHead(body, closedMuzzle);
   AssignUv(&bodyMesh);
-  BakeLight(&bodyMesh, body);
+  BakeLight(&bodyMesh, lit);
   desc.bodyParts.push_back({"body", {MakeSubmodel("body", bodyMesh, r.rig, skin, textures)}});
 
   // The bear's body-part windows run every schedule 0 -> 1 -> 2 and end on 2: choice 0 is
@@ -1099,12 +1115,13 @@ BuiltModel BuildBear(PackWriter* out) {
     Mesh mesh = Polygonise(m, B(38.0f, -6.5f, 14), B(24.5f, 6.5f, 28), 1300, 0.15f);
     PaintNose(&mesh);
     mesh.Append(LipLines(m, r, kind));
-    AssignUv(&mesh);
-    PlainUv(&mesh, kDark);
-    PlainUv(&mesh, kMouth);
-    PlainUv(&mesh, kTongue);
-    BakeLight(&mesh, m);
+    // Lifted first, then textured where it sits, as the body's skull is, so the fur runs
+    // on across the join at the back of the head. The small dark, mouth and tongue
+    // pictures are near flat, so they take the same coordinates (a vertex shared with the
+    // fur keeps one pair).
     Lift(&mesh);
+    AssignUv(&mesh);
+    BakeLight(&mesh, WithHead(body, m));
     muzzle.submodels.push_back(MakeSubmodel(kind == Muzzle::kClosed ? "closed" : "open", mesh,
                                             r.rig, skin, textures));
   }
@@ -1113,10 +1130,13 @@ BuiltModel BuildBear(PackWriter* out) {
 
   MdlBodyPartDesc eyes{"eyes", {}};
   Mesh openEyes = EyeMesh(r, closedHead, false), closedEyes = EyeMesh(r, closedHead, true);
-  BakeLight(&openEyes, closedHead);
-  BakeLight(&closedEyes, closedHead);
-  Lift(&openEyes);
-  Lift(&closedEyes);
+  for (Mesh* e : {&openEyes, &closedEyes}) {
+    Lift(e);
+    AssignUv(e);
+    PlainUv(e, kDark);
+    PlainUv(e, kGlint);
+    BakeLight(e, lit);
+  }
   MdlSubmodelDesc open = MakeSubmodel("open", openEyes, r.rig, skin, textures);
   eyes.submodels = {open, MakeSubmodel("closed", closedEyes, r.rig, skin, textures), open};
   desc.bodyParts.push_back(eyes);
@@ -1124,14 +1144,14 @@ BuiltModel BuildBear(PackWriter* out) {
   MdlBodyPartDesc accessory{"accessory", {}};
   accessory.submodels.push_back(MdlSubmodelDesc{"none", {}, {}, {}, {}, {}});
   Mesh scarf = ScarfMesh(r, body);
-  BakeLight(&scarf, body);
+  BakeLight(&scarf, lit);
   accessory.submodels.push_back(MakeSubmodel("scarf", scarf, r.rig, skin, textures));
   desc.bodyParts.push_back(accessory);
 
   // The paws: their own part, so they get triangles of their own; one choice, always shown.
   Mesh paws = PawsMesh(r);
   AssignUv(&paws);
-  BakeLight(&paws, body);
+  BakeLight(&paws, lit);
   desc.bodyParts.push_back({"paws", {MakeSubmodel("paws", paws, r.rig, skin, textures)}});
 
   desc.clips = {IdleClip(r), Act1Clip(r), ShakeClip(r), DrinkClip(r), WaveClip(r)};
