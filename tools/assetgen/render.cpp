@@ -158,7 +158,10 @@ class Studio {
     if (yaw != 0) m.transform.Rotate(Vec3{0, 1, 0}, yaw);
     m.scale = scale;
     if (sky) {
-      // Lit with the mesh's own half-grey material, as the scene's sky box is.
+      // White material, as the scene's sky box has.
+      m.material = D3DMATERIAL8{};
+      m.material.diffuse = {1, 1, 1, 1};
+      m.material.ambient = {1, 1, 1, 1};
       device_->SetRenderState(D3DRS_LIGHTING, 0);
       device_->SetRenderState(D3DRS_ZENABLE, 0);
       device_->SetRenderState(D3DRS_ZWRITEENABLE, 0);

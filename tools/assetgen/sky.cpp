@@ -47,7 +47,7 @@ float VToElevation(float v) { return ToAngle(kVKnots, v) / 180 * kPi; }
 }  // namespace
 
 // The far sea's colour at the horizon (measured on the screen: the water frames' average).
-const V3 kFarSea(0.40f, 0.45f, 0.49f);
+const V3 kFarSea(0.31f, 0.36f, 0.39f);
 
 V3 SceneAmbient() { return V3(0xF8, 0xEE, 0xE2) / 255.0f; }
 SceneLight KeyLight() { return {V3(1.0f, 0.78f, 0.52f), Normalized(V3(0.80f, 0.42f, -0.36f))}; }
@@ -94,18 +94,18 @@ V3 SkyGradient(float az, float el) {
   float along = std::exp(-daz / 35) * std::exp(-std::max(e, 0.0f) / 5) * 0.35f;
   c = Lerp(c, V3(1.0f, 0.80f, 0.55f), Saturate(halo * 0.8f + along));
   c = Lerp(c, V3(1.0f, 0.95f, 0.82f), 0.7f * std::exp(-d / 2.0f));
-  // Haze where sea and sky meet: a soft pale band a few degrees high whose foot is the
-  // far sea's own colour, so the two meet without a line.
+  // Haze where sea and sky meet: a soft pale band a few degrees high.
   V3 haze = Lerp(V3(0.80f, 0.74f, 0.72f), V3(0.96f, 0.82f, 0.68f), Saturate(along * 2));
   c = Lerp(c, haze, 0.6f * std::exp(-std::pow(std::max(e, 0.0f) / 2.5f, 1.5f)));
-  float foot = SmoothStep(2.6f, -0.2f, e);
-  c = Lerp(c, kFarSea, foot * foot);
   return c;
 }
 
 V3 SkyColour(float az, float el) {
   V3 c = SkyGradient(az, el);
   float e = el / kPi * 180;
+  // The haze's foot is the far sea's own colour, so the two meet without a line.
+  float foot = SmoothStep(2.6f, -0.2f, e);
+  c = Lerp(c, kFarSea, foot * foot);
   // The sun's disc: a hot core with a soft limb, a little flattened by the low air.
   float d = FromSun(az, el);
   c = Lerp(c, V3(1.0f, 0.98f, 0.90f), SmoothStep(1.25f, 0.9f, d));
@@ -137,19 +137,18 @@ constexpr int kRowCount = sizeof kRows / sizeof kRows[0];
 // the texture's knots at u 0.2 and 0.8.
 constexpr int kColumns = 65;
 
-// The sky is drawn lit like every mesh: what the lights give a vertex of the dome.
+// The sky is drawn lit like every mesh, with a white material: what the lights give a
+// vertex of the dome.
 V3 LitByScene(const V3& normal) {
   const SceneLight key = KeyLight(), fill = FillLight();
-  V3 c = SceneAmbient() * 0.5f + key.colour * (0.5f * std::max(0.0f, Dot(normal, key.toward))) +
-         fill.colour * (0.5f * std::max(0.0f, Dot(normal, fill.toward)));
+  V3 c = SceneAmbient() + key.colour * std::max(0.0f, Dot(normal, key.toward)) +
+         fill.colour * std::max(0.0f, Dot(normal, fill.toward));
   return V3(Saturate(c.x), Saturate(c.y), Saturate(c.z));
 }
 
-// The dome, and the light each of its vertices takes. Drawn around the camera without
-// depth, a vertex shows the same wherever it lies along its direction, so the front of the
-// dome is pulled onto a plane that faces the key light from the right: its faces take the
-// warm key (a sphere's faces there would turn their backs to it), and the low sky around
-// the sun can glow. Elsewhere the dome stays a sphere.
+// The dome, and the light each of its vertices takes (the near-white ambient and the
+// fill from behind the camera light the sky ahead fully; the picture is divided by what
+// they give, so the screen shows the painted colour wherever the light allows).
 struct Dome {
   Mesh mesh;
   std::vector<V3> light;  // per vertex, rows of kColumns + 1
@@ -159,19 +158,12 @@ Dome SkyDome() {
   Dome d;
   Mesh& m = d.mesh;
   const float radius = 5000;
-  // What the plane turns to us: as far toward the key as keeps it ahead of the camera over
-  // a wide screen's whole view (40 degrees either side, up to 33 above the horizon).
-  const V3 facing = Normalized(KeyLight().toward + V3(0, -0.4f, -1.3f));
   for (float e : kRows) {
     float el = e / 180 * kPi;
     for (int i = 0; i <= kColumns; ++i) {
       float u = float(i) / kColumns;
-      float az = UToAzimuth(u);
-      V3 dir = Direction(az, el);
-      float s = -Dot(facing, dir);
-      float onPlane = std::min(0.5f * radius / std::max(s, 1e-3f), 1.7f * radius);
-      float r = Mix(radius, onPlane, SmoothStep(0.05f, 0.25f, s));
-      m.AddVertex(dir * r, -dir, u, ElevationToV(el));
+      V3 dir = Direction(UToAzimuth(u), el);
+      m.AddVertex(dir * radius, -dir, u, ElevationToV(el));
     }
   }
   for (int r = 0; r + 1 < kRowCount; ++r)

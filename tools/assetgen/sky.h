@@ -22,9 +22,8 @@ V3 SunDirection();
 
 // The scene's lights (the lights file): the global ambient, and the low warm key from the
 // sun's side and the cool fill from the other, each as the direction toward the light.
-// The X-file meshes, the sky dome among them, take the ambient and both lights at half
-// strength (their material), and the key from the right leaves the sky ahead unlit
-// unless the dome's faces are turned to it (see SkyDome).
+// The X-file meshes take the ambient and both lights at half strength (their material);
+// the sky dome takes them whole (its material is white).
 struct SceneLight {
   V3 colour, toward;
 };
@@ -36,8 +35,8 @@ SceneLight FillLight();
 // haze meets it at the horizon.
 extern const V3 kFarSea;
 
-// The same without the aurora: the gradient, the sun's glow and the haze, which the water
-// reflects.
+// The same without the aurora, the sun's disc and the haze's foot (which takes the far
+// sea's colour): the gradient, the sun's glow and the haze, which the water reflects.
 V3 SkyGradient(float az, float el);
 
 void BuildSky(PackWriter* out, std::vector<BuiltMesh>* built);

@@ -109,7 +109,7 @@ Canvas WaterFrame(int frame) {
   // Deep teal water under the mirrored evening sky: facets turned toward the viewer show
   // the dark body, facets turned away mirror the rose and peach low sky, and the low sun
   // lays a few gold glints on the crests.
-  const V3 deep(0.02f, 0.15f, 0.18f), slate(0.09f, 0.25f, 0.29f);
+  const V3 deep(0.02f, 0.12f, 0.19f), slate(0.08f, 0.22f, 0.31f);
   const float slope = 1.3f / rms;
   for (int y = 0; y < n; ++y)
     for (int x = 0; x < n; ++x) {
@@ -123,7 +123,7 @@ Canvas WaterFrame(int frame) {
       float cosi = Saturate(-Dot(view, normal));
       float fresnel = 0.03f + 0.97f * std::pow(1 - cosi, 5.0f);
       V3 body = Lerp(deep, slate, Saturate(0.55f + 0.25f * h));
-      float share = Clamp(0.12f + 0.9f * fresnel, 0.12f, 0.85f);
+      float share = Clamp(0.05f + 0.55f * fresnel, 0.05f, 0.55f);
       V3 col = Lerp(body, mirrored, share);
       // Glints: facets that mirror the sun, small and hot.
       float toSun = Saturate(Dot(r, sun));
