@@ -143,7 +143,8 @@ void AddSnout(SdfModel* m, const BearRig& r, float grow, int material) {
   m->Ellipsoid(B(29.5, 0, 21.2), V3(3.6f, 3.7f, 2.2f) + g, 1.5f, r.head, material);  // cheeks
 }
 
-void AddMuzzle(SdfModel* m, const BearRig& r, Muzzle kind) {
+// clip: cut off behind the cheeks, where the body's own skull takes over.
+void AddMuzzle(SdfModel* m, const BearRig& r, Muzzle kind, bool clip = true) {
   float jaw = kind == Muzzle::kOpen ? kJawOpen : 0.0f;
   AddSnout(m, r, 0, kFur);
   // Lower jaw, turned about its hinge when the mouth opens.
@@ -163,7 +164,7 @@ void AddMuzzle(SdfModel* m, const BearRig& r, Muzzle kind) {
     m->Ellipsoid(JawPoint(B(31.6, 0, 19.35), jaw), V3(2.3f, 1.2f, 0.45f), 0.3f, r.head, kTongue,
                  AxisAngle(V3(0, 1, 0), 0.22f));
   }
-  m->ClipPlane(B(25.0, 0, 0), V3(1, 0, 0));
+  if (clip) m->ClipPlane(B(25.0, 0, 0), V3(1, 0, 0));
 }
 
 // Splits the triangles of material `from` along the zero set of g (taken as linear along
@@ -1113,6 +1114,12 @@ BuiltModel BuildBear(PackWriter* out) {
     AddMuzzle(&m, r, kind);
     if (kind == Muzzle::kClosed) closedHead = m;
     Mesh mesh = Polygonise(m, B(38.0f, -6.5f, 14), B(24.5f, 6.5f, 28), 1300, 0.15f);
+    // At the cut the solid's normals turn to face backward and the rim would shade dark:
+    // there the skull's own normals carry on, so the join does not show as a line.
+    SdfModel whole;
+    AddMuzzle(&whole, r, kind, false);
+    for (std::size_t i = 0; i < mesh.pos.size(); ++i)
+      if (-mesh.pos[i].x < 26.0f) mesh.nrm[i] = SurfaceNormal(whole, mesh.pos[i]);
     PaintNose(&mesh);
     mesh.Append(LipLines(m, r, kind));
     // Lifted first, then textured where it sits, as the body's skull is, so the fur runs
