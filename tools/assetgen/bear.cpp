@@ -83,7 +83,7 @@ void AddBody(SdfModel* m, const BearRig& r, float skullShrink, float pawScale = 
     // The ears' roots; the ears themselves are finer, drawn with the eyes.
     m->Ellipsoid(B(24.0, 3.1f * k, 27.0f) + kHeadLift, V3(0.8f, 1.2f, 1.05f), 1.1f, r.head, kFur);
     // Front leg: thick upper arm into the shoulder, forearm, big flat paw.
-    m->Cone(B(10.5, 5.6f * k, 21), 5.4f, B(11, 6.2f * k, 10), 4.1f, 3, r.fl[s][0], kFur);
+    m->Cone(B(10.5, 5.8f * k, 19.5f), 4.8f, B(11, 6.2f * k, 10), 4.1f, 3, r.fl[s][0], kFur);
     // Forearm narrowing to the wrist, then a broad paw that spreads on the ice.
     m->Cone(B(11, 6.2f * k, 10), 4.1f, B(11.6, 6.4f * k, 3.6f), 3.2f, 1.2f, r.fl[s][1], kFur);
     m->Ellipsoid(B(13.2, 6.7f * k, 2.0f), V3(5.0f, 4.5f, 2.1f) * pawScale, 1.4f, r.fl[s][2], kFur);
