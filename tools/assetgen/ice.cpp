@@ -58,11 +58,13 @@ struct FloeRow {
 };
 // No ledge stands out at the waterline (a bob would lift it as a lit second tier): a
 // thin irregular foam lip, then the wet foot tapering under the water.
-const FloeRow kFloeRows[] = {{-2.2f, 1.0f, 0, kFloeSide},   {-6, 1.012f, 0, kFloeSide},
-                             {-12, 1.0f, 0, kFloeSide},     {-17, 0.99f, 0, kFloeSide},
-                             {-19.5f, 0.99f, 0, kFloeSlush}, {-21, 1.0f, 0.3f, kFloeSlush},
-                             {-23, 0.99f, 0.1f, kFloeSide}, {-32, 0.97f, 0, kFloeSide},
-                             {-46, 0.93f, 0, kFloeSide},    {-60, 0.87f, 0, kFloeSide}};
+// The cliff runs on straight below the waterline (a foot that tapered in, under a lip
+// that stood out, showed as a second slab whenever a bob lifted it out of the water).
+const FloeRow kFloeRows[] = {{-2.2f, 1.0f, 0, kFloeSide},    {-6, 1.012f, 0, kFloeSide},
+                             {-12, 1.0f, 0, kFloeSide},      {-17, 0.99f, 0, kFloeSide},
+                             {-19.5f, 0.99f, 0, kFloeSlush}, {-21, 0.99f, 0, kFloeSlush},
+                             {-23, 0.99f, 0, kFloeSide},     {-32, 0.985f, 0, kFloeSide},
+                             {-46, 0.975f, 0, kFloeSide},    {-60, 0.96f, 0, kFloeSide}};
 constexpr float kFloeBottom = -60;
 
 // Distance from the origin along angle a to the closed polygon through the corners
@@ -209,30 +211,35 @@ V3 GroovedIce(int x, int y, int size, std::uint32_t seed) {
   return Lerp(col, veinCol, 0.35f * SmoothStep(0.04f, 0.0f, vein));
 }
 
+// The floe's side at a depth below its top, grooved ice at texel (x, y) of an n-texel
+// picture.
+V3 FloeSideColour(int x, int y, int n, float depth) {
+  V3 col = GroovedIce(x, y, n, 44);
+  col = Lerp(col, V3(0.55f, 0.74f, 0.88f), Saturate((depth - 4) / 16) * 0.5f);
+  // Snow lip on the rim.
+  col = Lerp(col, V3(0.96f, 0.97f, 1.0f), SmoothStep(3.2f, 1.8f, depth));
+  // Wetter and bluer toward the waterline and below it, with no line anywhere: the floe
+  // bobs and the waves run, so whatever rises out of the water reads as wet ice, not as a
+  // second slab, and what the water covers melts into the sea.
+  V3 wet(col.x * 0.6f, col.y * 0.75f, col.z * 0.88f);
+  col = Lerp(col, wet, SmoothStep(11, 24, depth));
+  return Lerp(col, V3(0.34f, 0.56f, 0.72f), 0.6f * SmoothStep(20, 46, depth));
+}
+
 // The floe's side, v from the top (0) to the flat bottom at y -60 (1).
 Canvas FloeSide() {
   const int n = 128;
   Canvas c(n, n);
   for (int y = 0; y < n; ++y)
     for (int x = 0; x < n; ++x) {
-      float v = (y + 0.5f) / n, depth = v * -kFloeBottom;  // below the top
-      V3 col = GroovedIce(x, y, n, 44);
-      col = Lerp(col, V3(0.55f, 0.74f, 0.88f), Saturate((depth - 4) / 16) * 0.5f);
-      // Snow lip on the rim.
-      col = Lerp(col, V3(0.96f, 0.97f, 1.0f), SmoothStep(3.2f, 1.8f, depth));
-      // Wetter and bluer toward the waterline and below it, with no line anywhere: the
-      // floe bobs and the waves run, so whatever rises out of the water reads as wet ice,
-      // not as a second slab, and what the water covers melts into the sea.
-      V3 wet(col.x * 0.6f, col.y * 0.75f, col.z * 0.88f);
-      col = Lerp(col, wet, SmoothStep(11, 24, depth));
-      col = Lerp(col, V3(0.24f, 0.44f, 0.60f), 0.7f * SmoothStep(22, 46, depth));
+      V3 col = FloeSideColour(x, y, n, (y + 0.5f) / n * -kFloeBottom);
       c.At(x, y) = {col.x, col.y, col.z, 1};
     }
   return c;
 }
 
-// The band at the rest waterline: wet blue ice with a few flecks of foam (no white line,
-// which a bob would lift out of the water as a mark).
+// The band at the rest waterline (depth 19.5 to 23): the side's own wet ice with a few
+// flecks of foam, so it shows as no line of its own when a bob lifts it out.
 Canvas FloeSlush() {
   const int n = 64;
   Canvas c(n, n);
@@ -240,9 +247,8 @@ Canvas FloeSlush() {
     for (int x = 0; x < n; ++x) {
       float v = (y + 0.5f) / n;
       float clots = Fbm2(x / 8.0f, y / 8.0f, 8, 8, 3, 0.55f, 45);
-      // White clots thinning toward the water, wet grey-blue ice between them.
-      V3 wet(0.36f, 0.56f, 0.70f), foam(0.90f, 0.95f, 0.98f);
-      V3 col = Lerp(wet, foam, 0.6f * SmoothStep(0.3f + 0.1f * v, 0.5f + 0.1f * v, clots));
+      V3 col = FloeSideColour(x * 2, 0, 128, 19.5f + 3.5f * v);
+      col = Lerp(col, V3(0.90f, 0.95f, 0.98f), 0.35f * SmoothStep(0.4f, 0.6f, clots));
       c.At(x, y) = {col.x, col.y, col.z, 1};
     }
   return c;
