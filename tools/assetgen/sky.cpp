@@ -47,7 +47,7 @@ float VToElevation(float v) { return ToAngle(kVKnots, v) / 180 * kPi; }
 }  // namespace
 
 // The far sea's colour at the horizon (measured on the screen: the water frames' average).
-const V3 kFarSea(0.31f, 0.36f, 0.39f);
+const V3 kFarSea(0.51f, 0.47f, 0.50f);
 
 V3 SceneAmbient() { return V3(0xF8, 0xEE, 0xE2) / 255.0f; }
 SceneLight KeyLight() { return {V3(1.0f, 0.78f, 0.52f), Normalized(V3(0.80f, 0.42f, -0.36f))}; }
@@ -109,22 +109,30 @@ V3 SkyColour(float az, float el) {
   // The sun's disc: a hot core with a soft limb, a little flattened by the low air.
   float d = FromSun(az, el);
   c = Lerp(c, V3(1.0f, 0.98f, 0.90f), SmoothStep(1.25f, 0.9f, d));
-  // Aurora: a green ribbon with fine rays and a fainter violet fringe above, high in the
-  // view, broken into curtains.
+  // Aurora: faint curtains rather than a comb of stripes. The ribbon's foot wanders in
+  // height, its folds are bright and dim at uneven spacing, its rays are warped so no two
+  // gaps match, and it fades in over its lower edge and out toward the top.
   float u = az / (2 * kPi);
-  float centre = 16.5f + 4 * Fbm2(u * 5, 0.3f, 5, 1, 4, 0.5f, 71);
-  float band = std::exp(-std::pow((e - centre) / 3.2f, 2.0f));
-  float upper = std::exp(-std::pow((e - centre - 4) / 5.0f, 2.0f)) * 0.45f;
-  float rays = 0.3f + 0.7f * Saturate(0.5f + 1.3f * Fbm2(u * 200, 0.5f, 200, 1, 3, 0.6f, 72));
+  float centre = 14.0f + 4 * Fbm2(u * 5, 0.3f, 5, 1, 4, 0.5f, 71);
+  float rise = SmoothStep(centre - 2.5f, centre + 0.5f, e);
+  float fall = std::exp(-std::max(0.0f, e - centre) / 5.5f);
+  float band = rise * fall * SmoothStep(centre + 16, centre + 6, e);
+  float upper = std::exp(-std::pow((e - centre - 7) / 5.0f, 2.0f)) * 0.35f;
+  // Folds: a slow field sets where the curtain hangs bright; the rays' spacing is
+  // stretched and squeezed by a second field.
+  float folds = Saturate(0.5f + 1.6f * Fbm2(u * 22, 0.2f, 22, 1, 3, 0.55f, 74));
+  float warped = u * 110 + 4.0f * Fbm2(u * 14, 0.6f, 14, 1, 2, 0.5f, 75);
+  float rays = 0.3f + 0.7f * Saturate(0.5f + 1.3f * Fbm2(warped, e * 0.04f, 110, 4, 3, 0.55f, 72));
   // Curtains here and there round the sky, and always one ahead on the left, away from
   // the sun.
-  float ahead = std::exp(-std::pow((az / kPi * 180 + 14) / 24, 2.0f));
+  float ahead = 0.8f * std::exp(-std::pow((az / kPi * 180 + 14) / 26, 2.0f));
   float presence =
-      Saturate(SmoothStep(-0.15f, 0.3f, Fbm2(u * 4, 0.7f, 4, 1, 2, 0.5f, 73)) + ahead);
+      Saturate(SmoothStep(-0.15f, 0.35f, Fbm2(u * 4, 0.7f, 4, 1, 2, 0.5f, 73)) + ahead);
+  float glow = band * folds * rays * presence;
   // Green taken out of red and blue as well as added, so it shows where the dome's light
-  // caps the brightness.
-  c = c + V3(-0.20f, 0.26f, -0.20f) * (band * rays * presence);
-  c = c + V3(0.08f, -0.04f, 0.10f) * (0.6f * upper * presence);
+  // caps the brightness; kept faint, a veil over the sky rather than paint on it.
+  c = c + V3(-0.19f, 0.30f, -0.16f) * glow;
+  c = c + V3(0.04f, -0.02f, 0.06f) * (upper * folds * presence);
   return c;
 }
 

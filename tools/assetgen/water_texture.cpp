@@ -109,7 +109,8 @@ Canvas WaterFrame(int frame) {
   // Deep teal water under the mirrored evening sky: facets turned toward the viewer show
   // the dark body, facets turned away mirror the rose and peach low sky, and the low sun
   // lays a few gold glints on the crests.
-  const V3 deep(0.02f, 0.12f, 0.19f), slate(0.08f, 0.22f, 0.31f);
+  const V3 deep(0.04f, 0.09f, 0.22f), slate(0.10f, 0.19f, 0.37f);
+  const V3 rose(0.98f, 0.68f, 0.58f), gold(1.0f, 0.80f, 0.46f);
   const float slope = 1.3f / rms;
   for (int y = 0; y < n; ++y)
     for (int x = 0; x < n; ++x) {
@@ -119,16 +120,22 @@ Canvas WaterFrame(int frame) {
       V3 normal = Normalized(V3(-hx * slope, 1, -hz * slope));
       V3 r = view - normal * (2 * Dot(view, normal));
       float el = std::asin(Clamp(r.y, 0.0f, 1.0f));
-      V3 mirrored = sky.At(std::atan2(r.x, r.z), el);
+      // Waves lean the mirror toward the warm low band (rough water mirrors lower sky).
+      V3 mirrored = sky.At(std::atan2(r.x, r.z), el * 0.5f);
       float cosi = Saturate(-Dot(view, normal));
       float fresnel = 0.03f + 0.97f * std::pow(1 - cosi, 5.0f);
       V3 body = Lerp(deep, slate, Saturate(0.55f + 0.25f * h));
-      float share = Clamp(0.05f + 0.55f * fresnel, 0.05f, 0.55f);
+      // The whole sea shares this tile, so the mirrored evening sky takes a large share:
+      // the far sea averages to a muted rose-lilac, and the near one keeps its teal troughs.
+      float share = Clamp(0.24f + 0.8f * fresnel, 0.24f, 0.7f);
       V3 col = Lerp(body, mirrored, share);
-      // Glints: facets that mirror the sun, small and hot.
+      // Crests catch the rose of the low sky, the highest a little gold.
+      float crest = Saturate((h - 0.6f) / 1.6f);
+      col = Lerp(col, Lerp(rose, gold, Saturate(h - 1.6f)), 0.5f * crest);
+      // Glints: facets that mirror the sun, small and hot, with a softer gold sheen.
       float toSun = Saturate(Dot(r, sun));
-      float glint = std::pow(toSun, 500.0f) + 0.2f * std::pow(toSun, 80.0f);
-      col = col + V3(1.0f, 0.78f, 0.45f) * (0.9f * glint);
+      float glint = std::pow(toSun, 400.0f) + 0.15f * std::pow(toSun, 60.0f);
+      col = col + V3(1.0f, 0.80f, 0.45f) * (1.0f * glint);
       float alpha = 0.92f;
       c.At(x, y) = {Saturate(col.x), Saturate(col.y), Saturate(col.z), alpha};
     }
