@@ -127,7 +127,7 @@ Canvas BodyTexture() {
   for (int y = 0; y < 64; ++y)
     for (int x = 0; x < 64; ++x) {
       float px = (x + 0.5f) / 64 * 48 - 24, pz = 8 - (y + 0.5f) / 64 * 16;
-      V3 white(0.97f, 0.97f, 0.96f), mantle(0.68f, 0.71f, 0.76f);
+      V3 white(0.99f, 0.99f, 0.98f), mantle(0.80f, 0.83f, 0.87f);
       float back = SmoothStep(3.8f, 5.0f, pz) * SmoothStep(11, 6, px) * SmoothStep(-14, -8, px);
       V3 col = Lerp(white, mantle, back);
       float n = 1 + 0.03f * Fbm2(x / 8.0f, y / 8.0f, 8, 8, 2, 0.5f, 31);
@@ -143,14 +143,16 @@ Canvas WingTexture() {
       float u = (x + 0.5f) / 128, v = (y + 0.5f) / 64;
       bool under = v >= 0.5f;
       float w = under ? (v - 0.5f) * 2 : v * 2;  // chord fraction
-      V3 grey = under ? V3(0.86f, 0.87f, 0.89f) : V3(0.62f, 0.66f, 0.72f);
+      V3 grey = under ? V3(0.95f, 0.95f, 0.96f) : V3(0.78f, 0.81f, 0.86f);
       V3 col = grey;
       // White trailing edge, black tips with white "mirror" spots.
       col = Lerp(col, V3(0.96f, 0.96f, 0.96f),
                  SmoothStep(0.78f, 0.9f, w) * (1 - SmoothStep(0.8f, 0.86f, u)));
-      float tip = SmoothStep(0.76f, 0.82f, u);
+      // Short black tips: the far bird is a white body between two dark points, not a
+      // grey speck.
+      float tip = SmoothStep(0.83f, 0.87f, u);
       col = Lerp(col, V3(0.06f, 0.06f, 0.07f), tip);
-      float spot = std::hypot((u - 0.94f) * 3.0f, (w - 0.45f) * 1.0f);
+      float spot = std::hypot((u - 0.95f) * 3.5f, (w - 0.45f) * 1.0f);
       col = Lerp(col, V3(0.95f, 0.95f, 0.95f), SmoothStep(0.16f, 0.1f, spot));
       float n = 1 + 0.04f * Fbm2(x / 6.0f, y / 3.0f, 21, 21, 2, 0.5f, 32);
       c.At(x, y) = {col.x * n, col.y * n, col.z * n, 1};

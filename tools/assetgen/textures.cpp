@@ -38,9 +38,10 @@ Canvas Shade() {
   return c;
 }
 
-// A snowflake: a soft, slightly lumpy blob filling most of its quad (the quads are
-// small: a few pixels at the distances the flakes fall) with a faint halo, so near flakes
-// read as wet snow and far ones as a soft dot rather than a dead pixel.
+// A snowflake: a soft round blob filling most of its quad (the quads are small: a few
+// pixels at the distances the flakes fall) with a faint halo, so far flakes read as a
+// soft dot rather than a dead pixel. Round and never saturated at the core: near flakes
+// drawn large stay soft discs instead of hard stars.
 Canvas Snow() {
   const int n = 32;
   Canvas c(n, n);
@@ -48,16 +49,13 @@ Canvas Snow() {
     for (int x = 0; x < n; ++x) {
       float dx = (x + 0.5f) / n - 0.5f, dy = (y + 0.5f) / n - 0.5f;
       float r = std::sqrt(dx * dx + dy * dy);
-      float ang = std::atan2(dy, dx);
-      // Six soft lobes and an uneven rim, so it is no perfect disc.
-      float lobes = 1 + 0.12f * std::cos(6 * ang) + 0.08f * std::cos(3 * ang + 1.3f);
-      float q = r / (0.3f * lobes);
-      float body = std::exp(-q * q * 1.4f);
+      float q = r / 0.3f;
+      float body = std::exp(-q * q * 1.8f);
       float halo = std::exp(-r * r / (0.34f * 0.34f));
-      float a = (0.3f * body + 0.06f * halo) * SmoothStep(0.5f, 0.42f, r);
+      float a = (0.22f * body + 0.04f * halo) * SmoothStep(0.5f, 0.4f, r);
       // The sprite draws colour times two and alpha times four: half grey is white; the
       // rim is a touch cooler than the centre.
-      float w = 0.47f + 0.03f * body;
+      float w = 0.46f + 0.03f * body;
       c.At(x, y) = {w - 0.02f, w - 0.01f, w + 0.01f, a};
     }
   return c;
