@@ -345,7 +345,12 @@ Canvas BergSide(float wet, std::uint32_t seed) {
       // Crevices: dark cyan-blue cracks running down the walls.
       float crack = std::fabs(Fbm2(x / 8.0f, v * 2, 16, 2, 3, 0.5f, seed + 7));
       col = Lerp(col, V3(0.22f, 0.50f, 0.76f), 0.55f * SmoothStep(0.05f, 0.0f, crack));
-      col = Lerp(col, V3(0.24f, 0.42f, 0.52f), 0.85f * SmoothStep(1 - wet, 1 - wet * 0.6f, v));
+      // The foot: a dark wet band, then a broken line of foam where the sea washes it, so
+      // the berg sits in the water instead of on it.
+      col = Lerp(col, V3(0.16f, 0.32f, 0.44f), 0.9f * SmoothStep(1 - wet, 1 - wet * 0.6f, v));
+      float froth = 0.85f + 0.8f * Fbm2(x / 6.0f, v * 8, 21, 8, 2, 0.5f, seed + 9);
+      float foam = SmoothStep(1 - wet * 0.5f, 1 - wet * 0.3f, v) * Saturate(froth);
+      col = Lerp(col, V3(0.92f, 0.95f, 0.97f), 0.9f * foam);
       c.At(x, y) = {col.x, col.y, col.z, 1};
     }
   return c;
@@ -426,19 +431,19 @@ void BuildIce(PackWriter* out, std::vector<BuiltMesh>* built) {
   out->Tga("xfiles/floe_side.tga", FloeSide());
   out->Tga("xfiles/floe_slush.tga", FloeSlush());
 
-  // The wet band: the last 4 of the 73 units of the tabular wall, the last 4 of the
-  // peaked berg's 173.
+  // The wet band and its foam: the last 11 of the 73 units of the tabular wall, the last
+  // 12 of the peaked berg's 173 (its foot is seen from further off).
   Mesh tab = TabularBerg();
   out->XFile("xfiles/ice_1.x", "iceberg_tabular", tab, {{"ice1_top.tga"}, {"ice1_side.tga"}});
   built->push_back({"ice_1.x", tab, {"ice1_top.tga", "ice1_side.tga"}});
   out->Tga("xfiles/ice1_top.tga", Distant(SnowTop(53)));
-  out->Tga("xfiles/ice1_side.tga", Distant(BergSide(4.0f / 73, 54)));
+  out->Tga("xfiles/ice1_side.tga", Distant(BergSide(11.0f / 73, 54)));
 
   Mesh peak = PeakedBerg();
   out->XFile("xfiles/ice_2.x", "iceberg_peaked", peak, {{"ice2_top.tga"}, {"ice2_side.tga"}});
   built->push_back({"ice_2.x", peak, {"ice2_top.tga", "ice2_side.tga"}});
   out->Tga("xfiles/ice2_top.tga", Distant(SnowTop(63)));
-  out->Tga("xfiles/ice2_side.tga", Distant(BergSide(4.0f / 173, 64)));
+  out->Tga("xfiles/ice2_side.tga", Distant(BergSide(12.0f / 173, 64)));
 }
 
 }  // namespace kv::assetgen
