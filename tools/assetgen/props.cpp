@@ -288,12 +288,14 @@ Mesh Rotor() {
   // whole ring; the sky shows through everywhere else, so it reads as a spinning rotor,
   // not as a dartboard of dashed rings. (Meshes draw opaque, lit from below by the
   // ambient alone, so the faintness comes from the gaps, not from colour.)
+  // Four shorter, paler wedges instead of two long dark ones, and a rim of a hair, so the
+  // disc reads as a haze the sky tints rather than a grey ring with two paddles.
   d.rings = 1;
-  d.ringFill = 0.035f;
+  d.ringFill = 0.014f;
   d.segments = 72;
-  d.streaks = {0.3f, 3.55f};
-  d.streakWidth = 0.07f;
-  d.fan = 14;
+  d.streaks = {0.3f, 1.87f, 3.45f, 5.02f};
+  d.streakWidth = 0.05f;
+  d.fan = 10;
   d.material = 1;
   AddSpinDisc(&m, d);
   AddCylinder(&m, V3(0, -0.35f, 0), V3(0, 0.35f, 0), 0.7f, 0.5f, 10, 0);
@@ -340,9 +342,9 @@ void BuildVehicles(PackWriter* out, std::vector<BuiltMesh>* built) {
   Mesh rotor = Rotor();
   out->XFile("xfiles/res_prop.x", "rotor", ToFile(rotor), {{"heli_dark.tga"}, {"rotor_blur.tga"}});
   built->push_back({"res_prop.x", rotor, {"heli_dark.tga", "rotor_blur.tga"}});
-  out->Tga("xfiles/rotor_blur.tga", BlurTexture(V3(0.92f, 0.90f, 0.93f), V3(0.30f, 0.30f, 0.33f),
-                                                V3(1.0f, 0.97f, 0.98f), 0.97f, 0.25f,
-                                                V3(0.96f, 0.95f, 0.97f)));
+  out->Tga("xfiles/rotor_blur.tga", BlurTexture(V3(0.88f, 0.84f, 0.88f), V3(0.50f, 0.50f, 0.55f),
+                                                V3(0.94f, 0.90f, 0.93f), 0.97f, 0.3f,
+                                                V3(0.90f, 0.85f, 0.90f)));
   out->Tga("xfiles/heli_white.tga",
            PaintTexture(V3(0.93f, 0.94f, 0.95f), V3(0.99f, 0.99f, 1.0f), 1, 85));
   out->Tga("xfiles/heli_dark.tga",
