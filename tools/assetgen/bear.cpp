@@ -354,13 +354,15 @@ float FurLocks(float f, float up, float dirF, float dirUp, float scale, std::uin
   float along = (f * dirF + up * dirUp) / l, across = (f * dirUp - up * dirF) / l;
   // Locks about a unit wide and four long, strands a fifth of that; the noise's period is
   // far larger than the picture, so nothing repeats on the bear.
-  float lock = Fbm2(across * 0.9f / scale + 300, along * 0.24f / scale + 300, 4096, 4096, 3,
+  // Locks only about twice as long as wide, and soft-edged: long thin ones read as wood
+  // grain, and on the face, seen end on, as streaks.
+  float lock = Fbm2(across * 0.7f / scale + 300, along * 0.36f / scale + 300, 4096, 4096, 3,
                     0.5f, seed);
-  float strand = Fbm2(across * 3.6f / scale + 300, along * 0.5f / scale + 300, 4096, 4096, 2,
+  float strand = Fbm2(across * 2.4f / scale + 300, along * 1.1f / scale + 300, 4096, 4096, 2,
                       0.5f, seed + 1);
   // Crests lit, partings shaded: a lock's cross-section rather than plain noise.
-  float crest = SmoothStep(-0.1f, 0.45f, lock) - 0.9f * SmoothStep(-0.2f, -0.55f, lock);
-  return 0.75f * crest + 0.35f * strand;
+  float crest = SmoothStep(-0.3f, 0.6f, lock) - 0.6f * SmoothStep(-0.25f, -0.7f, lock);
+  return 0.75f * crest + 0.2f * strand;
 }
 
 Canvas FurTexture() {
@@ -392,11 +394,11 @@ Canvas FurTexture() {
       // head; the locks on the head are shorter and fainter.
       float body = FurLocks(f, up, -0.45f, -1.0f, 1.0f, 31);
       float leg = FurLocks(f, up, -0.1f, -1.0f, 0.9f, 33);
-      float face = FurLocks(f, up, -1.0f, -0.25f, 0.55f, 35);
+      float face = FurLocks(f, up, -0.6f, -0.8f, 0.5f, 35);
       float tex = Mix(body, leg, legs);
       tex = Mix(tex, face, head);
       // From above the side projection stretches locks across the back: fainter there.
-      float amount = Mix(0.16f, 0.08f, top) * (1 - 0.35f * head);
+      float amount = Mix(0.12f, 0.06f, top) * (1 - 0.55f * head);
       float clumps = Fbm2(f * 0.12f + 50, up * 0.12f + 50, 4096, 4096, 3, 0.5f, 12);
       float k = 1 + amount * (tex - 0.25f) + 0.02f * clumps;
       // The shaded partings are also a little warmer, as in deep fur.
@@ -894,8 +896,7 @@ void SweepBand(const std::vector<BandStation>& st, bool closed, Mesh* m, float v
 
 // The scarf: a knitted band wound twice round the lower neck, the two turns crossing
 // over the throat, lying flat on the fur and following it; knotted at the front on the
-// bear's left, one end hanging down the chest and the other thrown back over the left
-// shoulder, so from any side and with the head up or down it reads as a scarf, not as a
+// bear's left, both ends hanging loose from it down the chest, so from any side and with the head up or down it reads as a scarf, not as a
 // ring. Each part follows the fur it lies on, so it stays outside the body in every clip.
 Mesh ScarfMesh(const BearRig& r, const SdfModel& body) {
   Mesh mesh;
@@ -924,20 +925,20 @@ Mesh ScarfMesh(const BearRig& r, const SdfModel& body) {
       V3 out = SurfaceNormal(body, surf);
       V3 across = Normalized(axis - out * Dot(axis, out));
       BandStation b;
-      b.halfThick = turn == 0 ? 0.55f : 0.6f;
+      b.halfThick = turn == 0 ? 0.45f : 0.5f;
       // Knitted cloth bunches: the band's width and thickness wander a little.
-      b.halfWidth = 1.25f + 0.12f * std::sin(5 * ang + turn) + 0.08f * std::sin(11 * ang + 2 * turn);
+      b.halfWidth = 1.0f + 0.1f * std::sin(5 * ang + turn) + 0.08f * std::sin(11 * ang + 2 * turn);
       b.halfThick *= 1.0f + 0.15f * std::sin(7 * ang + 3 * turn);
       // Over the nape the cloth is pulled narrow and thin and sinks into the long fur, so
       // with the head lowered toward the camera the turns show as a slim band behind it,
       // not a thick red arc round the face; the knot and the ends carry the colour.
       float nape = SmoothStep(-0.2f, -0.85f, std::sin(ang));
-      b.halfWidth *= 1.0f - 0.35f * nape;
-      b.halfThick *= 1.0f - 0.3f * nape;
+      b.halfWidth *= 1.0f - 0.6f * nape;
+      b.halfThick *= 1.0f - 0.45f * nape;
       // The outer turn lies on the inner one where they overlap.
       float overlap = SmoothStep(2.5f, 1.0f, std::fabs(outerShift - inner));
       float lift = 0.35f + (turn == 1 ? 0.75f * overlap : 0.0f);
-      b.centre = surf + out * (b.halfThick * 0.7f + lift - 0.35f - 0.45f * nape);
+      b.centre = surf + out * (b.halfThick * 0.7f + lift - 0.4f - 1.0f * nape);
       b.out = out;
       b.across = across;
       b.u = 0.6f * (i + 0.5f) / n;
@@ -952,7 +953,7 @@ Mesh ScarfMesh(const BearRig& r, const SdfModel& body) {
   V3 knotOut = SurfaceNormal(body, knotSurf);
   V3 knot = knotSurf + knotOut * 1.5f;
   SdfModel k;
-  k.Ellipsoid(knot, V3(1.5f, 1.6f, 1.35f), 0, r.neck, kScarf, AxisFrame(knotOut));
+  k.Ellipsoid(knot, V3(1.7f, 1.8f, 1.45f), 0, r.neck, kScarf, AxisFrame(knotOut));
   k.Ellipsoid(knot + axis * 0.9f - knotOut * 0.3f, V3(1.1f, 1.3f, 1.0f), 0.6f, r.neck, kScarf,
               AxisFrame(knotOut));
   Mesh knotMesh = Polygonise(k, knot - V3(4, 4, 4), knot + V3(4, 4, 4), 220, 0.15f);
@@ -976,12 +977,13 @@ Mesh ScarfMesh(const BearRig& r, const SdfModel& body) {
        {B(1, 0.3f * l, 0), B(1, 0.32f * l, 0), B(1, 0.35f * l, 0), B(1, 0.35f * l, 0),
         B(1, 0.35f * l, 0)},
        1.0f, 1.9f, 1.1f, 1.55f, 0.62f, 0.8f},
-      // Thrown back over the left shoulder, lying along the top of the back.
-      {{B(17.0f, 4.0f * l, 25.0f), B(15.0f, 4.5f * l, 27.2f), B(12.5f, 4.3f * l, 28.5f),
-        B(9.5f, 3.9f * l, 28.5f), B(6.5f, 3.6f * l, 28.0f), B(4.0f, 3.4f * l, 27.5f)},
-       {B(0.6f, 1.0f * l, 0.3f), B(0.2f, 1.0f * l, 0.7f), B(0, 0.7f * l, 1.0f),
-        B(0, 0.5f * l, 1.0f), B(0, 0.45f * l, 1.0f), B(0, 0.4f * l, 1.0f)},
-       1.15f, 0.15f, 1.15f, 1.5f, 0.84f, 1.0f},
+      // The second tail, from under the knot, shorter and a little farther out: the two
+      // loose ends hang together from the knot rather than one lying over the shoulder
+      // (raised or stretched, a leg pushed that one out as a spike off the shoulder).
+      {{B(17.0f, 4.0f * l, 22.8f), B(16.2f, 4.7f * l, 20.2f), B(15.6f, 5.2f * l, 17.9f),
+        B(15.2f, 5.5f * l, 16.0f)},
+       {B(1, 0.45f * l, 0), B(1, 0.5f * l, 0), B(1, 0.55f * l, 0), B(1, 0.55f * l, 0)},
+       1.1f, 1.7f, 1.0f, 1.35f, 0.84f, 1.0f},
   };
   for (const End& e : ends) {
     std::vector<V3> surf, outs;

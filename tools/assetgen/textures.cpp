@@ -18,22 +18,25 @@
 namespace kv::assetgen {
 namespace {
 
-// The bear's contact shadow: a cool, fairly round pool (the bear turns on the floe and the
-// quad does not) with a dense core where body and paws meet the ice, a darker rim of
-// contact close round it and a wide soft penumbra that fades well inside the quad's
-// edge, so the bear sits on the floe from any side and no square ever shows.
+// The bear's contact shadow: a soft pool of the ice's own cool blue shade (drawn at twice
+// the texel colour over the ice, so it tints rather than blackens), fairly round since the
+// bear turns on the floe and the quad does not. It is densest in a tight core right under
+// the body and paws and fades within a short penumbra, well inside the quad's edge, so the
+// bear stands on the ice from any side instead of hovering over a dark blob.
 Canvas Shade() {
   Canvas c(128, 128);
   for (int y = 0; y < 128; ++y)
     for (int x = 0; x < 128; ++x) {
       float px = (x + 0.5f) / 128 - 0.5f, py = (y + 0.5f) / 128 - 0.5f;
-      float cx = px / 0.16f, cy = py / 0.21f;
-      float wx = px / 0.27f, wy = py / 0.31f;
-      float core = std::exp(-2.0f * std::pow(cx * cx + cy * cy, 1.4f));
-      float soft = std::exp(-1.8f * (wx * wx + wy * wy));
-      float edge = SmoothStep(0.5f, 0.38f, std::sqrt(px * px + py * py));
-      float a = (1 - (1 - 0.82f * core) * (1 - 0.6f * soft)) * edge;
-      c.At(x, y) = {0.03f, 0.06f, 0.14f, a};
+      float cx = px / 0.12f, cy = py / 0.16f;
+      float wx = px / 0.2f, wy = py / 0.24f;
+      float core = std::exp(-2.2f * std::pow(cx * cx + cy * cy, 1.2f));
+      float soft = std::exp(-2.0f * (wx * wx + wy * wy));
+      float edge = SmoothStep(0.46f, 0.3f, std::sqrt(px * px + py * py));
+      float a = (1 - (1 - 0.5f * core) * (1 - 0.32f * soft)) * edge;
+      // Deeper blue toward the core, where the ice's shade is darkest.
+      float deep = core;
+      c.At(x, y) = {0.2f - 0.05f * deep, 0.27f - 0.05f * deep, 0.4f - 0.04f * deep, a};
     }
   return c;
 }
