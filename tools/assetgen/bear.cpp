@@ -82,10 +82,13 @@ void AddBody(SdfModel* m, const BearRig& r, float skullShrink, float pawScale = 
     float k = s == 0 ? 1.f : -1.f;
     // The ears' roots; the ears themselves are finer, drawn with the eyes.
     m->Ellipsoid(B(24.0, 3.1f * k, 27.0f) + kHeadLift, V3(0.8f, 1.2f, 1.05f), 1.1f, r.head, kFur);
-    // Front leg: thick upper arm into the shoulder, forearm, big flat paw.
-    m->Cone(B(10.5, 5.8f * k, 19.5f), 4.8f, B(11, 6.2f * k, 10), 4.1f, 3, r.fl[s][0], kFur);
-    // Forearm narrowing to the wrist, then a broad paw that spreads on the ice.
-    m->Cone(B(11, 6.2f * k, 10), 4.1f, B(11.6, 6.4f * k, 3.6f), 3.2f, 1.2f, r.fl[s][1], kFur);
+    // Front leg: an upper arm slimmer than the shoulder it hangs from, swelling a little
+    // in front below the shoulder and round at the elbow behind, so a raised leg is an
+    // arm, not a plank; the forearm narrows to the wrist over a broad paw.
+    m->Cone(B(10.5, 5.8f * k, 19.0f), 4.2f, B(11, 6.2f * k, 10.5f), 3.7f, 3, r.fl[s][0], kFur);
+    m->Ellipsoid(B(11.8f, 6.0f * k, 15.5f), V3(2.9f, 3.4f, 4.0f), 2.0f, r.fl[s][0], kFur);
+    m->Ellipsoid(B(9.9f, 6.2f * k, 10.4f), V3(2.9f, 3.3f, 2.9f), 1.5f, r.fl[s][1], kFur);
+    m->Cone(B(11, 6.2f * k, 10), 3.7f, B(11.6, 6.4f * k, 3.6f), 2.9f, 1.2f, r.fl[s][1], kFur);
     m->Ellipsoid(B(13.2, 6.7f * k, 2.0f), V3(5.0f, 4.5f, 2.1f) * pawScale, 1.4f, r.fl[s][2], kFur);
     // Hind leg: heavy thigh, shin, long paw.
     m->Ellipsoid(B(-13, 6.0f * k, 17.5), V3(6.6f, 4.8f, 8.2f), 3, r.hl[s][0], kFur);
@@ -685,12 +688,12 @@ MdlClipDesc WaveClip(const BearRig& r) {
   // The raised foreleg out to the side with the elbow bent and the forearm up, the paw's
   // pad toward the camera: a wave, not a stiff arm held up.
   raise.rot[up] = V3(0.85f, 1.3f, 0);
-  raise.rot[fore] = V3(0, 1.0f, 0);
+  raise.rot[fore] = V3(-0.8f, 0.45f, 0);
   raise.rot[paw] = V3(0, -0.15f, 0);
   Pose hang = raise;
   hang.rot[r.fl[1][0]] = V3(0, -0.45f, 0);
   hang.rot[r.fl[1][1]] = V3(0, 0.55f, 0);
-  hang.rot[r.fl[1][2]] = V3(0, 0.45f, 0);
+  hang.rot[r.fl[1][2]] = V3(0, -0.4f, 0);
   PoseCurve c;
   c.Key(0, neutral);
   c.Key(0.14f, rear);
