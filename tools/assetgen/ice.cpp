@@ -223,7 +223,15 @@ V3 FloeSideColour(int x, int y, int n, float depth) {
   // second slab, and what the water covers melts into the sea.
   V3 wet(col.x * 0.6f, col.y * 0.75f, col.z * 0.88f);
   col = Lerp(col, wet, SmoothStep(11, 24, depth));
-  return Lerp(col, V3(0.34f, 0.56f, 0.72f), 0.6f * SmoothStep(20, 46, depth));
+  // Clots of slush and foam thickest about the rest waterline and thinning above and
+  // below it, with no edge: wherever a bob sets the water, it meets broken white.
+  float clots = Fbm2(x * 16.0f / n, y * 24.0f / n, 16, 24, 3, 0.55f, 46);
+  float around = std::exp(-std::pow((depth - 20) / 6.5f, 2.0f));
+  col = Lerp(col, V3(0.88f, 0.93f, 0.96f), 0.7f * around * SmoothStep(0.0f, 0.3f, clots));
+  // Under the water a turquoise glow that dies into the sea's own dusk colour by the flat
+  // bottom, so the bottom never shows as the hard edge of a lighter plate.
+  col = Lerp(col, V3(0.30f, 0.60f, 0.72f), 0.6f * SmoothStep(20, 34, depth));
+  return Lerp(col, V3(0.20f, 0.25f, 0.40f), 0.9f * SmoothStep(30, 56, depth));
 }
 
 // The floe's side, v from the top (0) to the flat bottom at y -60 (1).
@@ -248,7 +256,7 @@ Canvas FloeSlush() {
       float v = (y + 0.5f) / n;
       float clots = Fbm2(x / 8.0f, y / 8.0f, 8, 8, 3, 0.55f, 45);
       V3 col = FloeSideColour(x * 2, 0, 128, 19.5f + 3.5f * v);
-      col = Lerp(col, V3(0.90f, 0.95f, 0.98f), 0.35f * SmoothStep(0.4f, 0.6f, clots));
+      col = Lerp(col, V3(0.90f, 0.95f, 0.98f), 0.5f * SmoothStep(0.3f, 0.6f, clots));
       c.At(x, y) = {col.x, col.y, col.z, 1};
     }
   return c;
