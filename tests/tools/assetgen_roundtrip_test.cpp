@@ -451,6 +451,44 @@ double Diff(const Image& a, const Image& b) {
   return sum / a.argb.size();
 }
 
+// The bear's shade is drawn over the ice at twice its colour and blended by its alpha:
+// it must tint the ice toward the ice's own blue shade, never toward black, be densest in a
+// tight pool right under the bear (else the bear seems to hover over a wide blob) and fade
+// out well inside the quad, so no edge of the square ever shows.
+TEST(AssetgenRoundTrip, ShadeIsATightSoftBluePoolNotABlackBlob) {
+  Image img;
+  D3DFORMAT format;
+  std::string error;
+  ASSERT_TRUE(LoadImageFile(testing::SharedPackDir() + "/textures/shade.tga", &img, &format,
+                            &error))
+      << error;
+  const int w = static_cast<int>(img.width), h = static_cast<int>(img.height);
+  auto ch = [](std::uint32_t p, int shift) { return ((p >> shift) & 255) / 255.0; };
+  double peak = 0, total = 0, inner = 0, outerMax = 0;
+  std::uint32_t densest = 0;
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      std::uint32_t p = img.argb[y * w + x];
+      double a = ch(p, 24);
+      double r = std::hypot((x + 0.5) / w - 0.5, (y + 0.5) / h - 0.5);
+      total += a;
+      if (r < 0.2) inner += a;
+      if (r > 0.47) outerMax = std::max(outerMax, a);
+      if (a > peak) {
+        peak = a;
+        densest = p;
+      }
+    }
+  EXPECT_GT(peak, 0.35) << "too faint to anchor the bear";
+  EXPECT_LT(peak, 0.8) << "an opaque core reads as a hole in the ice";
+  // As drawn (twice the texel): a mid blue, bluer than it is red, far from black.
+  const double r2 = 2 * ch(densest, 16), g2 = 2 * ch(densest, 8), b2 = 2 * ch(densest, 0);
+  EXPECT_GT(b2, r2 + 0.15);
+  EXPECT_GT((r2 + g2 + b2) / 3, 0.4);
+  EXPECT_GT(inner / total, 0.6) << "the pool spreads far beyond the paws";
+  EXPECT_LT(outerMax, 0.01) << "the quad's edge shows";
+}
+
 TEST(AssetgenRoundTrip, WaterLoopsInTimeAndTilesInSpace) {
   auto frame = [](int i) {
     Image img;

@@ -81,7 +81,7 @@ void AddBody(SdfModel* m, const BearRig& r, float skullShrink, float pawScale = 
   for (int s = 0; s < 2; ++s) {
     float k = s == 0 ? 1.f : -1.f;
     // The ears' roots; the ears themselves are finer, drawn with the eyes.
-    m->Ellipsoid(B(24.0, 3.1f * k, 27.0f) + kHeadLift, V3(0.8f, 1.2f, 1.05f), 1.1f, r.head, kFur);
+    m->Ellipsoid(B(24.0, 3.1f * k, 27.0f) + kHeadLift, V3(0.7f, 1.0f, 0.9f), 1.1f, r.head, kFur);
     // Front leg: an upper arm slimmer than the shoulder it hangs from, swelling a little
     // in front below the shoulder and round at the elbow behind, so a raised leg is an
     // arm, not a plank; the forearm narrows to the wrist over a broad paw.
@@ -143,7 +143,9 @@ void AddSnout(SdfModel* m, const BearRig& r, float grow, int material) {
   m->Ellipsoid(B(26.5, 0, 22.8), V3(5.6f, 4.7f, 4.4f) + g, 0, r.head, material);
   // Upper snout: a long straight wedge with a slightly dropped tip.
   m->Cone(B(27.5, 0, 22.6), 4.1f + grow, B(34.4, 0, 20.7), 2.1f + grow, 2.0f, r.head, material);
-  m->Ellipsoid(B(29.5, 0, 21.2), V3(3.6f, 3.7f, 2.2f) + g, 1.5f, r.head, material);  // cheeks
+  // Cheeks broad and full under the eyes: a wedge from above, yet from the front (the head
+  // lowered toward the camera) a bear's broad face, not a pointed dog's or mouse's.
+  m->Ellipsoid(B(29.2, 0, 21.3), V3(3.6f, 4.2f, 2.4f) + g, 1.6f, r.head, material);
 }
 
 // clip: cut off behind the cheeks, where the body's own skull takes over.
@@ -766,18 +768,19 @@ M3 AxisFrame(const V3& axis) {
   return r;
 }
 
-// Small rounded ears, cupped toward the front and turned a little outward, finer than the
+// Small rounded ears set well back and low on the skull (tall ones on a lowered head make
+// a mouse or a dog of it), cupped toward the front and turned a little outward, finer than the
 // body's triangles could make them (from the front they would read as points).
 Mesh EarsMesh(const BearRig& r) {
   SdfModel m;
   for (int s = 0; s < 2; ++s) {
     float k = s == 0 ? 1.f : -1.f;
     M3 tilt = AxisAngle(V3(1, 0, 0), 0.35f * k);
-    m.Ellipsoid(B(24.1f, 3.3f * k, 27.1f), V3(0.7f, 1.3f, 1.25f), 0.4f, r.head, kFur, tilt);
+    m.Ellipsoid(B(23.9f, 3.3f * k, 26.8f), V3(0.62f, 1.08f, 1.0f), 0.4f, r.head, kFur, tilt);
     Primitive cup;
     cup.kind = Primitive::kEllipsoid;
-    cup.a = B(24.7f, 3.45f * k, 27.4f);
-    cup.radii = V3(0.4f, 0.85f, 0.8f);
+    cup.a = B(24.4f, 3.42f * k, 27.05f);
+    cup.radii = V3(0.34f, 0.7f, 0.64f);
     cup.rot = tilt;
     cup.blend = 0.25f;
     cup.subtract = true;
