@@ -393,10 +393,13 @@ Mesh TabularBerg() {
   int bay = s.Ellipsoid(V3(60, -46, 84), V3(34, 44, 22), 3, 0, 0);
   int notch = s.Box(V3(122, -2, -70), V3(30, 18, 24), 2, 0, 0, yaw(0.7f));
   for (int i : {crevasse, cleft1, cleft2, bay, notch}) s.Primitives()[i].subtract = true;
+  // A leaning pinnacle left standing off the high end, so the table shows a different
+  // outline from each side as it drifts round.
+  s.Cone(V3(150, -70, -52), 30, V3(162, 20, -62), 5, 9, 0, 0);
   // A bergy bit that calved off.
   s.Box(V3(190, -62, 70), V3(20, 13, 16), 2, 0, 0, yaw(0.8f) * tilt(0.2f, 0.3f));
   s.ClipPlane(V3(0, kBergCut, 0), V3(0, -1, 0));
-  BergStyle st{V3(-220, kBergCut - 3, -115), V3(220, 14, 115), 1700, 3.5f, 2.0f,
+  BergStyle st{V3(-220, kBergCut - 3, -115), V3(220, 30, 115), 1700, 3.5f, 2.0f,
                0, kBergCut, 51};
   return Sculpt(s, st);
 }
@@ -418,10 +421,13 @@ Mesh PeakedBerg() {
                     AxisAngle(V3(0, 1, 0), 0.7f) * AxisAngle(V3(1, 0, 0), -0.25f));
   int gully = s.Box(V3(-36, -10, -50), V3(6, 50, 30), 3, 0, 0, AxisAngle(V3(0, 1, 0), -0.5f));
   for (int i : {cleft, shear, gully}) s.Primitives()[i].subtract = true;
+  // A low shelf running off the west side, a tabular foot the peaks rise from on that
+  // side only, so the peaked berg's outline changes as it turns.
+  s.Box(V3(-120, -62, 18), V3(62, 14, 40), 3, 0, 0, AxisAngle(V3(0, 1, 0), 0.35f));
   // A growler beside it.
   s.Ellipsoid(V3(130, -74, -50), V3(17, 9, 13), 0, 0, 0);
   s.ClipPlane(V3(0, kBergCut, 0), V3(0, -1, 0));
-  BergStyle st{V3(-150, kBergCut - 3, -100), V3(150, 112, 100), 1900, 3.0f, 4.5f,
+  BergStyle st{V3(-190, kBergCut - 3, -100), V3(150, 112, 100), 1900, 3.0f, 4.5f,
                100, kBergCut, 61};
   return Sculpt(s, st);
 }
