@@ -12,6 +12,7 @@
 #include "assets/glyph_widths.h"
 #include "assets/lights_file.h"
 #include "pack_reader.h"
+#include "sky.h"
 #include "platform/image/image_decode.h"
 #include "tool_commands.h"
 #include "tools/support/pack_fixture.h"
@@ -535,6 +536,36 @@ TEST(AssetgenRoundTrip, WaterLoopsInTimeAndTilesInSpace) {
         for (int x = cx * cell; x < (cx + 1) * cell; ++x) m += brightness(f0.argb[y * n + x]);
       EXPECT_NEAR(m / (cell * cell), mean, 6.0) << "cell " << cx << "," << cy;
     }
+}
+
+// The far sea is the water frames minified to their average, and the sky's haze meets it
+// at the horizon in kFarSea: the two agree (else a band shows where they meet), and under
+// the evening sky that average is the sky's muted rose, not a cold grey-blue.
+TEST(AssetgenRoundTrip, FarSeaTakesTheWaterAverageAndTheSunsetsWarmth) {
+  for (int i : {0, 7, 15}) {
+    SCOPED_TRACE(i);
+    Image img;
+    D3DFORMAT format;
+    std::string error;
+    ASSERT_TRUE(LoadImageFile(
+        testing::SharedPackDir() + "/textures/water1_" + std::to_string(i) + ".tga", &img,
+        &format, &error))
+        << error;
+    double r = 0, g = 0, b = 0;
+    for (std::uint32_t p : img.argb) {
+      r += (p >> 16) & 255;
+      g += (p >> 8) & 255;
+      b += p & 255;
+    }
+    const double n = 255.0 * img.argb.size();
+    r /= n, g /= n, b /= n;
+    EXPECT_NEAR(r, assetgen::kFarSea.x, 0.03);
+    EXPECT_NEAR(g, assetgen::kFarSea.y, 0.03);
+    EXPECT_NEAR(b, assetgen::kFarSea.z, 0.03);
+    EXPECT_GT(r, g);        // rose over the green of a teal-grey sea
+    EXPECT_GT(r, b - 0.02);  // no bluer than a mauve
+    EXPECT_GT(r + g + b, 1.2);  // light enough to meet the haze
+  }
 }
 
 // The sky from the scene camera at 4:3, as the scene lights it: a low sun whose disc is the
