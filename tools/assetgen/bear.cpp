@@ -691,7 +691,7 @@ MdlClipDesc WaveClip(const BearRig& r) {
   // pad toward the camera: a wave, not a stiff arm held up.
   raise.rot[up] = V3(0.85f, 1.3f, 0);
   raise.rot[fore] = V3(-0.8f, 0.45f, 0);
-  raise.rot[paw] = V3(0, -0.15f, 0);
+  raise.rot[paw] = V3(0, 0.5f, 0);
   Pose hang = raise;
   hang.rot[r.fl[1][0]] = V3(0, -0.45f, 0);
   hang.rot[r.fl[1][1]] = V3(0, 0.55f, 0);
