@@ -911,7 +911,7 @@ Mesh ScarfMesh(const BearRig& r, const SdfModel& body) {
   const V3 side(0, 1, 0);
   const V3 down = Normalized(Cross(axis, side) * -1.0f);
   const V3 under = Dot(down, V3(0, 0, 1)) < 0 ? down : down * -1.0f;
-  const V3 centre0 = base + (top - base) * 0.34f;
+  const V3 centre0 = base + (top - base) * 0.42f;
   const float left = -1.0f;  // the knot's side (+Y is the bear's right)
   // The two turns.
   const int n = 32;
