@@ -42,6 +42,10 @@ struct BearRig {
   Rig rig;
   int pelvis, spine, chest, neck, head, tail;
   int fl[2][3], hl[2][3];  // [side][upper, lower, paw]; side 0 = right (+Y)
+  // A bone at each shoulder turned half as far as the upper foreleg: the fur round the
+  // joint follows it, so a raised leg bends the shoulder round instead of hinging a thick
+  // slab of chest off with it.
+  int shoulder[2];
 };
 
 BearRig MakeRig() {
@@ -63,6 +67,9 @@ BearRig MakeRig() {
     r.hl[s][1] = r.rig.Add("hind_lower_" + n, r.hl[s][0], B(-11.5, 6.4f * k, 10.5));
     r.hl[s][2] = r.rig.Add("hind_paw_" + n, r.hl[s][1], B(-14, 6.5f * k, 3.2f));
   }
+  for (int s = 0; s < 2; ++s)
+    r.shoulder[s] = r.rig.Add(std::string("front_shoulder_") + sideName[s], r.chest,
+                              r.rig.bones[r.fl[s][0]].rest);
   return r;
 }
 
@@ -1103,6 +1110,17 @@ BuiltModel BuildBear(PackWriter* out) {
   SdfModel body;
   AddBody(&body, r, 0.3f, 0.75f);
   Mesh bodyMesh = Polygonise(body, B(40, -14, -1.5f), B(-26, 14, 37), 2000, 0.6f);
+  // The fur round each shoulder joint, outside the chest's core, goes with the shoulder's
+  // half-turned bone (see BearRig).
+  for (std::size_t i = 0; i < bodyMesh.pos.size(); ++i) {
+    int& b = bodyMesh.bone[i];
+    for (int s = 0; s < 2; ++s) {
+      if (b != r.chest && b != r.fl[s][0]) continue;
+      V3 d = bodyMesh.pos[i] - r.rig.bones[r.fl[s][0]].rest;
+      float k = s == 0 ? 1.f : -1.f;
+      if (Length(d) < 7.5f && bodyMesh.pos[i].y * k > 2.5f && d.z > -5.0f) b = r.shoulder[s];
+    }
+  }
   // Every part is lit against the whole bear, head and snout included, so the shading
   // matches where the parts meet (the back of the head especially).
   SdfModel closedMuzzle;
@@ -1170,6 +1188,10 @@ BuiltModel BuildBear(PackWriter* out) {
   desc.bodyParts.push_back({"paws", {MakeSubmodel("paws", paws, r.rig, skin, textures)}});
 
   desc.clips = {IdleClip(r), Act1Clip(r), ShakeClip(r), DrinkClip(r), WaveClip(r)};
+  for (MdlClipDesc& clip : desc.clips)
+    for (std::vector<Channels>& row : clip.frames)
+      for (int s = 0; s < 2; ++s)
+        for (int c = 3; c < 6; ++c) row[r.shoulder[s]][c] = 0.5f * row[r.fl[s][0]][c];
 
   out->Model("model", desc);
   out->Tga("model/bear_fur.tga", FurTexture());
