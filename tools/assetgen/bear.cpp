@@ -46,6 +46,8 @@ struct BearRig {
   // joint follows it, so a raised leg bends the shoulder round instead of hinging a thick
   // slab of chest off with it.
   int shoulder[2];
+  // And at each elbow, turned half as far as the forearm, so the bent elbow stays round.
+  int elbow[2];
 };
 
 BearRig MakeRig() {
@@ -70,6 +72,9 @@ BearRig MakeRig() {
   for (int s = 0; s < 2; ++s)
     r.shoulder[s] = r.rig.Add(std::string("front_shoulder_") + sideName[s], r.chest,
                               r.rig.bones[r.fl[s][0]].rest);
+  for (int s = 0; s < 2; ++s)
+    r.elbow[s] = r.rig.Add(std::string("front_elbow_") + sideName[s], r.fl[s][0],
+                           r.rig.bones[r.fl[s][1]].rest);
   return r;
 }
 
@@ -1120,6 +1125,10 @@ BuiltModel BuildBear(PackWriter* out) {
       float k = s == 0 ? 1.f : -1.f;
       if (Length(d) < 7.5f && bodyMesh.pos[i].y * k > 2.5f && d.z > -5.0f) b = r.shoulder[s];
     }
+    for (int s = 0; s < 2; ++s)
+      if ((b == r.fl[s][0] || b == r.fl[s][1]) &&
+          Length(bodyMesh.pos[i] - r.rig.bones[r.fl[s][1]].rest) < 4.5f)
+        b = r.elbow[s];
   }
   // Every part is lit against the whole bear, head and snout included, so the shading
   // matches where the parts meet (the back of the head especially).
@@ -1191,7 +1200,10 @@ BuiltModel BuildBear(PackWriter* out) {
   for (MdlClipDesc& clip : desc.clips)
     for (std::vector<Channels>& row : clip.frames)
       for (int s = 0; s < 2; ++s)
-        for (int c = 3; c < 6; ++c) row[r.shoulder[s]][c] = 0.5f * row[r.fl[s][0]][c];
+        for (int c = 3; c < 6; ++c) {
+          row[r.shoulder[s]][c] = 0.5f * row[r.fl[s][0]][c];
+          row[r.elbow[s]][c] = 0.5f * row[r.fl[s][1]][c];
+        }
 
   out->Model("model", desc);
   out->Tga("model/bear_fur.tga", FurTexture());
