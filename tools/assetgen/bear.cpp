@@ -947,10 +947,11 @@ Mesh ScarfMesh(const BearRig& r, const SdfModel& body) {
       // Knitted cloth bunches: the band's width and thickness wander a little.
       b.halfWidth = 1.0f + 0.1f * std::sin(5 * ang + turn) + 0.08f * std::sin(11 * ang + 2 * turn);
       b.halfThick *= 1.0f + 0.15f * std::sin(7 * ang + 3 * turn);
-      // Over the nape the cloth is pulled narrow and thin and sinks into the long fur, so
-      // with the head lowered toward the camera the turns show as a slim band behind it,
-      // not a thick red arc round the face; the knot and the ends carry the colour.
-      float nape = SmoothStep(-0.2f, -0.85f, std::sin(ang));
+      // Over the nape and down the sides of the neck the cloth is pulled narrow and thin and
+      // sinks into the long fur, so with the head lowered toward the camera the turns show
+      // as a slim line round the neck, not as two red lumps either side of the face; the
+      // throat, the knot and the ends carry the colour.
+      float nape = SmoothStep(0.75f, -0.05f, std::sin(ang));
       b.halfWidth *= 1.0f - 0.6f * nape;
       b.halfThick *= 1.0f - 0.45f * nape;
       // The outer turn lies on the inner one where they overlap.
