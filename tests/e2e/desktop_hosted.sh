@@ -91,7 +91,7 @@ host_stop() {
 }
 
 # shows_scene FILE WIDTH HEIGHT: the screenshot has the window's size and shows the scene:
-# a bright sky above a darker, bluish sea, not the host's flat grey.
+# a bright sky above a darker sea with more blue than green, not the host's flat grey.
 shows_scene() {
   local size sky sea
   size=$(identify -format "%wx%h" "$1")
@@ -105,7 +105,7 @@ shows_scene() {
     split(sky, k, " "); split(sea, s, " ")
     grey = 128 / 255
     flat = (k[1] - grey) ^ 2 + (k[2] - grey) ^ 2 + (k[3] - grey) ^ 2 < 0.002
-    ok = !flat && (k[1] + k[2] + k[3]) > (s[1] + s[2] + s[3]) + 0.3 && s[3] > s[1]
+    ok = !flat && (k[1] + k[2] + k[3]) > (s[1] + s[2] + s[3]) + 0.3 && s[3] > s[2]
     exit ok ? 0 : 1 }'
 }
 

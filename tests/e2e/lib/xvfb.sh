@@ -3,17 +3,22 @@
 #   stop_xvfb                 for the script's exit trap
 # Scripts define fail() before sourcing this.
 
-# A display number nobody else uses; retried when the server does not come up.
+# A display number nobody else uses; retried when the server does not come up. A number
+# whose lock is held is skipped, and an answer only counts while our own server still runs:
+# when another server holds the number ours exits at once, and xdpyinfo would reach theirs.
 start_xvfb() {
-  local size=$1 attempt
+  local size=$1 attempt number
   shift
   XVFB_PID=
-  for attempt in 1 2 3 4 5; do
-    export DISPLAY=:$((100 + RANDOM % 800))
+  for attempt in 1 2 3 4 5 6 7 8; do
+    number=$((100 + RANDOM % 800))
+    [ -e "/tmp/.X$number-lock" ] && continue
+    export DISPLAY=:$number
     Xvfb "$DISPLAY" -screen 0 "${size}x24" -nolisten tcp "$@" >/dev/null 2>&1 &
     XVFB_PID=$!
     for _ in $(seq 50); do
-      xdpyinfo >/dev/null 2>&1 && return 0
+      kill -0 "$XVFB_PID" 2>/dev/null || break
+      xdpyinfo >/dev/null 2>&1 && kill -0 "$XVFB_PID" 2>/dev/null && return 0
       sleep 0.1
     done
     kill "$XVFB_PID" 2>/dev/null
