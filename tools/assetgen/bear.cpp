@@ -375,11 +375,13 @@ float FurLocks(float f, float up, float dirF, float dirUp, float scale, std::uin
   // grain, and on the face, seen end on, as streaks.
   float lock = Fbm2(across * 0.7f / scale + 300, along * 0.36f / scale + 300, 4096, 4096, 3,
                     0.5f, seed);
-  float strand = Fbm2(across * 2.4f / scale + 300, along * 1.1f / scale + 300, 4096, 4096, 2,
+  float strand = Fbm2(across * 3.6f / scale + 300, along * 1.1f / scale + 300, 4096, 4096, 2,
                       0.5f, seed + 1);
   // Crests lit, partings shaded: a lock's cross-section rather than plain noise.
   float crest = SmoothStep(-0.3f, 0.6f, lock) - 0.6f * SmoothStep(-0.25f, -0.7f, lock);
-  return 0.75f * crest + 0.2f * strand;
+  // The strands carry most of it, the locks only a soft undulation: strong locks read as
+  // blotches from the scene camera.
+  return 0.4f * crest + 0.45f * strand;
 }
 
 Canvas FurTexture() {
@@ -407,6 +409,10 @@ Canvas FurTexture() {
       col = Lerp(col, V3(1.0f, 0.95f, 0.86f), 0.55f * top * (1 - head));
       // The face a touch paler than the body, the snout's tip creamier.
       col = Lerp(col, V3(1.0f, 0.95f, 0.85f), 0.4f * head);
+      // The snout in front of the eyes a darker cream, fading up the bridge, so a lowered
+      // head seen from the front shows a muzzle, not a white tube ending in the nose.
+      float snout = muzzle * SmoothStep(30.0f, 32.0f, f);
+      col = Lerp(col, V3(0.86f, 0.76f, 0.6f), 0.75f * snout);
       // Hair direction: back and down the flanks, straight down the legs, back along the
       // head; the locks on the head are shorter and fainter.
       float body = FurLocks(f, up, -0.45f, -1.0f, 1.0f, 31);
@@ -417,7 +423,7 @@ Canvas FurTexture() {
       // From above the side projection stretches locks across the back: fainter there.
       float amount = Mix(0.12f, 0.06f, top) * (1 - 0.55f * head);
       float clumps = Fbm2(f * 0.12f + 50, up * 0.12f + 50, 4096, 4096, 3, 0.5f, 12);
-      float k = 1 + amount * (tex - 0.25f) + 0.02f * clumps;
+      float k = 1 + amount * (tex - 0.2f) + 0.01f * clumps;
       // The shaded partings are also a little warmer, as in deep fur.
       float warm = Saturate(-(tex - 0.25f)) * amount;
       c.At(x, y) = {Saturate(col.x * k), Saturate(col.y * k - 0.1f * warm),
