@@ -47,7 +47,7 @@ float VToElevation(float v) { return ToAngle(kVKnots, v) / 180 * kPi; }
 }  // namespace
 
 // The far sea's colour at the horizon (measured on the screen: the water frames' average).
-const V3 kFarSea(0.51f, 0.47f, 0.50f);
+const V3 kFarSea(0.57f, 0.52f, 0.54f);
 
 V3 SceneAmbient() { return V3(0xF8, 0xEE, 0xE2) / 255.0f; }
 SceneLight KeyLight() { return {V3(1.0f, 0.78f, 0.52f), Normalized(V3(0.80f, 0.42f, -0.36f))}; }

@@ -28,8 +28,8 @@ const std::vector<Wave>& Waves() {
   static const std::vector<Wave> waves = [] {
     std::vector<Wave> w;
     Rng rng(131);
-    for (int i = 0; i < 90; ++i) {
-      float len = 13.0f * std::pow(3.4f, rng.Unit());  // 13 to 44 waves per tile
+    for (int i = 0; i < 120; ++i) {
+      float len = 16.0f * std::pow(5.0f, rng.Unit());  // 16 to 80 waves per tile
       float dir = kPi / 2 + rng.Range(-0.9f, 0.9f) + (i % 4 == 3 ? rng.Range(-0.8f, 0.8f) : 0);
       if (i % 7 == 6) dir += kPi;
       int kx = static_cast<int>(std::lround(len * std::cos(dir)));
@@ -38,7 +38,7 @@ const std::vector<Wave>& Waves() {
       float k = std::sqrt(float(kx * kx + ky * ky));
       // Deep-water waves: speed grows with wavelength, frequency with the root of k.
       int m = std::max(1, static_cast<int>(std::lround(std::sqrt(k) * 0.45f)));
-      w.push_back({kx, ky, m, 2.4f / std::pow(k, 1.25f) * rng.Range(0.6f, 1.2f),
+      w.push_back({kx, ky, m, 2.4f / std::pow(k, 1.1f) * rng.Range(0.6f, 1.2f),
                    rng.Range(0, 2 * kPi)});
     }
     return w;
@@ -99,7 +99,7 @@ Canvas WaterFrame(int frame) {
   for (int y = 0; y < n; ++y)
     for (int x = 0; x < n; ++x)
       height[y * n + x] +=
-          0.12f * Fbm3(float(x) / n * 32, float(y) / n * 32, t * 2, 32, 32, 2, 2, 0.5f, 111);
+          0.10f * Fbm3(float(x) / n * 64, float(y) / n * 64, t * 2, 64, 64, 2, 2, 0.5f, 111);
   double sum = 0;
   for (float h : height) sum += h * h;
   const float rms = static_cast<float>(std::sqrt(sum / height.size()));
@@ -109,9 +109,11 @@ Canvas WaterFrame(int frame) {
   // Deep teal water under the mirrored evening sky: facets turned toward the viewer show
   // the dark body, facets turned away mirror the rose and peach low sky, and the low sun
   // lays a few gold glints on the crests.
-  const V3 deep(0.04f, 0.09f, 0.22f), slate(0.10f, 0.19f, 0.37f);
+  // The troughs only a little darker than the body, so the near sea reads as soft ripples
+  // and not as dark blobs.
+  const V3 deep(0.10f, 0.16f, 0.29f), slate(0.15f, 0.23f, 0.39f);
   const V3 rose(0.98f, 0.68f, 0.58f), gold(1.0f, 0.80f, 0.46f);
-  const float slope = 1.3f / rms;
+  const float slope = 0.95f / rms;
   for (int y = 0; y < n; ++y)
     for (int x = 0; x < n; ++x) {
       float h = height[y * n + x] / rms;
@@ -127,14 +129,16 @@ Canvas WaterFrame(int frame) {
       V3 body = Lerp(deep, slate, Saturate(0.55f + 0.25f * h));
       // The whole sea shares this tile, so the mirrored evening sky takes a large share:
       // the far sea averages to a muted rose-lilac, and the near one keeps its teal troughs.
-      float share = Clamp(0.24f + 0.8f * fresnel, 0.24f, 0.7f);
+      float share = Clamp(0.32f + 0.8f * fresnel, 0.32f, 0.7f);
       V3 col = Lerp(body, mirrored, share);
       // Crests catch the rose of the low sky, the highest a little gold.
       float crest = Saturate((h - 0.6f) / 1.6f);
-      col = Lerp(col, Lerp(rose, gold, Saturate(h - 1.6f)), 0.5f * crest);
+      col = Lerp(col, Lerp(rose, gold, Saturate(h - 1.6f)), 0.4f * crest);
       // Glints: facets that mirror the sun, small and hot, with a softer gold sheen.
       float toSun = Saturate(Dot(r, sun));
-      float glint = std::pow(toSun, 400.0f) + 0.15f * std::pow(toSun, 60.0f);
+      // and a broad soft sheen that lifts the facets leaning toward the sun.
+      float glint = std::pow(toSun, 400.0f) + 0.15f * std::pow(toSun, 60.0f) +
+                    0.10f * std::pow(toSun, 6.0f);
       col = col + V3(1.0f, 0.80f, 0.45f) * (1.0f * glint);
       float alpha = 0.92f;
       c.At(x, y) = {Saturate(col.x), Saturate(col.y), Saturate(col.z), alpha};
