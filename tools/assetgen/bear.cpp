@@ -115,6 +115,8 @@ void AddBody(SdfModel* m, const BearRig& r, float skullShrink, float pawScale = 
 // toes round its front and creases between them, rising into the wrist, so a paw reads
 // as a paw at the scene's size and forepaws stretched out on the ice never melt into a
 // lump.
+void PaintRegion(Mesh* m, const std::function<float(const V3&)>& g, int from, int to);
+
 Mesh PawsMesh(const BearRig& r) {
   Mesh out;
   for (int s = 0; s < 2; ++s) {
@@ -134,7 +136,23 @@ Mesh PawsMesh(const BearRig& r) {
         m.Ellipsoid(toe, V3(1.3f, 1.05f, 1.2f), 0.3f, chain[2], kFur);
       }
       V3 lo = centre - V3(8, 6, 2.5f), hi = centre + V3(8, 6, 5.5f);
-      out.Append(Polygonise(m, lo, hi, 490, 0.12f));
+      Mesh paw = Polygonise(m, lo, hi, 380, 0.12f);
+      // Black pads on the sole, a broad one and a bean under each toe: a paw raised to
+      // wave shows a paw's underside, not a pale disc at the end of a tube.
+      auto pads = [&](const V3& p) {
+        V3 q = p - (centre + B(-0.4f, 0, -1.2f));
+        float g = (q.x * q.x) / (2.6f * 2.6f) + (q.y * q.y) / (2.7f * 2.7f) +
+                  (q.z * q.z) / (1.1f * 1.1f) - 1;
+        for (int t = -2; t <= 2; ++t) {
+          float a = t * 0.43f;
+          V3 toe = centre + B((len - 1.2f) * std::cos(a), 3.3f * std::sin(a), -1.4f);
+          V3 d = p - toe;
+          g = std::min(g, Dot(d, d) / (0.78f * 0.78f) - 1);
+        }
+        return g;
+      };
+      PaintRegion(&paw, pads, kFur, kDark);
+      out.Append(paw);
     }
   }
   return out;
@@ -1200,6 +1218,7 @@ BuiltModel BuildBear(PackWriter* out) {
   // The paws: their own part, so they get triangles of their own; one choice, always shown.
   Mesh paws = PawsMesh(r);
   AssignUv(&paws);
+  PlainUv(&paws, kDark);
   BakeLight(&paws, lit);
   desc.bodyParts.push_back({"paws", {MakeSubmodel("paws", paws, r.rig, skin, textures)}});
 
