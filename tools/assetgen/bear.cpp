@@ -844,6 +844,13 @@ Mesh EyeMesh(const BearRig& r, const SdfModel& head, bool closed) {
     V3 eye = surf - dir * 0.32f;
     M3 frame = AxisFrame(dir);
     m.Ellipsoid(eye, V3(radius * 1.12f, radius * 0.92f, 0.5f), 0, r.head, kDark, frame);
+    // A soft ridge of fur over each eye, its shadow a brow line that gives the face an
+    // expression beyond two dots.
+    {
+      V3 up = frame * V3(0, 1, 0), across = frame * V3(1, 0, 0);
+      m.Ellipsoid(eye + up * (radius * 1.25f) + across * (0.15f * k) - dir * 0.2f,
+                  V3(radius * 1.45f, 0.42f, 0.55f), 0, r.head, kFur, frame);
+    }
     if (closed) {
       m.Ellipsoid(eye + dir * 0.05f, V3(radius * 1.25f, radius * 1.1f, 0.6f), 0.15f, r.head, kFur,
                   frame);
