@@ -1188,6 +1188,17 @@ BuiltModel BuildBear(PackWriter* out) {
     for (std::size_t i = 0; i < mesh.pos.size(); ++i)
       if (-mesh.pos[i].x < 26.0f) mesh.nrm[i] = SurfaceNormal(whole, mesh.pos[i]);
     PaintNose(&mesh);
+    // A wet shine on the top of the nose toward the sun: a black nose without one is a
+    // flat hole in the face.
+    {
+      V3 dir = Normalized(B(0.55f, 0.35f, 0.8f));
+      V3 surf = SnapToSurface(m, B(36.0f, 0, 21.4f), dir);
+      SdfModel shine;
+      shine.Ellipsoid(surf + dir * 0.2f, V3(0.45f, 0.3f, 0.22f), 0, r.head, kGlint,
+                      AxisFrame(dir));
+      mesh.Append(Polygonise(shine, surf - V3(1.5f, 1.5f, 1.5f), surf + V3(1.5f, 1.5f, 1.5f),
+                             80, 0.05f));
+    }
     mesh.Append(LipLines(m, r, kind));
     // Lifted first, then textured where it sits, as the body's skull is, so the fur runs
     // on across the join at the back of the head. The small dark, mouth and tongue
