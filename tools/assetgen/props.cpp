@@ -156,9 +156,9 @@ Mesh Propeller() {
   d.axis = V3(0, 0, -1);
   d.inner = 0.4f;
   d.outer = 3.2f;
-  // Two blurred blades fanning back toward the tips and the red tips' path.
-  d.rings = 1;
-  d.ringFill = 0.07f;
+  // Two blurred blades fanning back toward the tips, with no ring round the tips' path
+  // (a thin rim reads as a drawn outline, not as blur).
+  d.rings = 0;
   d.segments = 36;
   d.streaks = {0.2f, 3.45f};
   d.streakWidth = 0.12f;
@@ -246,8 +246,7 @@ Mesh Helicopter() {
   tail.axis = V3(1, 0, 0);
   tail.inner = 0.35f;
   tail.outer = 2.3f;
-  tail.rings = 1;
-  tail.ringFill = 0.1f;
+  tail.rings = 0;
   tail.segments = 20;
   tail.streaks = {0.4f, 3.6f};
   tail.streakWidth = 0.12f;
@@ -283,15 +282,12 @@ Mesh Rotor() {
   d.axis = V3(0, 1, 0);
   d.inner = 0.9f;
   d.outer = 18.2f;
-  // The two blades' blur: each a dark leading sector with a fan of thinner sectors
-  // trailing it, reaching further back toward the tip, and the tips' path as one thin
-  // whole ring; the sky shows through everywhere else, so it reads as a spinning rotor,
-  // not as a dartboard of dashed rings. (Meshes draw opaque, lit from below by the
-  // ambient alone, so the faintness comes from the gaps, not from colour.)
-  // Four shorter, paler wedges instead of two long dark ones, and a rim of a hair, so the
-  // disc reads as a haze the sky tints rather than a grey ring with two paddles.
-  d.rings = 1;
-  d.ringFill = 0.014f;
+  // The blades' blur: each a leading sector with a fan of thinner sectors trailing it,
+  // reaching further back toward the tip; the sky shows through everywhere else, so it
+  // reads as a spinning rotor. (Meshes draw opaque, lit from below by the ambient alone,
+  // so the faintness comes from the gaps, not from colour.) Four short, pale wedges and
+  // no rim: even a rim of a hair outlines the disc like a drawn guide line.
+  d.rings = 0;
   d.segments = 72;
   d.streaks = {0.3f, 1.87f, 3.45f, 5.02f};
   d.streakWidth = 0.05f;

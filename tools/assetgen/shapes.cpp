@@ -55,7 +55,7 @@ void AddSpinDisc(Mesh* m, const SpinDisc& d) {
       }
     }
   };
-  float band = (d.outer - d.inner) / d.rings;
+  float band = d.rings > 0 ? (d.outer - d.inner) / d.rings : 0;
   Rng rng(d.seed);
   const float step = 2 * kPi / d.segments;
   for (int k = 0; k < d.rings; ++k) {

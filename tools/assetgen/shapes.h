@@ -24,7 +24,7 @@ void AddBox(Mesh* m, const V3& c, const V3& h, int material, const M3& rot = M3(
 struct SpinDisc {
   V3 centre, axis;
   float inner = 1, outer = 10;
-  int rings = 6;
+  int rings = 6;  // 0: no rings, the streaks alone
   float ringFill = 0.3f;  // solid share of each ring's band
   int segments = 48;
   std::vector<float> streaks;  // angles of the leading edges
