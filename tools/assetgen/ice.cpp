@@ -228,10 +228,11 @@ V3 FloeSideColour(int x, int y, int n, float depth) {
   float clots = Fbm2(x * 16.0f / n, y * 24.0f / n, 16, 24, 3, 0.55f, 46);
   float around = std::exp(-std::pow((depth - 20) / 6.5f, 2.0f));
   col = Lerp(col, V3(0.88f, 0.93f, 0.96f), 0.7f * around * SmoothStep(0.0f, 0.3f, clots));
-  // Under the water a turquoise glow that dies into the sea's own dusk colour by the flat
-  // bottom, so the bottom never shows as the hard edge of a lighter plate.
-  col = Lerp(col, V3(0.30f, 0.60f, 0.72f), 0.6f * SmoothStep(20, 34, depth));
-  return Lerp(col, V3(0.20f, 0.25f, 0.40f), 0.9f * SmoothStep(30, 56, depth));
+  // Under the water the sea's dark teal, sinking into indigo with depth: a light glow
+  // there made the floe look set on top of the water. It starts just under the foam, so
+  // the waterline keeps its broken white and a bob lifts out only wet, darkening ice.
+  col = Lerp(col, V3(0.10f, 0.28f, 0.34f), 0.85f * SmoothStep(21, 28, depth));
+  return Lerp(col, V3(0.05f, 0.08f, 0.18f), 0.95f * SmoothStep(26, 46, depth));
 }
 
 // The floe's side, v from the top (0) to the flat bottom at y -60 (1).
