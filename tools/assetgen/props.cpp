@@ -157,10 +157,11 @@ Mesh Propeller() {
   d.inner = 0.4f;
   d.outer = 3.2f;
   // Two blurred blades fanning back toward the tips, with no ring round the tips' path
-  // (a thin rim reads as a drawn outline, not as blur).
+  // (a thin rim reads as a drawn outline, not as blur). Each blade's fan spans a quarter
+  // turn, set so that between them they reach all four ways and the disc stays round.
   d.rings = 0;
   d.segments = 36;
-  d.streaks = {0.2f, 3.45f};
+  d.streaks = {1.45f, 4.66f};
   d.streakWidth = 0.12f;
   d.fan = 5;
   d.material = 1;
