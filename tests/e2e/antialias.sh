@@ -110,7 +110,7 @@ for device in hal ref; do
       kill -0 "$SAVER_PID" 2>/dev/null || fail "$device in the window ended by itself: $(cat "$WORK/hosted-$device.log")"
       if import -window "$WID" "$WORK/hosted.png" 2>/dev/null &&
         [ "$(identify -format '%wx%h' "$WORK/hosted.png")" = "$1x$2" ] &&
-        [ "$(convert "$WORK/hosted.png" -format '%[fx:mean.b > mean.r ? 1 : 0]' \
+        [ "$(convert "$WORK/hosted.png" -format '%[fx:mean.b > mean.g ? 1 : 0]' \
           -crop "$(($1 / 2))x$(($2 / 8))+$(($1 / 4))+$(($2 * 3 / 4))" info: | head -1)" = 1 ]; then
         shown=yes
         break
