@@ -25,16 +25,26 @@ bool GlFirstDrawCache::HoldsClear(const std::vector<std::uint8_t>& clear) const 
          std::equal(clear.begin(), clear.end(), heldKey_.begin());
 }
 
+namespace {
+
 // Both copies are blits of one size and format without scaling, which the GL
 // implementation does as a plain copy; neither scissor nor colour mask may cut them.
-void GlFirstDrawCache::CopyInto(GLuint framebuffer) const {
-  const GLint w = static_cast<GLint>(width_), h = static_cast<GLint>(height_);
+// The frame's own framebuffer is bound again afterwards.
+void CopyWhole(GLuint from, GLuint to, std::uint32_t width, std::uint32_t height,
+               GLuint frame) {
+  const GLint w = static_cast<GLint>(width), h = static_cast<GLint>(height);
   glDisable(GL_SCISSOR_TEST);
   glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-  glBindFramebuffer(GL_READ_FRAMEBUFFER, framebuffer_);
-  glBindFramebuffer(GL_DRAW_FRAMEBUFFER, framebuffer);
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, from);
+  glBindFramebuffer(GL_DRAW_FRAMEBUFFER, to);
   glBlitFramebuffer(0, 0, w, h, 0, 0, w, h, GL_COLOR_BUFFER_BIT, GL_NEAREST);
-  glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+  glBindFramebuffer(GL_FRAMEBUFFER, frame);
+}
+
+}  // namespace
+
+void GlFirstDrawCache::CopyInto(GLuint framebuffer) const {
+  CopyWhole(framebuffer_, framebuffer, width_, height_, framebuffer);
 }
 
 void GlFirstDrawCache::Drawn(GLuint framebuffer, std::uint32_t width, std::uint32_t height,
@@ -64,13 +74,7 @@ void GlFirstDrawCache::Drawn(GLuint framebuffer, std::uint32_t width, std::uint3
     height_ = height;
     format_ = internalFormat;
   }
-  const GLint w = static_cast<GLint>(width), h = static_cast<GLint>(height);
-  glDisable(GL_SCISSOR_TEST);
-  glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-  glBindFramebuffer(GL_READ_FRAMEBUFFER, framebuffer);
-  glBindFramebuffer(GL_DRAW_FRAMEBUFFER, framebuffer_);
-  glBlitFramebuffer(0, 0, w, h, 0, 0, w, h, GL_COLOR_BUFFER_BIT, GL_NEAREST);
-  glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+  CopyWhole(framebuffer, framebuffer_, width, height, framebuffer);
   heldKey_ = key_;
   held_ = true;
 }
