@@ -153,16 +153,94 @@ void VertexLighting::Prepare(const DeviceState& state, const VertexLayout& layou
     directionalAmbient_.g += l.ambient.g;
     directionalAmbient_.b += l.ambient.b;
   }
+  road_ = Road::kFull;
+  if (!needsPosition_ && layout.normal < 0 && !readsColour2_) {
+    road_ = Road::kAmbientOnly;
+    for (Remembered& r : remembered_) r.valid = false;
+  } else if (!needsPosition_ && layout.normal >= 0) {
+    road_ = Road::kDirectional;
+  }
 }
 
-void VertexLighting::Light(const std::uint8_t* vertex, Rgba* diffuseOut, Rgba* specularOut) const {
+void VertexLighting::Materials(const std::uint8_t* vertex, Rgba mat[4]) const {
   Rgba colour1, colour2;
   if (readsColour1_) colour1 = FromArgb(ReadWord(vertex + layout_.diffuse));
   if (readsColour2_) colour2 = FromArgb(ReadWord(vertex + layout_.specular));
-  Rgba mat[4];
   for (int k = 0; k < 4; ++k)
     mat[k] = source_[k] == D3DMCS_COLOR1 ? colour1
                                          : (source_[k] == D3DMCS_COLOR2 ? colour2 : material_[k]);
+}
+
+void VertexLighting::Light(const std::uint8_t* vertex, Rgba* diffuse, Rgba* specular) const {
+  switch (road_) {
+    case Road::kAmbientOnly:
+      LightAmbientOnly(vertex, diffuse, specular);
+      return;
+    case Road::kDirectional:
+      LightDirectional(vertex, diffuse, specular);
+      return;
+    default:
+      LightInFull(vertex, diffuse, specular);
+      return;
+  }
+}
+
+void VertexLighting::LightAmbientOnly(const std::uint8_t* vertex, Rgba* diffuse,
+                                      Rgba* specular) const {
+  const std::uint32_t colour = readsColour1_ ? ReadWord(vertex + layout_.diffuse) : 0;
+  Remembered& r = remembered_[(colour * 2654435761u) >> 26];
+  if (!r.valid || r.colour != colour) {
+    LightInFull(vertex, &r.diffuse, &r.specular);
+    r.colour = colour;
+    r.valid = true;
+  }
+  *diffuse = r.diffuse;
+  *specular = r.specular;
+}
+
+// LightInFull's terms for directional lights without highlights: no position, no
+// attenuation or cone (a scale of one), no specular sum; in the same order of operations.
+void VertexLighting::LightDirectional(const std::uint8_t* vertex, Rgba* diffuseOut,
+                                      Rgba* specularOut) const {
+  Rgba mat[4];
+  Materials(vertex, mat);
+  const Rgba& cd = mat[0];
+  const Rgba& ca = mat[1];
+  const Rgba& cs = mat[2];
+  const Rgba& ce = mat[3];
+  float raw[3], n[3];
+  ReadFloats(vertex + layout_.normal, raw, 3);
+  for (int i = 0; i < 3; ++i)
+    n[i] = raw[0] * normalMatrix_[0][i] + raw[1] * normalMatrix_[1][i] +
+           raw[2] * normalMatrix_[2][i];
+  if (normalize_) Normalize(n);
+  float amb[3] = {globalAmbient_.r, globalAmbient_.g, globalAmbient_.b};
+  float dif[3] = {0, 0, 0};
+  for (const CameraLight& l : lights_) {
+    amb[0] += l.ambient.r;
+    amb[1] += l.ambient.g;
+    amb[2] += l.ambient.b;
+    const float nDotL = Dot(n, l.toLight);
+    if (nDotL <= 0) continue;
+    dif[0] += l.diffuse.r * nDotL;
+    dif[1] += l.diffuse.g * nDotL;
+    dif[2] += l.diffuse.b * nDotL;
+  }
+  diffuseOut->r = Clamp01(ce.r + ca.r * amb[0] + cd.r * dif[0]);
+  diffuseOut->g = Clamp01(ce.g + ca.g * amb[1] + cd.g * dif[1]);
+  diffuseOut->b = Clamp01(ce.b + ca.b * amb[2] + cd.b * dif[2]);
+  diffuseOut->a = Clamp01(cd.a);
+  const float none = 0;
+  specularOut->r = Clamp01(cs.r * none);
+  specularOut->g = Clamp01(cs.g * none);
+  specularOut->b = Clamp01(cs.b * none);
+  specularOut->a = Clamp01(cs.a);
+}
+
+void VertexLighting::LightInFull(const std::uint8_t* vertex, Rgba* diffuseOut,
+                                 Rgba* specularOut) const {
+  Rgba mat[4];
+  Materials(vertex, mat);
   const Rgba& cd = mat[0];
   const Rgba& ca = mat[1];
   const Rgba& cs = mat[2];

@@ -33,9 +33,19 @@ class VertexLighting {
   // Lights one vertex (in the layout given to Prepare): the diffuse colour
   // (ambient, emissive and diffuse terms, clamped; alpha from the diffuse
   // source) and the specular colour (zero unless specular lighting is on).
+  // Takes a shorter road for the draws that allow one (see the .cpp), with the same
+  // arithmetic, so the colours are the same bits as LightInFull's.
   void Light(const std::uint8_t* vertex, Rgba* diffuse, Rgba* specular) const;
+  // Every term of the equations, whatever the draw: what Light must agree with.
+  void LightInFull(const std::uint8_t* vertex, Rgba* diffuse, Rgba* specular) const;
 
  private:
+  enum class Road { kFull, kAmbientOnly, kDirectional };
+  // A vertex's material colours: the vertex's own or the material's, by source.
+  void Materials(const std::uint8_t* vertex, Rgba mat[4]) const;
+  void LightAmbientOnly(const std::uint8_t* vertex, Rgba* diffuse, Rgba* specular) const;
+  void LightDirectional(const std::uint8_t* vertex, Rgba* diffuse, Rgba* specular) const;
+
   struct CameraLight {
     D3DLIGHTTYPE type;
     Rgba diffuse, specular, ambient;
@@ -61,6 +71,16 @@ class VertexLighting {
   bool needsPosition_ = true;
   bool readsColour1_ = false, readsColour2_ = false;
   float power_ = 0;
+  Road road_ = Road::kFull;
+  // Without a normal and with directional lights only, a vertex's colours depend on its
+  // diffuse colour alone; the answers for recent ones are kept (models repeat a few greys).
+  struct Remembered {
+    std::uint32_t colour = 0;
+    bool valid = false;
+    Rgba diffuse, specular;
+  };
+  static constexpr std::size_t kRemembered = 64;
+  mutable Remembered remembered_[kRemembered];
 };
 
 }  // namespace kv

@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 #include "platform/recording_device.h"
 
@@ -216,6 +217,82 @@ TEST_F(Lighting, NormalsFollowTheWorldAndViewTransforms) {
   // The light is given in world space; the same turn as the view keeps it aligned.
   device.SetTransform(D3DTS_VIEW, turn);
   EXPECT_NEAR(Light(XyzNormal{0, 0, 0, 1, 0, 0}, kXyzNormal).g, 1.0f, 1e-5);
+}
+
+// The short roads (no normal; directional lights only) give the full equations' bits,
+// including for colours that come back after others took their remembered slot.
+TEST_F(Lighting, ShortRoadsGiveTheBitsOfTheFullEquations) {
+  struct Vertex {  // D3DFVF_XYZ | D3DFVF_NORMAL | D3DFVF_DIFFUSE
+    float x, y, z, nx, ny, nz;
+    std::uint32_t colour;
+  };
+  struct Plain {  // D3DFVF_XYZ | D3DFVF_DIFFUSE
+    float x, y, z;
+    std::uint32_t colour;
+  };
+  D3DLIGHT8 sun = Directional(-0.8f, -0.4f, 0.37f, ColourValue{1, 0.78f, 0.52f, 0});
+  sun.ambient = ColourValue{0.05f, 0.02f, 0, 0};
+  AddLight(0, sun);
+  AddLight(1, Directional(0.6f, -0.3f, 0.7f, ColourValue{0.24f, 0.4f, 0.78f, 0}));
+  D3DMATERIAL8 m;
+  m.diffuse = ColourValue{0.9f, 0.8f, 0.7f, 0.6f};
+  m.ambient = ColourValue{0.3f, 0.4f, 0.5f, 1};
+  m.emissive = ColourValue{0.01f, 0.02f, 0.03f, 0};
+  device.SetMaterial(m);
+  device.SetRenderState(D3DRS_AMBIENT, 0xFFF8F0E2u);
+  Matrix world;
+  world.m[0][0] = 0.8f;
+  world.m[0][1] = 0.6f;
+  world.m[1][0] = -0.6f;
+  world.m[1][1] = 0.8f;
+  world.m[2][2] = 1.5f;
+  world.m[3][0] = 40;
+  device.SetTransform(D3DTS_WORLD, world);
+
+  std::uint32_t seed = 12345;
+  const auto next = [&seed] { return seed = seed * 1664525u + 1013904223u; };
+  const auto unit = [&next] { return float(next() >> 8) / float(1 << 24) * 2 - 1; };
+  std::vector<Vertex> lit(400);
+  std::vector<Plain> plain(400);
+  for (std::size_t i = 0; i < lit.size(); ++i) {
+    const std::uint32_t grey = (i * 37) % 300 & 0xFF;  // greys that come back
+    const std::uint32_t colour = i % 3 ? 0xFF000000u | grey * 0x010101u : next();
+    lit[i] = {unit() * 100, unit() * 100, unit() * 100, unit(), unit(), unit(), colour};
+    plain[i] = {lit[i].x, lit[i].y, lit[i].z, colour};
+  }
+  struct Case {
+    const char* name;
+    bool normals, normalize, colourVertex;
+    std::uint32_t ambientSource;
+  };
+  const Case cases[] = {
+      {"model greys (no normal)", false, false, true, D3DMCS_COLOR1},
+      {"no normal, material colours", false, false, false, D3DMCS_COLOR1},
+      {"no normal, ambient from the material", false, false, true, D3DMCS_MATERIAL},
+      {"mesh with normals", true, false, true, D3DMCS_COLOR1},
+      {"mesh, normals normalized", true, true, true, D3DMCS_COLOR1},
+      {"mesh, material colours", true, true, false, D3DMCS_MATERIAL},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    device.SetRenderState(D3DRS_NORMALIZENORMALS, c.normalize);
+    device.SetRenderState(D3DRS_COLORVERTEX, c.colourVertex);
+    device.SetRenderState(D3DRS_AMBIENTMATERIALSOURCE, c.ambientSource);
+    const std::uint32_t fvf = D3DFVF_XYZ | D3DFVF_DIFFUSE | (c.normals ? D3DFVF_NORMAL : 0);
+    VertexLighting lighting;
+    lighting.Prepare(device.State(), LayoutOf(fvf));
+    for (int pass = 0; pass < 2; ++pass) {
+      for (std::size_t i = 0; i < lit.size(); ++i) {
+        const auto* v = c.normals ? reinterpret_cast<const std::uint8_t*>(&lit[i])
+                                  : reinterpret_cast<const std::uint8_t*>(&plain[i]);
+        Rgba d1, s1, d2, s2;
+        lighting.Light(v, &d1, &s1);
+        lighting.LightInFull(v, &d2, &s2);
+        ASSERT_EQ(std::memcmp(&d1, &d2, sizeof d1), 0) << "vertex " << i;
+        ASSERT_EQ(std::memcmp(&s1, &s2, sizeof s1), 0) << "vertex " << i;
+      }
+    }
+  }
 }
 
 }  // namespace
