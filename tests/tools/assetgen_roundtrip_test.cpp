@@ -427,13 +427,18 @@ TEST(AssetgenRoundTrip, LightsAndGlyphWidthsRead) {
   LightsFile lights = ReadLightsFile(testing::SharedPackDir() + "/lights1.txt");
   ASSERT_FALSE(lights.error) << lights.error->Message();
   ASSERT_EQ(lights.lights.size(), 2u);
-  for (int shift : {0, 8, 16}) EXPECT_GE((lights.ambient >> shift) & 255, 0xE0u);
+  // The animated models take the ambient alone: it stays bright and warm for them.
+  for (int shift : {0, 8, 16}) EXPECT_GE((lights.ambient >> shift) & 255, 0xC8u);
+  EXPECT_GT((lights.ambient >> 16) & 255, (lights.ambient & 255) + 16);
   // A warm key from the right, the sky's sun side (it travels left and down), and a cool
   // fill from the left: ice gets a warm lit face and a blue shadow face.
   const D3DLIGHT8 &key = lights.lights[0], &fill = lights.lights[1];
   EXPECT_LT(key.direction.x, -0.5f);
   EXPECT_LT(key.direction.y, 0.0f);
   EXPECT_GT(key.diffuse.r, key.diffuse.b + 0.3f);
+  // The meshes take the ambient at half: only a key stronger than white lifts a lit face
+  // well clear of a shadowed one, so the forms read.
+  EXPECT_GT(key.diffuse.r, 1.2f);
   EXPECT_GT(fill.direction.x, 0.3f);
   EXPECT_GT(fill.diffuse.b, fill.diffuse.r + 0.3f);
   std::array<float, kGlyphWidthCount> widths{};

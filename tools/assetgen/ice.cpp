@@ -206,7 +206,7 @@ V3 GroovedIce(int x, int y, int size, std::uint32_t seed) {
   float grooves = Fbm2(u * 24, v * 3, 24, 3, 3, 0.5f, seed);
   float streaks = Fbm2(u * 64, v * 2, 64, 2, 2, 0.5f, seed + 2);
   float vein = std::fabs(Fbm2(u * 6, v * 6, 6, 6, 4, 0.55f, seed + 1));
-  V3 ice(0.93f, 0.97f, 1.0f), deep(0.62f, 0.83f, 0.96f), veinCol(0.36f, 0.62f, 0.88f);
+  V3 ice(0.96f, 0.97f, 0.99f), deep(0.74f, 0.86f, 0.94f), veinCol(0.42f, 0.64f, 0.84f);
   V3 col = Lerp(ice, deep, Saturate(0.3f + 0.8f * grooves + 0.35f * streaks));
   return Lerp(col, veinCol, 0.35f * SmoothStep(0.04f, 0.0f, vein));
 }
@@ -336,9 +336,9 @@ Canvas Distant(Canvas c) {
   for (int y = 0; y < c.Height(); ++y)
     for (int x = 0; x < c.Width(); ++x) {
       Rgba& p = c.At(x, y);
-      p.r = Mix(p.r, 0.74f, 0.3f);
-      p.g = Mix(p.g, 0.84f, 0.3f);
-      p.b = Mix(p.b, 0.95f, 0.3f);
+      p.r = Mix(p.r, 0.86f, 0.25f);
+      p.g = Mix(p.g, 0.86f, 0.25f);
+      p.b = Mix(p.b, 0.92f, 0.25f);
     }
   return c;
 }

@@ -64,9 +64,10 @@ std::string DefaultFontPath() {
 
 std::string LightsText() {
   // Ambient: the animated models are lit by ambient alone (their own shading is in their
-  // normals and their warm and cool hues in their textures), so it stays near white with
-  // the warmth of the low sun; on the ice it is only a base under the lights. The key is
-  // the low orange sun on the camera's right (the sky's sun side), a little behind the
+  // normals and their warm and cool hues in their textures), so it stays bright with the
+  // warmth of the low sun; the ice takes it at half, a base under the lights. The key is
+  // the low orange sun on the camera's right (the sky's sun side), stronger than white so
+  // lit faces stand out from the shadowed ones, a little behind the
   // camera's plane and higher than the disc so tops catch it; a clear blue fill comes
   // from behind the camera on the left: the floe and the icebergs turn a warm lit face to
   // the right and a cool blue shadow face to the left.

@@ -1,6 +1,6 @@
 // The sky: a dome of rows packed toward the horizon, its picture painted by direction:
 // a blue-grey zenith, a rose and peach band low down, the low sun's disc and glow on the
-// right, a green aurora ribbon and a haze band where the sea meets the sky.
+// right, a faint green aurora ribbon far to the left and a haze band where the sea meets the sky.
 // Depends on noise.h and the PackWriter.
 #include "sky.h"
 
@@ -47,11 +47,15 @@ float VToElevation(float v) { return ToAngle(kVKnots, v) / 180 * kPi; }
 }  // namespace
 
 // The far sea's colour at the horizon (measured on the screen: the water frames' average).
-const V3 kFarSea(0.57f, 0.52f, 0.54f);
+const V3 kFarSea(0.58f, 0.51f, 0.51f);
 
-V3 SceneAmbient() { return V3(0xF8, 0xEE, 0xE2) / 255.0f; }
-SceneLight KeyLight() { return {V3(1.0f, 0.78f, 0.52f), Normalized(V3(0.80f, 0.42f, -0.36f))}; }
-SceneLight FillLight() { return {V3(0.24f, 0.40f, 0.78f), Normalized(V3(-0.62f, 0.30f, -0.72f))}; }
+// The ambient is all the light the animated models take (their shading is baked), so it
+// stays bright for them; the X-file meshes take it at half, under a key stronger than
+// white, so the ice's lit faces glow warm, its shadow faces turn to the fill's blue and
+// its forms read.
+V3 SceneAmbient() { return V3(0xEC, 0xDE, 0xD0) / 255.0f; }
+SceneLight KeyLight() { return {V3(1.40f, 0.98f, 0.60f), Normalized(V3(0.80f, 0.42f, -0.36f))}; }
+SceneLight FillLight() { return {V3(0.30f, 0.44f, 0.80f), Normalized(V3(-0.62f, 0.30f, -0.72f))}; }
 
 V3 SunDirection() {
   return V3(std::sin(kSunAzimuth) * std::cos(kSunElevation), std::sin(kSunElevation),
@@ -87,15 +91,16 @@ V3 SkyGradient(float az, float el) {
       float t = (e - stops[i + 1].e) / (stops[i].e - stops[i + 1].e);
       c = Lerp(stops[i + 1].c, stops[i].c, SmoothStep(0, 1, t));
     }
-  // The low sun's glow: a wide warm halo, brighter along the horizon beside it.
+  // The low sun's glow: a wide orange halo over a tighter golden one, brighter along the
+  // horizon beside it, so the sky round the disc reads as a sunset's and not a moon's.
   float d = FromSun(az, el);
   float daz = std::fabs(std::remainder(az - kSunAzimuth, 2 * kPi)) / kPi * 180;
-  float halo = std::exp(-d / 10) * 0.55f + std::exp(-d / 3.0f) * 0.45f;
-  float along = std::exp(-daz / 35) * std::exp(-std::max(e, 0.0f) / 5) * 0.35f;
-  c = Lerp(c, V3(1.0f, 0.80f, 0.55f), Saturate(halo * 0.8f + along));
-  c = Lerp(c, V3(1.0f, 0.95f, 0.82f), 0.7f * std::exp(-d / 2.0f));
-  // Haze where sea and sky meet: a soft pale band a few degrees high.
-  V3 haze = Lerp(V3(0.80f, 0.74f, 0.72f), V3(0.96f, 0.82f, 0.68f), Saturate(along * 2));
+  float wide = std::exp(-d / 16) * 0.6f + std::exp(-d / 6.0f) * 0.4f;
+  float along = std::exp(-daz / 40) * std::exp(-std::max(e, 0.0f) / 6) * 0.45f;
+  c = Lerp(c, V3(1.0f, 0.64f, 0.36f), Saturate(wide * 0.75f + along));
+  c = Lerp(c, V3(1.0f, 0.74f, 0.40f), 0.8f * std::exp(-d / 3.2f));
+  // Haze where sea and sky meet: a soft pale band a few degrees high, gold under the sun.
+  V3 haze = Lerp(V3(0.80f, 0.72f, 0.70f), V3(1.0f, 0.80f, 0.58f), Saturate(along * 2));
   c = Lerp(c, haze, 0.6f * std::exp(-std::pow(std::max(e, 0.0f) / 2.5f, 1.5f)));
   return c;
 }
@@ -106,33 +111,34 @@ V3 SkyColour(float az, float el) {
   // The haze's foot is the far sea's own colour, so the two meet without a line.
   float foot = SmoothStep(2.6f, -0.2f, e);
   c = Lerp(c, kFarSea, foot * foot);
-  // The sun's disc: a hot core with a soft limb, a little flattened by the low air.
   float d = FromSun(az, el);
-  c = Lerp(c, V3(1.0f, 0.98f, 0.90f), SmoothStep(1.25f, 0.9f, d));
-  // Aurora: faint curtains rather than a comb of stripes. The ribbon's foot wanders in
-  // height, its folds are bright and dim at uneven spacing, its rays are warped so no two
-  // gaps match, and it fades in over its lower edge and out toward the top.
+  // The sun's disc: golden, hotter at the core and redder at the limb, a little
+  // flattened by the low air; the brightest thing in the sky, but never white, so it
+  // reads as the setting sun.
+  float dy = (e - kSunElevation / kPi * 180) * 1.15f;
+  float dx = std::remainder(az - kSunAzimuth, 2 * kPi) / kPi * 180 * std::cos(el);
+  float r = std::sqrt(dx * dx + dy * dy);
+  V3 disc = Lerp(V3(1.0f, 0.97f, 0.76f), V3(1.0f, 0.86f, 0.52f), SmoothStep(0.4f, 1.6f, r));
+  c = Lerp(c, disc, SmoothStep(1.72f, 1.52f, r));
+  // Aurora: faint curtains, high up and only on the far left, away from the sun (the two
+  // together read oddly). The ribbon's foot wanders in height, its folds are bright and
+  // dim at uneven spacing, its rays are warped so no two gaps match, and it fades in over
+  // its lower edge and out toward the top.
   float u = az / (2 * kPi);
-  float centre = 14.0f + 4 * Fbm2(u * 5, 0.3f, 5, 1, 4, 0.5f, 71);
-  float rise = SmoothStep(centre - 2.5f, centre + 0.5f, e);
-  float fall = std::exp(-std::max(0.0f, e - centre) / 5.5f);
-  float band = rise * fall * SmoothStep(centre + 16, centre + 6, e);
-  float upper = std::exp(-std::pow((e - centre - 7) / 5.0f, 2.0f)) * 0.35f;
+  float centre = 24.0f + 4 * Fbm2(u * 5, 0.3f, 5, 1, 4, 0.5f, 71);
+  float rise = SmoothStep(centre - 3.5f, centre + 1.0f, e);
+  float fall = std::exp(-std::max(0.0f, e - centre) / 6.5f);
+  float band = rise * fall * SmoothStep(centre + 20, centre + 8, e);
   // Folds: a slow field sets where the curtain hangs bright; the rays' spacing is
   // stretched and squeezed by a second field.
   float folds = Saturate(0.5f + 1.6f * Fbm2(u * 22, 0.2f, 22, 1, 3, 0.55f, 74));
   float warped = u * 110 + 4.0f * Fbm2(u * 14, 0.6f, 14, 1, 2, 0.5f, 75);
   float rays = 0.3f + 0.7f * Saturate(0.5f + 1.3f * Fbm2(warped, e * 0.04f, 110, 4, 3, 0.55f, 72));
-  // Curtains here and there round the sky, and always one ahead on the left, away from
-  // the sun.
-  float ahead = 0.8f * std::exp(-std::pow((az / kPi * 180 + 14) / 26, 2.0f));
-  float presence =
-      Saturate(SmoothStep(-0.15f, 0.35f, Fbm2(u * 4, 0.7f, 4, 1, 2, 0.5f, 73)) + ahead);
-  float glow = band * folds * rays * presence;
-  // Green taken out of red and blue as well as added, so it shows where the dome's light
-  // caps the brightness; kept faint, a veil over the sky rather than paint on it.
-  c = c + V3(-0.19f, 0.30f, -0.16f) * glow;
-  c = c + V3(0.04f, -0.02f, 0.06f) * (upper * folds * presence);
+  // Only well left of the bear, fading out toward the middle of the view and the sun.
+  float azDeg = az / kPi * 180;
+  float left = SmoothStep(-12.0f, -34.0f, azDeg) * SmoothStep(-150.0f, -90.0f, azDeg);
+  float glow = band * folds * rays * left * SmoothStep(30.0f, 60.0f, d);
+  c = c + V3(-0.07f, 0.13f, -0.04f) * glow;
   return c;
 }
 
