@@ -67,6 +67,9 @@ Canvas GlassTexture() {
 
 enum PlaneMat { kWhite, kRed, kGlass, kDark };
 
+// The plane is designed at its old size and grown by this much about the propeller's hub.
+constexpr float kPlaneGrowth = 1.2f;
+
 // A rounded-box section with ring points at fixed heights (so paint bands follow rows).
 std::vector<V3> Section(float z, float cy, float w, float h) {
   static const float hs[] = {-1, -0.8f, -0.5f, -0.25f, -0.05f, 0.3f, 0.62f, 0.88f, 1};
@@ -122,7 +125,8 @@ Mesh Cessna() {
       for (int j = 0; j < segs; ++j) {
         float a = 2 * kPi * j / segs;
         ring.push_back(
-            V3(x, 3.25f + std::cos(a) * 0.32f + 0.1f * std::sin(a), -0.8f + std::sin(a) * 2.3f));
+            V3(x, 3.25f + 0.012f * std::fabs(x) + std::cos(a) * 0.46f + 0.14f * std::sin(a),
+               -0.8f + std::sin(a) * 2.5f));
       }
       wing.push_back(ring);
     }
@@ -130,9 +134,9 @@ Mesh Cessna() {
   }
   // Wing struts, tail surfaces, fin with a red top.
   for (float k : {1.f, -1.f}) {
-    AddCylinder(&m, V3(1.5f * k, -1.1f, -0.6f), V3(8.5f * k, 3.0f, -0.9f), 0.14f, 0.14f, 6, kWhite);
+    AddCylinder(&m, V3(1.5f * k, -1.1f, -0.6f), V3(8.5f * k, 3.0f, -0.9f), 0.2f, 0.2f, 6, kWhite);
     // Main gear legs and wheels.
-    AddCylinder(&m, V3(1.4f * k, -1.5f, -0.6f), V3(3.6f * k, -3.9f, -0.8f), 0.12f, 0.12f, 6,
+    AddCylinder(&m, V3(1.4f * k, -1.5f, -0.6f), V3(3.6f * k, -3.9f, -0.8f), 0.18f, 0.18f, 6,
                 kWhite);
     AddCylinder(&m, V3(3.3f * k, -4.2f, -0.8f), V3(4.1f * k, -4.2f, -0.8f), 0.8f, 0.8f, 12, kDark);
     AddBox(&m, V3(3.7f * k, -3.9f, -0.8f), V3(0.5f, 0.5f, 1.1f), kRed);  // wheel fairings
@@ -145,6 +149,10 @@ Mesh Cessna() {
   AddBox(&m, V3(0, 5.6f, -18.6f), V3(0.13f, 0.45f, 1.0f), kRed, sweep);
   // Spinner behind the propeller.
   AddCylinder(&m, V3(0, -0.4f, 6.55f), V3(0, -0.4f, 7.4f), 0.55f, 0.05f, 12, kRed);
+  // Grown about the propeller's hub (which the flight places 55 ahead and 3 below the
+  // body at scale 8), so the plane reads as more than a line of wing against the sky.
+  const V3 hub(0, -3.0f / 8, 55.0f / 8);
+  for (V3& p : m.pos) p = hub + (p - hub) * kPlaneGrowth;
   return m;
 }
 
@@ -154,8 +162,8 @@ Mesh Propeller() {
   SpinDisc d;
   d.centre = V3(0, 0, 0);
   d.axis = V3(0, 0, -1);
-  d.inner = 0.4f;
-  d.outer = 3.2f;
+  d.inner = 0.4f * kPlaneGrowth;
+  d.outer = 3.2f * kPlaneGrowth;
   // Two blurred blades fanning back toward the tips, with no ring round the tips' path
   // (a thin rim reads as a drawn outline, not as blur). Each blade's fan spans a quarter
   // turn, set so that between them they reach all four ways and the disc stays round.
@@ -166,11 +174,14 @@ Mesh Propeller() {
   d.fan = 5;
   d.material = 1;
   AddSpinDisc(&m, d);
-  AddCylinder(&m, V3(0, 0, -0.25f), V3(0, 0, 0.25f), 0.35f, 0.35f, 10, 0);
+  AddCylinder(&m, V3(0, 0, -0.25f), V3(0, 0, 0.25f), 0.42f, 0.42f, 10, 0);
   return m;
 }
 
 enum HeliMat { kHBody, kHWhite, kHDark, kHBlur };
+
+// The helicopter is designed at its old size and grown by this much about the hub.
+constexpr float kHeliGrowth = 1.45f;
 
 // The helicopter's paint as seen from its side (u along z from -20 to 10, v down y from
 // 1.5 to -8): red, white belly and boom band, a white cross, glazed nose and door.
@@ -254,6 +265,11 @@ Mesh Helicopter() {
   tail.fan = 4;
   tail.material = kHBlur;
   AddSpinDisc(&m, tail);
+  // Grown about the rotor's hub (which the flight places 12 above and 10 ahead of the
+  // body at scale 7), so the cabin reads beside the bear and the rotor still sits on its
+  // mast.
+  const V3 hub(0, 12.0f / 7, 10.0f / 7);
+  for (V3& p : m.pos) p = hub + (p - hub) * kHeliGrowth;
   return m;
 }
 
@@ -281,8 +297,8 @@ Mesh Rotor() {
   SpinDisc d;
   d.centre = V3(0, 0, 0);
   d.axis = V3(0, 1, 0);
-  d.inner = 0.9f;
-  d.outer = 18.2f;
+  d.inner = 0.9f * kHeliGrowth;
+  d.outer = 21.5f;
   // The blades' blur: each a leading sector with a fan of thinner sectors trailing it,
   // reaching further back toward the tip; the sky shows through everywhere else, so it
   // reads as a spinning rotor. (Meshes draw opaque, lit from below by the ambient alone,
@@ -295,7 +311,7 @@ Mesh Rotor() {
   d.fan = 10;
   d.material = 1;
   AddSpinDisc(&m, d);
-  AddCylinder(&m, V3(0, -0.35f, 0), V3(0, 0.35f, 0), 0.7f, 0.5f, 10, 0);
+  AddCylinder(&m, V3(0, -0.45f, 0), V3(0, 0.45f, 0), 0.95f, 0.7f, 10, 0);
   return m;
 }
 
