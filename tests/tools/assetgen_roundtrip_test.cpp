@@ -495,18 +495,23 @@ TEST(AssetgenRoundTrip, ShadeIsATightSoftBluePoolNotABlackBlob) {
   EXPECT_LT(outerMax, 0.01) << "the quad's edge shows";
 }
 
+Image WaterFrameImage(int i) {
+  Image img;
+  D3DFORMAT format;
+  std::string error;
+  EXPECT_TRUE(LoadImageFile(
+      testing::SharedPackDir() + "/textures/water1_" + std::to_string(i) + ".tga", &img, &format,
+      &error))
+      << error;
+  return img;
+}
+
+double Brightness(std::uint32_t p) {
+  return double(((p >> 16) & 255) + ((p >> 8) & 255) + (p & 255)) / 3;
+}
+
 TEST(AssetgenRoundTrip, WaterLoopsInTimeAndTilesInSpace) {
-  auto frame = [](int i) {
-    Image img;
-    D3DFORMAT format;
-    std::string error;
-    EXPECT_TRUE(
-        LoadImageFile(testing::SharedPackDir() + "/textures/water1_" + std::to_string(i) + ".tga",
-                      &img, &format, &error))
-        << error;
-    return img;
-  };
-  Image f0 = frame(0), f1 = frame(1), f19 = frame(19);
+  Image f0 = WaterFrameImage(0), f1 = WaterFrameImage(1), f19 = WaterFrameImage(19);
   ASSERT_EQ(f0.argb.size(), f19.argb.size());
   double step = Diff(f0, f1), wrap = Diff(f19, f0);
   EXPECT_GT(step, 0.5);  // it moves
@@ -527,35 +532,80 @@ TEST(AssetgenRoundTrip, WaterLoopsInTimeAndTilesInSpace) {
   }
   // No patch large enough to show the repeat across the sea: every eighth of the tile
   // (in each direction) has about the tile's mean brightness.
-  auto brightness = [&](std::uint32_t p) {
-    return double(((p >> 16) & 255) + ((p >> 8) & 255) + (p & 255)) / 3;
-  };
   const int n = static_cast<int>(f0.width), cell = n / 8;
   double mean = 0;
-  for (std::uint32_t p : f0.argb) mean += brightness(p);
+  for (std::uint32_t p : f0.argb) mean += Brightness(p);
   mean /= f0.argb.size();
   for (int cy = 0; cy < 8; ++cy)
     for (int cx = 0; cx < 8; ++cx) {
       double m = 0;
       for (int y = cy * cell; y < (cy + 1) * cell; ++y)
-        for (int x = cx * cell; x < (cx + 1) * cell; ++x) m += brightness(f0.argb[y * n + x]);
+        for (int x = cx * cell; x < (cx + 1) * cell; ++x) m += Brightness(f0.argb[y * n + x]);
       EXPECT_NEAR(m / (cell * cell), mean, 6.0) << "cell " << cx << "," << cy;
     }
 }
 
+// The scene samples the water mirrored at every tile edge, so every other tile shows the
+// frames flipped left-right and near-far. A flipped tile must look like the same sea: no
+// shading that lights one side of each wave (its brightness steps would be lopsided), and
+// no drift one way (flipped tiles would stream against their neighbours).
+TEST(AssetgenRoundTrip, WaterLooksTheSameMirrored) {
+  const Image a = WaterFrameImage(4), b = WaterFrameImage(5);
+  const int n = static_cast<int>(a.width);
+  ASSERT_EQ(a.height, a.width);
+  auto at = [&](const Image& img, int x, int y) {
+    return Brightness(img.argb[((y + n) % n) * n + (x + n) % n]);
+  };
+  struct Axis {
+    const char* name;
+    int dx, dy;
+  };
+  for (const Axis& axis : {Axis{"across", 1, 0}, Axis{"along", 0, 1}}) {
+    SCOPED_TRACE(axis.name);
+    double d2 = 0, d3 = 0;
+    for (int y = 0; y < n; ++y)
+      for (int x = 0; x < n; ++x) {
+        const double d = at(a, x + axis.dx, y + axis.dy) - at(a, x, y);
+        d2 += d * d;
+        d3 += d * d * d;
+      }
+    d2 /= n * n;
+    d3 /= n * n;
+    EXPECT_LT(std::fabs(d3) / std::pow(d2, 1.5), 0.1) << "lopsided brightness steps";
+    // How well the next frame matches this one moved by a texel or two either way.
+    for (int shift : {1, 2}) {
+      auto match = [&](int sign) {
+        double ab = 0, aa = 0, bb = 0, ma = 0, mb = 0;
+        for (int y = 0; y < n; ++y)
+          for (int x = 0; x < n; ++x) {
+            ma += at(a, x, y);
+            mb += at(b, x, y);
+          }
+        ma /= n * n;
+        mb /= n * n;
+        for (int y = 0; y < n; ++y)
+          for (int x = 0; x < n; ++x) {
+            const double p = at(a, x, y) - ma;
+            const double q = at(b, x + sign * shift * axis.dx, y + sign * shift * axis.dy) - mb;
+            ab += p * q;
+            aa += p * p;
+            bb += q * q;
+          }
+        return ab / std::sqrt(aa * bb);
+      };
+      EXPECT_NEAR(match(1), match(-1), 0.08) << "drifts one way by " << shift;
+    }
+  }
+}
+
 // The far sea is the water frames minified to their average, and the sky's haze meets it
-// at the horizon in kFarSea: the two agree (else a band shows where they meet), and under
-// the evening sky that average is the sky's muted rose, not a cold grey-blue.
+// at the horizon in kFarSea: the two agree (else a band shows where they meet). That
+// average is a deep cold sea's slate blue (bluer than it is green, neither milky nor
+// muddy) warmed by the sunset's rose crests.
 TEST(AssetgenRoundTrip, FarSeaTakesTheWaterAverageAndTheSunsetsWarmth) {
   for (int i : {0, 7, 15}) {
     SCOPED_TRACE(i);
-    Image img;
-    D3DFORMAT format;
-    std::string error;
-    ASSERT_TRUE(LoadImageFile(
-        testing::SharedPackDir() + "/textures/water1_" + std::to_string(i) + ".tga", &img,
-        &format, &error))
-        << error;
+    const Image img = WaterFrameImage(i);
     double r = 0, g = 0, b = 0;
     for (std::uint32_t p : img.argb) {
       r += (p >> 16) & 255;
@@ -567,9 +617,10 @@ TEST(AssetgenRoundTrip, FarSeaTakesTheWaterAverageAndTheSunsetsWarmth) {
     EXPECT_NEAR(r, assetgen::kFarSea.x, 0.03);
     EXPECT_NEAR(g, assetgen::kFarSea.y, 0.03);
     EXPECT_NEAR(b, assetgen::kFarSea.z, 0.03);
-    EXPECT_GT(r, g);        // rose over the green of a teal-grey sea
-    EXPECT_GT(r, b - 0.02);  // no bluer than a mauve
-    EXPECT_GT(r + g + b, 1.2);  // light enough to meet the haze
+    EXPECT_GT(b, g + 0.02);  // a cold sea, not a green one
+    EXPECT_GT(r, 0.6 * b);   // the sunset's warmth, not a steel blue
+    EXPECT_GT(r + g + b, 0.75) << "muddy";
+    EXPECT_LT(r + g + b, 1.3) << "milky";
   }
 }
 

@@ -1,147 +1,146 @@
-// The sea's frames: a height field of many short waves with whole wave numbers per tile
-// and whole cycles per loop (so it tiles and loops), crests sharpened so the small
-// waves read crisply. Each texel shows what its facet mirrors of the sky for a viewer
-// looking low over the sea toward +Z (the warm horizon, the peach band, the higher
-// lilac sky), mixed with the deep slate water by the Fresnel share, plus glints where a
-// facet turns the low sun toward the viewer. Depends on noise.h and sky.h.
+// The sea's frames: a random height field made of thousands of short waves (a dense
+// spectrum, so no single wave shows as a grating), whole wave numbers per tile and whole
+// cycles per loop (so it tiles and loops). The scene samples the frames mirrored at every
+// tile edge, so nothing here depends on which way a wave runs or a facet leans: waves run
+// both ways along each axis alike, and the colour comes from height, steepness and
+// curvature only, so a mirrored tile looks like any other patch of the same sea.
+// Depends on noise.h (Rng) and sky.h (the evening sky's hues).
 #include "water_texture.h"
 
 #include <cmath>
+#include <complex>
 #include <vector>
 
-#include "noise.h"
 #include "sky.h"
 
 namespace kv::assetgen {
 namespace {
 
-struct Wave {
-  int kx, ky, m;
-  float amp, phase;
-};
+constexpr int kSize = 256;
+using Complex = std::complex<double>;
 
-// Many short waves, none longer than a tenth of the tile and none dominant, so no
-// feature is large or regular enough to show the repeat across the sea: most run with
-// the wind toward the viewer's horizon (crests across the view), some across it, a few
-// against it.
-const std::vector<Wave>& Waves() {
-  static const std::vector<Wave> waves = [] {
-    std::vector<Wave> w;
-    Rng rng(131);
-    for (int i = 0; i < 120; ++i) {
-      float len = 16.0f * std::pow(5.0f, rng.Unit());  // 16 to 80 waves per tile
-      float dir = kPi / 2 + rng.Range(-0.9f, 0.9f) + (i % 4 == 3 ? rng.Range(-0.8f, 0.8f) : 0);
-      if (i % 7 == 6) dir += kPi;
-      int kx = static_cast<int>(std::lround(len * std::cos(dir)));
-      int ky = static_cast<int>(std::lround(len * std::sin(dir)));
-      if (kx == 0 && ky == 0) ky = 10;
-      float k = std::sqrt(float(kx * kx + ky * ky));
-      // Deep-water waves: speed grows with wavelength, frequency with the root of k.
-      int m = std::max(1, static_cast<int>(std::lround(std::sqrt(k) * 0.45f)));
-      w.push_back({kx, ky, m, 2.4f / std::pow(k, 1.1f) * rng.Range(0.6f, 1.2f),
-                   rng.Range(0, 2 * kPi)});
+// In-place radix-2 transform of a power-of-two length, stride apart.
+void Fft(Complex* a, int n, int stride, bool inverse) {
+  for (int i = 1, j = 0; i < n; ++i) {
+    int bit = n >> 1;
+    for (; j & bit; bit >>= 1) j ^= bit;
+    j ^= bit;
+    if (i < j) std::swap(a[i * stride], a[j * stride]);
+  }
+  for (int len = 2; len <= n; len <<= 1) {
+    const double angle = (inverse ? 2 : -2) * 3.14159265358979323846 / len;
+    const Complex step(std::cos(angle), std::sin(angle));
+    for (int i = 0; i < n; i += len) {
+      Complex w(1, 0);
+      for (int k = 0; k < len / 2; ++k) {
+        Complex u = a[(i + k) * stride], v = a[(i + k + len / 2) * stride] * w;
+        a[(i + k) * stride] = u + v;
+        a[(i + k + len / 2) * stride] = u - v;
+        w *= step;
+      }
     }
-    return w;
-  }();
-  return waves;
+  }
 }
 
-// The sky's gradient on a grid of directions, sampled once: azimuth -pi..pi, elevation
-// 0..40 degrees (reflections of a low view ray stay there).
-class SkyTable {
- public:
-  SkyTable() : cells_(kAz * kEl) {
-    for (int j = 0; j < kEl; ++j)
-      for (int i = 0; i < kAz; ++i)
-        cells_[j * kAz + i] = SkyGradient(-kPi + 2 * kPi * i / (kAz - 1), kMaxEl * j / (kEl - 1));
-  }
-  V3 At(float az, float el) const {
-    float x = Saturate((az + kPi) / (2 * kPi)) * (kAz - 1);
-    float y = Saturate(el / kMaxEl) * (kEl - 1);
-    int i = std::min(kAz - 2, static_cast<int>(x)), j = std::min(kEl - 2, static_cast<int>(y));
-    float fx = x - i, fy = y - j;
-    auto c = [&](int a, int b) { return cells_[b * kAz + a]; };
-    return Lerp(Lerp(c(i, j), c(i + 1, j), fx), Lerp(c(i, j + 1), c(i + 1, j + 1), fx), fy);
-  }
-
- private:
-  static constexpr int kAz = 128, kEl = 64;
-  static constexpr float kMaxEl = 40.0f / 180 * kPi;
-  std::vector<V3> cells_;
+struct Mode {
+  int index;       // ky * kSize + kx, wave numbers wrapped into 0..kSize-1
+  Complex amp;     // amplitude and phase at t = 0
+  int cycles;      // whole periods per loop
 };
+
+// The sea's spectrum: wave numbers 12 to 110 per tile (nothing at the tile's own scale,
+// nothing finer than two texels), height falling with wave number so the slopes of the
+// short ripples still count. The crests lie mostly across the view, with a broad spread,
+// and every direction's mirror images (left-right and near-far) are as strong, so a
+// mirrored tile has the same sea. Deep-water dispersion: short waves cycle faster, but
+// none moves more than a fifth of its length between frames, so nothing flickers.
+const std::vector<Mode>& Spectrum() {
+  static const std::vector<Mode> modes = [] {
+    std::vector<Mode> m;
+    Rng rng(4177);
+    for (int ky = -kSize / 2; ky < kSize / 2; ++ky)
+      for (int kx = -kSize / 2; kx < kSize / 2; ++kx) {
+        const double k = std::sqrt(double(kx * kx + ky * ky));
+        // Two draws per mode whether it is kept or not, so the field never depends on
+        // which modes the band keeps.
+        const double u1 = std::max(1e-7, double(rng.Unit())), u2 = rng.Unit();
+        const double phase = 2 * 3.14159265358979323846 * rng.Unit();
+        if (k < 18 || k > 112) continue;
+        const double band = SmoothStep(18, 30, float(k)) * SmoothStep(112, 90, float(k));
+        const double along = std::fabs(ky) / k;  // 1 for crests across the view
+        const double spread = 0.25 + 0.75 * std::pow(along, 4.0);
+        const double size = band * spread * std::pow(k, -1.55);
+        // A Rayleigh-distributed amplitude: a Gaussian sea rather than equal gratings.
+        const double a = size * std::sqrt(-2 * std::log(u1)) * (0.5 + 0.5 * u2);
+        const int cycles = std::max(1, static_cast<int>(std::lround(0.28 * std::sqrt(k))));
+        m.push_back({((ky + kSize) % kSize) * kSize + (kx + kSize) % kSize,
+                     std::polar(a, phase), cycles});
+      }
+    return m;
+  }();
+  return modes;
+}
+
+// Height of frame `frame` (of 20) on the kSize grid, scaled to unit root mean square.
+std::vector<float> Height(int frame) {
+  std::vector<Complex> f(kSize * kSize);
+  const double t = frame / 20.0;
+  for (const Mode& m : Spectrum())
+    f[m.index] += m.amp * std::polar(1.0, -2 * 3.14159265358979323846 * m.cycles * t);
+  for (int y = 0; y < kSize; ++y) Fft(&f[y * kSize], kSize, 1, true);
+  for (int x = 0; x < kSize; ++x) Fft(&f[x], kSize, kSize, true);
+  std::vector<float> h(kSize * kSize);
+  double sum = 0;
+  for (int i = 0; i < kSize * kSize; ++i) {
+    h[i] = static_cast<float>(f[i].real());
+    sum += double(h[i]) * h[i];
+  }
+  const float scale = static_cast<float>(1 / std::sqrt(sum / h.size()));
+  for (float& v : h) v *= scale;
+  return h;
+}
 
 }  // namespace
 
 Canvas WaterFrame(int frame) {
-  static const SkyTable sky;
-  const int n = 256;
-  Canvas c(n, n);
-  float t = frame / 20.0f;
-  // sin(a + b) = sin a cos b + cos a sin b: one table along x and one along y per wave.
-  std::vector<float> height(n * n, 0.0f);
-  std::vector<float> sx(n), cx(n), sy(n), cy(n);
-  for (const Wave& w : Waves()) {
-    for (int i = 0; i < n; ++i) {
-      float ax = 2 * kPi * w.kx * i / n;
-      float ay = 2 * kPi * (w.ky * float(i) / n - w.m * t) + w.phase;
-      sx[i] = std::sin(ax);
-      cx[i] = std::cos(ax);
-      sy[i] = std::sin(ay);
-      cy[i] = std::cos(ay);
-    }
-    for (int y = 0; y < n; ++y)
-      for (int x = 0; x < n; ++x) {
-        // Sharp crests over wide troughs.
-        float s = 0.5f + 0.5f * (sx[x] * cy[y] + cx[x] * sy[y]);
-        height[y * n + x] += w.amp * (2 * s * s - 0.67f);
-      }
-  }
-  for (int y = 0; y < n; ++y)
-    for (int x = 0; x < n; ++x)
-      height[y * n + x] +=
-          0.10f * Fbm3(float(x) / n * 64, float(y) / n * 64, t * 2, 64, 64, 2, 2, 0.5f, 111);
-  double sum = 0;
-  for (float h : height) sum += h * h;
-  const float rms = static_cast<float>(std::sqrt(sum / height.size()));
-  // The view ray in world axes (x, up, z = texture y): low over the sea, toward +Z.
-  const V3 view = Normalized(V3(0, -0.16f, 1));
-  const V3 sun = SunDirection();
-  // Deep teal water under the mirrored evening sky: facets turned toward the viewer show
-  // the dark body, facets turned away mirror the rose and peach low sky, and the low sun
-  // lays a few gold glints on the crests.
-  // The troughs only a little darker than the body, so the near sea reads as soft ripples
-  // and not as dark blobs.
-  const V3 deep(0.10f, 0.16f, 0.29f), slate(0.15f, 0.23f, 0.39f);
-  const V3 rose(0.98f, 0.68f, 0.58f), gold(1.0f, 0.80f, 0.46f);
-  const float slope = 0.95f / rms;
+  const int n = kSize;
+  const std::vector<float> h = Height(frame);
+  auto at = [&](int x, int y) { return h[((y + n) % n) * n + (x + n) % n]; };
+  // Steepness and curvature, each in units of its own spread over the frame.
+  std::vector<float> steep(n * n), bend(n * n);
+  double s2 = 0, b2 = 0;
   for (int y = 0; y < n; ++y)
     for (int x = 0; x < n; ++x) {
-      float h = height[y * n + x] / rms;
-      float hx = height[y * n + (x + 1) % n] - height[y * n + (x + n - 1) % n];
-      float hz = height[((y + 1) % n) * n + x] - height[((y + n - 1) % n) * n + x];
-      V3 normal = Normalized(V3(-hx * slope, 1, -hz * slope));
-      V3 r = view - normal * (2 * Dot(view, normal));
-      float el = std::asin(Clamp(r.y, 0.0f, 1.0f));
-      // Waves lean the mirror toward the warm low band (rough water mirrors lower sky).
-      V3 mirrored = sky.At(std::atan2(r.x, r.z), el * 0.5f);
-      float cosi = Saturate(-Dot(view, normal));
-      float fresnel = 0.03f + 0.97f * std::pow(1 - cosi, 5.0f);
-      V3 body = Lerp(deep, slate, Saturate(0.55f + 0.25f * h));
-      // The whole sea shares this tile, so the mirrored evening sky takes a large share:
-      // the far sea averages to a muted rose-lilac, and the near one keeps its teal troughs.
-      float share = Clamp(0.32f + 0.8f * fresnel, 0.32f, 0.7f);
-      V3 col = Lerp(body, mirrored, share);
-      // Crests catch the rose of the low sky, the highest a little gold.
-      float crest = Saturate((h - 0.6f) / 1.6f);
-      col = Lerp(col, Lerp(rose, gold, Saturate(h - 1.6f)), 0.4f * crest);
-      // Glints: facets that mirror the sun, small and hot, with a softer gold sheen.
-      float toSun = Saturate(Dot(r, sun));
-      // and a broad soft sheen that lifts the facets leaning toward the sun.
-      float glint = std::pow(toSun, 400.0f) + 0.15f * std::pow(toSun, 60.0f) +
-                    0.10f * std::pow(toSun, 6.0f);
-      col = col + V3(1.0f, 0.80f, 0.45f) * (1.0f * glint);
-      float alpha = 0.92f;
-      c.At(x, y) = {Saturate(col.x), Saturate(col.y), Saturate(col.z), alpha};
+      const float gx = at(x + 1, y) - at(x - 1, y), gy = at(x, y + 1) - at(x, y - 1);
+      steep[y * n + x] = std::sqrt(gx * gx + gy * gy);
+      bend[y * n + x] = 4 * at(x, y) - at(x + 1, y) - at(x - 1, y) - at(x, y + 1) - at(x, y - 1);
+      s2 += double(steep[y * n + x]) * steep[y * n + x];
+      b2 += double(bend[y * n + x]) * bend[y * n + x];
+    }
+  const float steepScale = static_cast<float>(1 / std::sqrt(s2 / (n * n)));
+  const float bendScale = static_cast<float>(1 / std::sqrt(b2 / (n * n)));
+
+  // Deep cold water: indigo-slate troughs, a slate-teal body, flanks that take the lilac
+  // of the higher evening sky, crests that take the rose and peach of its low band, and on
+  // the sharpest crest tips a few gold glints of the low sun.
+  const V3 trough(0.04f, 0.12f, 0.20f), body(0.10f, 0.25f, 0.34f);
+  const V3 lilac = Lerp(SkyGradient(-1.2f, 0.30f), V3(0.30f, 0.42f, 0.60f), 0.5f);
+  const V3 rose = Lerp(SkyGradient(-0.6f, 0.07f), V3(0.92f, 0.62f, 0.58f), 0.4f);
+  const V3 gold(1.0f, 0.86f, 0.62f);
+  Canvas c(n, n);
+  for (int y = 0; y < n; ++y)
+    for (int x = 0; x < n; ++x) {
+      const float s = h[y * n + x];
+      const float g = steep[y * n + x] * steepScale;
+      const float b = bend[y * n + x] * bendScale;
+      V3 col = Lerp(trough, body, SmoothStep(-1.6f, 0.2f, s));
+      col = Lerp(col, lilac, 0.7f * SmoothStep(0.2f, 1.8f, g) * SmoothStep(-1.0f, 0.4f, s));
+      // Crests: narrow, sharpened by their curvature so the small waves read crisply.
+      const float crest = SmoothStep(0.4f, 1.8f, s + 0.35f * b);
+      col = Lerp(col, rose, 0.85f * crest);
+      const float glint = SmoothStep(2.4f, 3.4f, s + 0.5f * b);
+      col = Lerp(col, gold, 0.85f * glint);
+      c.At(x, y) = {Saturate(col.x), Saturate(col.y), Saturate(col.z), 0.9f};
     }
   return c;
 }
