@@ -81,6 +81,8 @@ void GlDevice::AdoptWindow(bool endVideo) {
 
 GlDevice::~GlDevice() {
   MakeCurrent();
+  DropHeld();
+  layerPair_.Destroy();
   if (textures_) textures_->Shutdown();
   firstDraw_.Destroy();
   backBuffer_.Destroy();
@@ -123,6 +125,7 @@ bool GlDevice::Initialise(std::string* error) {
                           params_.multiSampleType, error))
     return false;
   params_.multiSampleType = static_cast<D3DMULTISAMPLE_TYPE>(backBuffer_.Samples());
+  layerPair_.Create();  // without it, layer pairs are drawn one by one
   ApplySwapInterval();
   if (glGetError() != GL_NO_ERROR) {
     *error = "the OpenGL context refused the device's set-up";
@@ -154,6 +157,7 @@ Result GlDevice::TestCooperativeLevel() {
 
 Result GlDevice::ResetBackBuffer(const D3DPRESENT_PARAMETERS& params) {
   MakeCurrent();
+  DropHeld();  // it was for the back buffer that goes
   if (!params.windowed && (SDL_GetWindowFlags(window_) & SDL_WINDOW_MINIMIZED)) {
     lost_ = true;
     return D3DERR_DEVICELOST;
@@ -202,6 +206,7 @@ void GlDevice::SettleKeptPicture() {
 
 Result GlDevice::ClearTargets(std::uint32_t flags, ArgbColour colour, float z, std::uint32_t) {
   MakeCurrent();
+  DrawHeld();
   SettleKeptPicture();
   afterFullClear_ = false;
   GLbitfield mask = 0;
@@ -244,6 +249,7 @@ Result GlDevice::ClearTargets(std::uint32_t flags, ArgbColour colour, float z, s
 
 Result GlDevice::PresentFrame() {
   MakeCurrent();
+  DrawHeld();
   SettleKeptPicture();
   afterFullClear_ = false;
   int w = 0, h = 0;

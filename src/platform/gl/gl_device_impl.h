@@ -17,6 +17,7 @@
 #include "platform/gl/gl_api.h"
 #include "platform/gl/gl_back_buffer.h"
 #include "platform/gl/gl_first_draw_cache.h"
+#include "platform/gl/gl_layer_pair.h"
 #include "platform/gl/gl_textures.h"
 #include "platform/gl/vertex_lighting.h"
 
@@ -58,6 +59,14 @@ class GlDevice : public Device {
   };
 
   void MakeCurrent();
+  // The draw itself, once any held draw is settled (gl_draw.cpp).
+  Result DrawNow(const DrawCall& call, const VertexLayout& layout);
+  // A draw waiting for its twin (gl_layer_pair.h): kept, drawn as it was, or forgotten.
+  void HoldForTwin(const DrawCall& call, std::uint32_t drawn);
+  bool HeldTwinIs(const DrawCall& call, const VertexLayout& layout) const;
+  void DrawHeldPair(const DrawCall& second, const VertexLayout& layout);
+  void DrawHeld();
+  void DropHeld();
   void ApplySwapInterval();
   void ApplyRasterState(bool pretransformed);
   void ApplyTransforms(bool pretransformed);
@@ -93,6 +102,18 @@ class GlDevice : public Device {
   std::uint32_t clearColour_ = 0;
   float clearZ_ = 0;
   std::vector<std::uint8_t> clearKey_;
+  GlLayerPairProgram layerPair_;
+  struct HeldDraw {
+    bool active = false;
+    DrawCall call;                       // its vertices point into `vertices`
+    std::vector<std::uint8_t> vertices;  // a copy: the caller may refill its buffer
+    DeviceState state;
+    std::uint32_t rowsCoveredFrom = kNoRowsCovered;
+    GLuint texture = 0;  // the pinned GL copy of its stage's texture
+    std::uint64_t revision = 0, losses = 0;
+  } held_;
+  bool drawingHeld_ = false;
+  GLuint unit0Name_ = 0;  // when set, unit 0 binds this GL name instead of its texture's copy
   VertexLighting lighting_;
   // Per-draw scratch storage, kept to avoid allocating at every draw.
   std::vector<float> positions_;

@@ -350,7 +350,8 @@ int GlDevice::ApplyStages() {
     if (s.Tss(u, D3DTSS_COLOROP) == D3DTOP_DISABLE) break;  // later stages are off too
     glActiveTexture(GL_TEXTURE0 + u);
     if (u >= enabledUnits_) glEnable(GL_TEXTURE_2D);
-    glBindTexture(GL_TEXTURE_2D, textures_->Bindable(s.textures[u]));
+    glBindTexture(GL_TEXTURE_2D,
+                  u == 0 && unit0Name_ ? unit0Name_ : textures_->Bindable(s.textures[u]));
     ApplySampler(u);
     ApplyCombine(u);
     units_[u].valid = true;
@@ -424,6 +425,17 @@ Result GlDevice::Draw(const DrawCall& call) {
   const VertexLayout layout = LayoutOf(call.fvf);
   if (!layout.valid || call.stride < layout.size || !call.vertices) return D3DERR_INVALIDCALL;
   MakeCurrent();
+  if (held_.active) {
+    if (HeldTwinIs(call, layout)) {
+      DrawHeldPair(call, layout);
+      return S_OK;
+    }
+    DrawHeld();
+  }
+  return DrawNow(call, layout);
+}
+
+Result GlDevice::DrawNow(const DrawCall& call, const VertexLayout& layout) {
   const DeviceState& s = state_;
   const std::uint32_t stride = call.stride;
   const std::uint8_t* base = call.vertices;
@@ -439,6 +451,12 @@ Result GlDevice::Draw(const DrawCall& call) {
     return S_OK;
   }
   SettleKeptPicture();
+  if (!keyed && !drawingHeld_ && layerPair_.Program() && maxUnits_ >= 2 &&
+      backBuffer_.ColourFormat() == GL_RGB8 && MayHoldForTwin(s, call, layout) &&
+      textures_->Owns(s.textures[0])) {
+    HoldForTwin(call, drawn);
+    return S_OK;
+  }
   ApplyRasterState(layout.pretransformed);
   ApplyTransforms(layout.pretransformed);
   const int units = ApplyStages();
@@ -560,6 +578,86 @@ Result GlDevice::Draw(const DrawCall& call) {
     units_[0].valid = false;  // a new copy bound its texture to unit 0
   }
   return S_OK;
+}
+
+void GlDevice::HoldForTwin(const DrawCall& call, std::uint32_t drawn) {
+  held_.vertices.assign(call.vertices, call.vertices + std::size_t(drawn) * call.stride);
+  held_.call = call;
+  held_.call.vertices = held_.vertices.data();
+  held_.call.vertexCount = drawn;
+  held_.state = state_;
+  held_.rowsCoveredFrom = rowsCoveredFrom_;
+  held_.texture = textures_->Pin(state_.textures[0]);
+  held_.revision = state_.textures[0]->Revision();
+  held_.losses = textures_->Losses();
+  held_.active = true;
+}
+
+bool GlDevice::HeldTwinIs(const DrawCall& call, const VertexLayout& layout) const {
+  // No texture forgotten since (so the held one lives) and its texels as they were.
+  return !afterFullClear_ && rowsCoveredFrom_ == held_.rowsCoveredFrom &&
+         textures_->Losses() == held_.losses &&
+         held_.state.textures[0]->Revision() == held_.revision &&
+         IsTwin(held_.state, held_.call, state_, call, layout);
+}
+
+void GlDevice::DrawHeld() {
+  if (!held_.active) return;
+  std::swap(state_, held_.state);
+  std::swap(rowsCoveredFrom_, held_.rowsCoveredFrom);
+  unit0Name_ = held_.texture;
+  drawingHeld_ = true;
+  DrawNow(held_.call, LayoutOf(held_.call.fvf));
+  drawingHeld_ = false;
+  unit0Name_ = 0;
+  std::swap(state_, held_.state);
+  std::swap(rowsCoveredFrom_, held_.rowsCoveredFrom);
+  DropHeld();
+}
+
+void GlDevice::DropHeld() {
+  if (!held_.active) return;
+  held_.active = false;
+  held_.state = DeviceState();  // lets go of its lights
+  if (textures_) textures_->Unpin();
+}
+
+void GlDevice::DrawHeldPair(const DrawCall& second, const VertexLayout& layout) {
+  const DeviceState& s = state_;
+  ApplyRasterState(false);
+  ApplyTransforms(false);
+  // Both layers sample as the stage says: unit 1 shares unit 0's sampler.
+  glActiveTexture(GL_TEXTURE1);
+  glBindTexture(GL_TEXTURE_2D, textures_->Bindable(s.textures[0]));
+  glBindSampler(1, samplers_[0]);
+  units_[1].valid = false;
+  glActiveTexture(GL_TEXTURE0);
+  glBindTexture(GL_TEXTURE_2D, held_.texture);
+  ApplySampler(0);
+
+  const GLsizei stride = static_cast<GLsizei>(second.stride);
+  const std::size_t uv = layout.texCoords + 8u * (s.Tss(0, D3DTSS_TEXCOORDINDEX) & 0xFFFF);
+  glVertexPointer(3, GL_FLOAT, stride, second.vertices);
+  glEnableClientState(GL_COLOR_ARRAY);
+  glColorPointer(GL_BGRA, GL_UNSIGNED_BYTE, stride, second.vertices + layout.diffuse);
+  glDisableClientState(GL_SECONDARY_COLOR_ARRAY);
+  glDisable(GL_COLOR_SUM);
+  const std::uint8_t* coords[2] = {held_.vertices.data() + uv, second.vertices + uv};
+  for (int u = 0; u < 2; ++u) {
+    glClientActiveTexture(GL_TEXTURE0 + u);
+    glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+    glTexCoordPointer(2, GL_FLOAT, stride, coords[u]);
+    units_[u].coordsEnabled = true;
+  }
+  glClientActiveTexture(GL_TEXTURE0);
+
+  glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);  // the layers' colour comes premultiplied
+  glUseProgram(layerPair_.Program());
+  glDrawArrays(PrimitiveMode(second.type), 0,
+               static_cast<GLsizei>(VerticesForPrimitives(second.type, second.primitiveCount)));
+  glUseProgram(0);
+  backBuffer_.MarkDrawn();
+  DropHeld();
 }
 
 }  // namespace kv

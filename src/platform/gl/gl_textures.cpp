@@ -17,6 +17,9 @@ GlTextureTable::~GlTextureTable() {
 
 void GlTextureTable::Shutdown() {
   if (!live_) return;
+  if (pinnedOrphan_) glDeleteTextures(1, &pinnedName_);
+  pinned_ = nullptr;
+  pinnedOrphan_ = false;
   for (auto& [texture, copy] : copies_) glDeleteTextures(1, &copy.name);
   glDeleteTextures(1, &white_);
   copies_.clear();
@@ -54,12 +57,31 @@ void GlTextureTable::Upload(const Texture& texture, Copy* copy) {
   copy->revision = texture.Revision();
 }
 
+GLuint GlTextureTable::Pin(const Texture* texture) {
+  Unpin();
+  pinnedName_ = Bindable(texture);
+  pinned_ = texture;
+  return pinnedName_;
+}
+
+void GlTextureTable::Unpin() {
+  if (pinnedOrphan_ && live_) glDeleteTextures(1, &pinnedName_);
+  pinned_ = nullptr;
+  pinnedName_ = 0;
+  pinnedOrphan_ = false;
+}
+
 void GlTextureTable::Forget(const Texture* texture) {
   ++losses_;
   owned_.erase(texture);
   auto it = copies_.find(texture);
   if (it == copies_.end()) return;
-  if (live_) glDeleteTextures(1, &it->second.name);
+  if (texture == pinned_ && it->second.name == pinnedName_) {
+    pinned_ = nullptr;
+    pinnedOrphan_ = true;
+  } else if (live_) {
+    glDeleteTextures(1, &it->second.name);
+  }
   copies_.erase(it);
 }
 

@@ -36,6 +36,12 @@ class GlTextureTable {
   void Shutdown();
 
   void MarkOwned(const Texture* texture) { owned_[texture] = true; }
+  bool Owns(const Texture* texture) const { return owned_.count(texture) != 0; }
+  // A draw held back for later keeps its texture's GL copy as it is now: the name stays
+  // valid until Unpin even if the texture dies meanwhile (the copy is only uploaded again
+  // by Bindable, which the holder does not call for it). One pin at a time.
+  GLuint Pin(const Texture* texture);
+  void Unpin();
   // How many textures have been forgotten so far: an address seen again after a loss
   // may be another texture.
   std::uint64_t Losses() const { return losses_; }
@@ -50,6 +56,9 @@ class GlTextureTable {
   std::unordered_map<const Texture*, Copy> copies_;
   std::unordered_map<const Texture*, bool> owned_;
   GLuint white_ = 0;
+  const Texture* pinned_ = nullptr;
+  GLuint pinnedName_ = 0;
+  bool pinnedOrphan_ = false;  // its texture died while pinned: Unpin deletes the name
   bool live_ = true;
   std::uint64_t losses_ = 0;
 };
