@@ -371,7 +371,21 @@ TEST(AssetgenRoundTrip, XFilesReadBackWithTheirTexturesAndPlacement) {
     }
   }
   Box floe = Bounds(LoadX("iceberg1.x"));
-  EXPECT_NEAR(floe.hi.y, 0, 1.5);  // top at the origin: 20 above the sea for the bear
+  // Where the bear stands and in front of it the top is at the origin, 20 above the sea;
+  // only drifts toward the far rim rise above it.
+  {
+    XFacts f = LoadX("iceberg1.x");
+    float standing = -100, front = -100;
+    for (const MeshVertex& v : f.v) {
+      float r = std::hypot(v.x, v.z);
+      if (r < 45) standing = std::max(standing, v.y);
+      // The floe's file and loaded axes agree: in front of the bear is -z.
+      if (v.z < -10) front = std::max(front, v.y);
+    }
+    EXPECT_NEAR(standing, 0, 1.5);
+    EXPECT_LT(front, 1.5);
+    EXPECT_LT(floe.hi.y, 12);
+  }
   EXPECT_LT(floe.lo.y, -30);       // deep enough for the bob of 10
   EXPECT_GT(floe.hi.x - floe.lo.x, 140);
   // Bergs end at their waterline (130 / 1.8 to 130 / 2 below the origin): nothing of them

@@ -87,7 +87,7 @@ float PolygonRadius(const std::vector<V3>& corners, float a) {
 
 Mesh FloeMesh() {
   Rng rng(3);
-  const int n = 72, topRings = 6;
+  const int n = 72, topRings = 9;
   // Eleven corners at uneven angles, so the edge is a run of straight breaks.
   std::vector<V3> corners;
   const int cornerCount = 11;
@@ -120,6 +120,15 @@ Mesh FloeMesh() {
   auto top = [](float x, float z) {
     return -0.3f + 0.9f * Fbm2(x / 70 + 8, z / 70 + 8, 64, 64, 2, 0.5f, 44);
   };
+  // Behind the bear (+z) the snow heaps into drifts and pressure hummocks toward the rim,
+  // so the floe's far edge stands above its near one and the slab reads thick even when
+  // a bob sinks it; where the bear stands and in front of its paws the top stays flat.
+  auto heap = [](float x, float z, float f) {
+    float behind = SmoothStep(-10.0f, 40.0f, z);
+    float rim = SmoothStep(0.55f, 0.85f, f);
+    float lumps = Saturate(0.55f + 1.4f * Fbm2(x / 38 + 3, z / 38 + 3, 64, 64, 3, 0.5f, 47));
+    return 9.0f * behind * rim * lumps;
+  };
 
   Mesh m;
   int centre = m.AddVertex(V3(0, top(0, 0), 0), V3(0, 1, 0));
@@ -129,8 +138,8 @@ Mesh FloeMesh() {
     std::vector<int> ring;
     for (int i = 0; i < n; ++i) {
       float x = std::cos(ang[i]) * r[i] * f, z = std::sin(ang[i]) * r[i] * f;
-      float y = top(x, z);
-      if (k == topRings) y = kFloeRows[0].y;  // the snow lip rounds off into the cliff
+      float y = top(x, z) + heap(x, z, f);
+      if (k == topRings) y = kFloeRows[0].y + 0.5f * heap(x, z, f);  // the lip rounds off
       else if (k == topRings - 1) y -= 0.7f;
       ring.push_back(m.AddVertex(V3(x, y, z), V3(0, 1, 0)));
     }
@@ -216,8 +225,10 @@ V3 GroovedIce(int x, int y, int size, std::uint32_t seed) {
 V3 FloeSideColour(int x, int y, int n, float depth) {
   V3 col = GroovedIce(x, y, n, 44);
   col = Lerp(col, V3(0.55f, 0.74f, 0.88f), Saturate((depth - 4) / 16) * 0.5f);
-  // Snow lip on the rim.
-  col = Lerp(col, V3(0.96f, 0.97f, 1.0f), SmoothStep(3.2f, 1.8f, depth));
+  // Snow draped over the rim: a thick cornice hanging in uneven tongues, so the edge
+  // reads as a rounded cap of snow on a slab rather than the cut edge of a sheet.
+  float drape = 3.0f + 4.5f * Saturate(0.5f + 1.2f * Fbm2(x * 12.0f / n, 0.5f, 12, 1, 3, 0.5f, 48));
+  col = Lerp(col, V3(0.96f, 0.97f, 1.0f), SmoothStep(drape + 1.2f, drape - 0.8f, depth));
   // Wetter and bluer toward the waterline and below it, with no line anywhere: the floe
   // bobs and the waves run, so whatever rises out of the water reads as wet ice, not as a
   // second slab, and what the water covers melts into the sea.
