@@ -7,6 +7,7 @@
 // +Y is its right side. Clips are keyed poses with two-bone leg IK so paws stay planted.
 // Depends on rig.h, mesh.h, noise.h and the PackWriter.
 #include <cmath>
+#include <array>
 #include <functional>
 #include <map>
 
@@ -48,7 +49,28 @@ struct BearRig {
   int shoulder[2];
   // And at each elbow, turned half as far as the forearm, so the bent elbow stays round.
   int elbow[2];
+  // The snow top of the floe the bear stands on, in its own design space (see Ground).
+  std::vector<std::array<V3, 3>> floeTop;
+  float Ground(float x, float y) const;
 };
+
+// The height of the floe's snow under the model point (x, y), in model units: the scene
+// draws the bear at twice its size over the floe's origin, model (x, y, z) at floe
+// (-2y, 2z, 2x). Zero off the floe or without one.
+float BearRig::Ground(float x, float y) const {
+  const float fx = -2 * y, fz = 2 * x;
+  for (const auto& t : floeTop) {
+    const float x1 = t[1].x - t[0].x, z1 = t[1].z - t[0].z, x2 = t[2].x - t[0].x,
+                z2 = t[2].z - t[0].z;
+    const float det = x1 * z2 - x2 * z1;
+    if (std::fabs(det) < 1e-9f) continue;
+    const float u = ((fx - t[0].x) * z2 - x2 * (fz - t[0].z)) / det;
+    const float v = (x1 * (fz - t[0].z) - (fx - t[0].x) * z1) / det;
+    if (u < -1e-5f || v < -1e-5f || u + v > 1 + 1e-5f) continue;
+    return 0.5f * (t[0].y + u * (t[1].y - t[0].y) + v * (t[2].y - t[0].y));
+  }
+  return 0;
+}
 
 BearRig MakeRig() {
   BearRig r;
@@ -502,10 +524,26 @@ Canvas ScarfTexture() {
 // ---- Poses ----
 
 struct Ik {
-  // Two-bone solve in the plane of the bone's parent (rotations about Y only), then the
-  // paw is levelled. target is in model space.
+  // Places the paw's bone at target (model space): the planar solve below, repeated with
+  // the aim moved by what it missed, since a rolled body (the shake, a leg turned out)
+  // carries the paw off the plane the solve works in and would leave it in the air.
   static void Leg(const BearRig& r, const int chain[3], const V3& target, bool elbowBack,
                   Pose* pose) {
+    const Pose start = *pose;
+    V3 aim = target;
+    for (int pass = 0; pass < 6; ++pass) {
+      *pose = start;
+      Solve(r, chain, aim, elbowBack, pose);
+      V3 miss = PoseTransforms(r.rig, *pose)[chain[2]].t - target;
+      if (std::fabs(miss.x) < 0.01f && std::fabs(miss.z) < 0.01f) break;
+      aim.x -= miss.x;
+      aim.z -= miss.z;
+    }
+  }
+  // Two-bone solve in the plane of the bone's parent (rotations about Y only), then the
+  // paw is levelled.
+  static void Solve(const BearRig& r, const int chain[3], const V3& target, bool elbowBack,
+                    Pose* pose) {
     const Rig& rig = r.rig;
     std::vector<BoneTransform> xf = PoseTransforms(rig, *pose);
     int parent = rig.bones[chain[0]].parent;
@@ -541,8 +579,18 @@ struct Ik {
   }
 };
 
-V3 RestPaw(const BearRig& r, const int chain[3]) {
-  return r.rig.bones[chain[2]].rest;
+// Every pose carries the body this much lower than sculpted: the legs are modelled
+// straight, and a straight leg cannot reach down any further when the body rolls or
+// rears, so the paw it plants would lift off the ice.
+const float kStanceDrop = 0.8f;
+
+// Where a planted paw's bone stands, moved by `offset` along the ice: set down on the
+// floe's snow under it (which is not level) and pressed a little into it, so the soles
+// sit in the soft top rather than on a hair of air over it or sunk in a drift.
+V3 RestPaw(const BearRig& r, const int chain[3], const V3& offset = V3()) {
+  V3 p = r.rig.bones[chain[2]].rest + offset;
+  p.z += r.Ground(p.x, p.y) - 0.1f;
+  return p;
 }
 
 void PlantLegs(const BearRig& r, Pose* p, bool front = true, bool hind = true) {
@@ -567,6 +615,7 @@ float Window(float t, float a, float b, float edge) {
 MdlClipDesc IdleClip(const BearRig& r) {
   return MakeClip(r.rig, "idle", 20, 61, 0, [&](float t) {
     Pose p(r.rig.bones.size());
+    p.root.z -= kStanceDrop;
     Breathe(r, t, 2, &p);
     p.rot[r.neck].z = 0.06f * std::sin(2 * kPi * t);
     p.rot[r.head].y = 0.03f * std::sin(4 * kPi * t);
@@ -612,11 +661,12 @@ MdlClipDesc Act1Clip(const BearRig& r) {
   c.Key(1.0f, neutral);
   return MakeClip(r.rig, "act1", 20, 201, 0, [&, c](float t) {
     Pose p = c.At(t);
+    p.root.z -= kStanceDrop;
     Breathe(r, t, 5, &p);
     // Front paws leave the ice while the bear rears up, then plant again.
     float lift = Window(t, 0.04f, 0.42f, 0.08f);
     for (int s = 0; s < 2; ++s) {
-      V3 target = RestPaw(r, r.fl[s]) + V3(-1.5f, 0, 4.5f) * lift;
+      V3 target = RestPaw(r, r.fl[s], V3(-1.5f, 0, 4.5f) * lift);
       Ik::Leg(r, r.fl[s], target, true, &p);
       Ik::Leg(r, r.hl[s], RestPaw(r, r.hl[s]), false, &p);
     }
@@ -640,15 +690,18 @@ MdlClipDesc ShakeClip(const BearRig& r) {
   // passing aircraft only when a loop ends, so a short loop lets it notice most of them.
   return MakeClip(r.rig, "shake", 25, 51, 0, [&, c](float t) {
     Pose p = c.At(t);
+    p.root.z -= kStanceDrop;
     Breathe(r, t, 1, &p);
     float env = Window(t, 0.1f, 0.9f, 0.16f);
     float w = 2 * kPi * 5 * (t - 0.1f) / 0.8f;
     // The roll travels from the head down the body, like a wet dog's shake.
     float head = 0.38f * env * std::sin(w + 1.2f);
     float neck = 0.32f * env * std::sin(w + 0.8f);
-    float chest = 0.2f * env * std::sin(w + 0.4f);
-    float spine = 0.13f * env * std::sin(w);
-    float pelvis = 0.08f * env * std::sin(w - 0.5f);
+    // The body rolls only a little under the swinging head: a roll much deeper lifts a
+    // shoulder beyond what the leg under it can reach, and the paw leaves the ice.
+    float chest = 0.1f * env * std::sin(w + 0.4f);
+    float spine = 0.06f * env * std::sin(w);
+    float pelvis = 0.04f * env * std::sin(w - 0.5f);
     p.rot[r.head].x += head;
     p.rot[r.neck].z += neck;
     p.rot[r.neck].x += 0.5f * neck;
@@ -665,13 +718,17 @@ MdlClipDesc ShakeClip(const BearRig& r) {
   });
 }
 
+// Lying to drink: how far the forepaws reach out ahead and the hind paws tuck in, how far
+// the body sinks.
+const float kDrinkReach = 13.0f, kDrinkTuck = 2.0f, kDrinkDrop = 9.0f;
+
 MdlClipDesc DrinkClip(const BearRig& r) {
   std::size_t n = r.rig.bones.size();
   Pose neutral(n), down(n);
   // Lying at the floe's front edge: the belly on the ice, the hind legs folded under it,
   // the forelegs stretched out in front with the paws flat and apart, and the head low
   // between them, reaching over the edge to the sea.
-  const float drop = 9.0f;
+  const float drop = kDrinkDrop;
   down.root = B(1.0f, 0, -drop);
   down.rot[r.pelvis].y = -0.06f;
   down.rot[r.spine].y = -0.02f;
@@ -688,6 +745,7 @@ MdlClipDesc DrinkClip(const BearRig& r) {
   c.Key(1.0f, neutral);
   return MakeClip(r.rig, "drink", 20, 161, 1, [&, c](float t) {
     Pose p = c.At(t);
+    p.root.z -= kStanceDrop;
     Breathe(r, t, 4, &p);
     float env = Window(t, 0.17f, 0.78f, 0.05f);
     float w = 2 * kPi * 12 * (t - 0.17f) / 0.61f;
@@ -698,12 +756,17 @@ MdlClipDesc DrinkClip(const BearRig& r) {
     float lie = Saturate(c.At(t).root.z / down.root.z);
     for (int s = 0; s < 2; ++s) {
       float k = s == 0 ? 1.f : -1.f;
-      Ik::Leg(r, r.fl[s], RestPaw(r, r.fl[s]) + B(8.0f * lie, 0, 0), true, &p);
       // Rolled out from the shoulder, so the two forepaws lie apart on either side of the
       // head and never merge with it or with each other; the paw rolls back to lie flat.
-      p.rot[r.fl[s][0]].x += 0.24f * k * lie;
-      p.rot[r.fl[s][2]].x -= 0.24f * k * lie;
-      Ik::Leg(r, r.hl[s], RestPaw(r, r.hl[s]), false, &p);
+      // Rolled first, so the leg's solve still sets the paw down on the ice.
+      p.rot[r.fl[s][0]].x += 0.15f * k * lie;
+      // The forearm lies flat on the ice from the elbow to the paw (a forepaw set nearer
+      // would fold the elbow down through the floe).
+      Ik::Leg(r, r.fl[s], RestPaw(r, r.fl[s], B(kDrinkReach * lie, 0, 0)), true, &p);
+      p.rot[r.fl[s][2]].x -= 0.15f * k * lie;
+      // The hind paws slide a little forward under the folded thigh, so the shin lies on
+      // the ice instead of pushing the knee down through it.
+      Ik::Leg(r, r.hl[s], RestPaw(r, r.hl[s], B(kDrinkTuck * lie, 0, 0)), false, &p);
     }
     return p;
   });
@@ -713,7 +776,7 @@ MdlClipDesc WaveClip(const BearRig& r) {
   std::size_t n = r.rig.bones.size();
   Pose neutral(n), rear(n);
   rear.rot[r.pelvis].y = 0.5f;
-  rear.root = V3(0, 0, 1.5f);
+  rear.root = V3(0, 0, 0.9f);
   rear.rot[r.spine].y = 0.1f;
   rear.rot[r.chest].y = 0.08f;
   // The rearing body tips the raised head back: neck and head bend forward again so the
@@ -741,6 +804,7 @@ MdlClipDesc WaveClip(const BearRig& r) {
   c.Key(1.0f, neutral);
   return MakeClip(r.rig, "Weav", 20, 121, 1, [&, c](float t) {
     Pose p = c.At(t);
+    p.root.z -= kStanceDrop;
     Breathe(r, t, 3, &p);
     float env = Window(t, 0.24f, 0.74f, 0.06f);
     float w = 2 * kPi * 5 * (t - 0.24f) / 0.5f;
@@ -1133,8 +1197,11 @@ V3 SnapToSurface(const SdfModel& model, const V3& inside, const V3& dir) {
   return inside + d * (0.5f * (lo + hi));
 }
 
-BuiltModel BuildBear(PackWriter* out) {
+BuiltModel BuildBear(PackWriter* out, const Mesh* floe) {
   BearRig r = MakeRig();
+  if (floe)
+    for (const Tri& t : floe->tris)
+      if (t.material == 0) r.floeTop.push_back({floe->pos[t.a], floe->pos[t.b], floe->pos[t.c]});
   std::vector<MdlTextureDesc> textures = Textures();
   std::vector<int> skin = {0, 1, 2, 3, 4, 5};
 

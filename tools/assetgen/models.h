@@ -15,7 +15,9 @@ struct BuiltModel {
   Rig rig;
 };
 
-BuiltModel BuildBear(PackWriter* out);
+// floe: the floe the bear stands on as written (its snow top is material 0), so the
+// planted paws follow its top; none stands the bear on a level plane.
+BuiltModel BuildBear(PackWriter* out, const Mesh* floe = nullptr);
 BuiltModel BuildGull(PackWriter* out);
 
 // Snaps a point onto the zero set of the model by marching from inside along dir.

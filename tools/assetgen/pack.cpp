@@ -115,9 +115,13 @@ bool GeneratePack(const std::string& dir, const std::string& fontPath, Generated
   writer.Text("lights1.txt", LightsText());
   BuildFont(&writer, fontPath);
   BuildTextures(&writer, fontPath);
-  r.models.push_back(BuildBear(&writer));
-  r.models.push_back(BuildGull(&writer));
+  // The props first: the bear plants its paws on the floe's snow.
   r.meshes = BuildProps(&writer);
+  const Mesh* floe = nullptr;
+  for (const BuiltMesh& m : r.meshes)
+    if (m.file == "iceberg1.x") floe = &m.mesh;
+  r.models.push_back(BuildBear(&writer, floe));
+  r.models.push_back(BuildGull(&writer));
   r.files = writer.Written();
   if (!writer.Ok()) {
     if (error) *error = writer.Error();
