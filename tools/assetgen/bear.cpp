@@ -138,6 +138,7 @@ void AddBody(SdfModel* m, const BearRig& r, float skullShrink, float pawScale = 
 // as a paw at the scene's size and forepaws stretched out on the ice never melt into a
 // lump.
 void PaintRegion(Mesh* m, const std::function<float(const V3&)>& g, int from, int to);
+Mesh TubeMesh(const std::vector<V3>& pts, float radius, int bone, int material, int sides = 6);
 
 Mesh PawsMesh(const BearRig& r) {
   Mesh out;
@@ -158,22 +159,35 @@ Mesh PawsMesh(const BearRig& r) {
         m.Ellipsoid(toe, V3(1.3f, 1.05f, 1.2f), 0.3f, chain[2], kFur);
       }
       V3 lo = centre - V3(8, 6, 2.5f), hi = centre + V3(8, 6, 5.5f);
-      Mesh paw = Polygonise(m, lo, hi, 380, 0.12f);
-      // Black pads on the sole, a broad one and a bean under each toe: a paw raised to
-      // wave shows a paw's underside, not a pale disc at the end of a tube.
+      Mesh paw = Polygonise(m, lo, hi, 320, 0.12f);
+      // Dark pads on the sole, a broad one and a bean under each toe, only on the flat
+      // underside: a paw raised to wave shows a paw's underside, not a pale disc at the
+      // end of a tube, while a paw on the ice shows none of them (from the camera, pads
+      // round the sole's rim read as a dark gap under the paw).
+      const float sole = centre.z - 1.95f;
       auto pads = [&](const V3& p) {
-        V3 q = p - (centre + B(-0.4f, 0, -1.2f));
-        float g = (q.x * q.x) / (2.6f * 2.6f) + (q.y * q.y) / (2.7f * 2.7f) +
-                  (q.z * q.z) / (1.1f * 1.1f) - 1;
+        V3 q = p - (centre + B(-0.4f, 0, -1.95f));
+        float g = (q.x * q.x) / (2.5f * 2.5f) + (q.y * q.y) / (2.6f * 2.6f) - 1;
         for (int t = -2; t <= 2; ++t) {
           float a = t * 0.43f;
-          V3 toe = centre + B((len - 1.2f) * std::cos(a), 3.3f * std::sin(a), -1.4f);
+          V3 toe = centre + B((len - 1.5f) * std::cos(a), 3.2f * std::sin(a), -1.95f);
           V3 d = p - toe;
-          g = std::min(g, Dot(d, d) / (0.78f * 0.78f) - 1);
+          g = std::min(g, (d.x * d.x + d.y * d.y) / (0.7f * 0.7f) - 1);
         }
-        return g;
+        return std::max(g, p.z - (sole + 0.3f));
       };
       PaintRegion(&paw, pads, kFur, kDark);
+      // Short dark claws at the tip of each toe, curving down toward the snow: from the
+      // front they mark the toes, so the end of the leg reads as a paw and not a slipper.
+      for (int t = -2; t <= 2; ++t) {
+        float a = t * 0.43f;
+        V3 tipDir = Normalized(B(std::cos(a), 0.8f * std::sin(a), 0));
+        V3 root = centre + B((len - 0.9f) * std::cos(a), 3.45f * std::sin(a), -0.35f) +
+                  tipDir * 0.95f;
+        std::vector<V3> claw = {root - tipDir * 0.3f, root + tipDir * 0.3f + V3(0, 0, -0.25f),
+                                root + tipDir * 0.5f + V3(0, 0, -0.7f)};
+        out.Append(TubeMesh(claw, 0.2f, chain[2], kDark, 4));
+      }
       out.Append(paw);
     }
   }
@@ -290,9 +304,8 @@ void PaintNose(Mesh* m) {
 
 // A round tube through the points, built directly rather than polygonised: thin dark lines
 // stay smooth and even at any size.
-Mesh TubeMesh(const std::vector<V3>& pts, float radius, int bone, int material) {
+Mesh TubeMesh(const std::vector<V3>& pts, float radius, int bone, int material, int sides) {
   Mesh m;
-  const int sides = 6;
   std::vector<int> rings;
   V3 side0 = V3(0, 0, 1);
   for (std::size_t i = 0; i < pts.size(); ++i) {
