@@ -232,7 +232,7 @@ V3 FloeSideColour(int x, int y, int n, float depth) {
   // Wetter and bluer toward the waterline and below it, with no line anywhere: the floe
   // bobs and the waves run, so whatever rises out of the water reads as wet ice, not as a
   // second slab, and what the water covers melts into the sea.
-  V3 wet(col.x * 0.6f, col.y * 0.75f, col.z * 0.88f);
+  V3 wet(col.x * 0.62f, col.y * 0.70f, col.z * 0.88f);
   col = Lerp(col, wet, SmoothStep(11, 24, depth));
   // Clots of slush and foam thickest about the rest waterline and thinning above and
   // below it, with no edge: wherever a bob sets the water, it meets broken white.
@@ -410,8 +410,15 @@ Mesh TabularBerg() {
   s.Cone(V3(150, -70, -52), 30, V3(162, 20, -62), 5, 9, 0, 0);
   // A bergy bit that calved off.
   s.Box(V3(190, -62, 70), V3(20, 13, 16), 2, 0, 0, yaw(0.8f) * tilt(0.2f, 0.3f));
+  // Companions at other depths: a lower table on one side, in front, and a tipped slab
+  // behind on the other. Copies of the file stand at different bearings from the camera,
+  // so the pieces slide across each other and every copy shows another grouping.
+  s.Box(V3(120, -50, 205), V3(82, 26, 44), 2, 0, 0, yaw(0.32f) * tilt(0.03f, 0.05f));
+  int bite = s.Box(V3(60, -30, 250), V3(24, 30, 14), 2, 0, 0, yaw(-0.4f));
+  s.Primitives()[bite].subtract = true;
+  s.Box(V3(-130, -64, -185), V3(44, 22, 26), 2, 0, 0, yaw(-0.5f) * tilt(0.18f, 0.3f));
   s.ClipPlane(V3(0, kBergCut, 0), V3(0, -1, 0));
-  BergStyle st{V3(-220, kBergCut - 3, -115), V3(220, 30, 115), 1700, 3.5f, 2.0f,
+  BergStyle st{V3(-220, kBergCut - 3, -230), V3(220, 30, 260), 1900, 3.5f, 2.0f,
                0, kBergCut, 51};
   return Sculpt(s, st);
 }
@@ -419,12 +426,15 @@ Mesh TabularBerg() {
 Mesh PeakedBerg() {
   SdfModel s;
   // A steep shoulder rising straight from the water (cut near its middle, so its walls
-  // meet the sea steeply and no skirt shows), three peaks of different heights leaning
-  // apart, and a spur.
+  // meet the sea steeply and no skirt shows), a summit, a ridge and a pinnacle, and a
+  // spur.
   s.Ellipsoid(V3(5, -88, 0), V3(86, 44, 64), 0, 0, 0);
   s.Cone(V3(-10, -80, 5), 50, V3(-4, 96, 14), 3, 14, 0, 0);
-  s.Cone(V3(44, -80, -16), 38, V3(60, 42, -28), 4, 10, 0, 0);
-  s.Cone(V3(-58, -80, -20), 34, V3(-74, 6, -34), 4, 10, 0, 0);
+  // East, a blunt broken pinnacle; west, a long ridge sloping down from the summit, so
+  // the outline is one peak over a ramp rather than a crown of three spikes.
+  s.Cone(V3(44, -80, -16), 38, V3(58, 22, -26), 11, 10, 0, 0);
+  s.Box(V3(-58, -18, -12), V3(58, 34, 30), 12, 0, 0,
+        AxisAngle(V3(0, 0, 1), 0.42f) * AxisAngle(V3(0, 1, 0), 0.2f));
   s.Cone(V3(30, -80, 38), 28, V3(32, -14, 44), 6, 8, 0, 0);
   // A cleft between the summits, and a face sheared off the main peak: a sheer cliff on
   // one side so the berg is no cone from any side.
@@ -438,8 +448,13 @@ Mesh PeakedBerg() {
   s.Box(V3(-120, -62, 18), V3(62, 14, 40), 3, 0, 0, AxisAngle(V3(0, 1, 0), 0.35f));
   // A growler beside it.
   s.Ellipsoid(V3(130, -74, -50), V3(17, 9, 13), 0, 0, 0);
+  // Companions at other depths (see the table): a low flat berg behind, reaching out past
+  // the ridge's side, and a leaning spire ahead of the pinnacle's.
+  s.Box(V3(-95, -58, -190), V3(92, 16, 46), 3, 0, 0, AxisAngle(V3(0, 1, 0), -0.25f));
+  s.Box(V3(-40, -44, -205), V3(30, 10, 24), 3, 0, 0, AxisAngle(V3(0, 1, 0), 0.4f));
+  s.Cone(V3(105, -80, 165), 30, V3(124, 8, 176), 4, 8, 0, 0);
   s.ClipPlane(V3(0, kBergCut, 0), V3(0, -1, 0));
-  BergStyle st{V3(-190, kBergCut - 3, -100), V3(150, 112, 100), 1900, 3.0f, 4.5f,
+  BergStyle st{V3(-200, kBergCut - 3, -260), V3(160, 112, 215), 1950, 3.0f, 4.5f,
                100, kBergCut, 61};
   return Sculpt(s, st);
 }

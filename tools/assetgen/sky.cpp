@@ -54,7 +54,7 @@ const V3 kFarSea(0.28f, 0.32f, 0.38f);
 // white, so the ice's lit faces glow warm, its shadow faces turn to the fill's blue and
 // its forms read.
 V3 SceneAmbient() { return V3(0xEC, 0xDE, 0xD0) / 255.0f; }
-SceneLight KeyLight() { return {V3(1.40f, 0.98f, 0.60f), Normalized(V3(0.80f, 0.42f, -0.36f))}; }
+SceneLight KeyLight() { return {V3(1.40f, 0.90f, 0.70f), Normalized(V3(0.80f, 0.42f, -0.36f))}; }
 SceneLight FillLight() { return {V3(0.30f, 0.44f, 0.80f), Normalized(V3(-0.62f, 0.30f, -0.72f))}; }
 
 V3 SunDirection() {
