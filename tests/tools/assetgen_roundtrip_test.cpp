@@ -561,8 +561,9 @@ TEST(AssetgenRoundTrip, WaterLoopsInTimeAndTilesInSpace) {
 
 // The scene samples the water mirrored at every tile edge, so every other tile shows the
 // frames flipped left-right and near-far. A flipped tile must look like the same sea: no
-// shading that lights one side of each wave (its brightness steps would be lopsided), and
-// no drift one way (flipped tiles would stream against their neighbours).
+// shading that lights one side of each wave (its brightness steps would be lopsided), no
+// kink along the edge, and no drift one way (flipped tiles would stream against their
+// neighbours).
 TEST(AssetgenRoundTrip, WaterLooksTheSameMirrored) {
   const Image a = WaterFrameImage(4), b = WaterFrameImage(5);
   const int n = static_cast<int>(a.width);
@@ -586,6 +587,16 @@ TEST(AssetgenRoundTrip, WaterLooksTheSameMirrored) {
     d2 /= n * n;
     d3 /= n * n;
     EXPECT_LT(std::fabs(d3) / std::pow(d2, 1.5), 0.1) << "lopsided brightness steps";
+    // At the tile's edge the picture is level: the first and last lines match, so the
+    // mirrored continuation is as smooth as the wrapped one and crests crossing the edge
+    // bend round instead of meeting their images in a line of V's.
+    auto line = [&](int i) {
+      Image l;
+      for (int j = 0; j < n; ++j)
+        l.argb.push_back(a.argb[axis.dx ? j * n + i : i * n + j]);
+      return l;
+    };
+    EXPECT_LT(Diff(line(n - 1), line(0)), 0.25 * Diff(line(n / 2), line(n / 2 + 1)));
     // How well the next frame matches this one moved by a texel or two either way.
     for (int shift : {1, 2}) {
       auto match = [&](int sign) {

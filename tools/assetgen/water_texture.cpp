@@ -8,6 +8,7 @@
 #include "water_texture.h"
 
 #include <cmath>
+#include <algorithm>
 #include <complex>
 #include <vector>
 
@@ -17,6 +18,7 @@ namespace kv::assetgen {
 namespace {
 
 constexpr int kSize = 256;
+constexpr float kSeamBlend = 12;  // texels over which the field turns level at a tile edge
 using Complex = std::complex<double>;
 
 // In-place radix-2 transform of a power-of-two length, stride apart.
@@ -68,7 +70,7 @@ const std::vector<Mode>& Spectrum() {
         if (k < 18 || k > 112) continue;
         const double band = SmoothStep(18, 30, float(k)) * SmoothStep(112, 90, float(k));
         const double along = std::fabs(ky) / k;  // 1 for crests across the view
-        const double spread = 0.25 + 0.75 * std::pow(along, 4.0);
+        const double spread = 0.12 + 0.88 * std::pow(along, 6.0);
         const double size = band * spread * std::pow(k, -1.55);
         // A Rayleigh-distributed amplitude: a Gaussian sea rather than equal gratings.
         const double a = size * std::sqrt(-2 * std::log(u1)) * (0.5 + 0.5 * u2);
@@ -81,6 +83,29 @@ const std::vector<Mode>& Spectrum() {
   return modes;
 }
 
+std::vector<double> CorrelationAlong(int axis) {
+  std::vector<double> c(static_cast<std::size_t>(2 * kSeamBlend) + 2, 0.0);
+  double total = 0;
+  for (const Mode& m : Spectrum()) {
+    int k = axis == 0 ? m.index % kSize : m.index / kSize;
+    if (k >= kSize / 2) k -= kSize;
+    const double e = std::norm(m.amp);
+    total += e;
+    for (std::size_t r = 0; r < c.size(); ++r)
+      c[r] += e * std::cos(2 * 3.14159265358979323846 * k * double(r) / kSize);
+  }
+  for (double& v : c) v /= total;
+  return c;
+}
+
+// The field's correlation between two points r texels apart along x (axis 0) or y (1),
+// for r = 0 .. 2 * kSeamBlend + 1, from the spectrum's energy.
+const std::vector<double>& Correlation(int axis) {
+  static const std::vector<double> table[2] = {[] { return CorrelationAlong(0); }(),
+                                               [] { return CorrelationAlong(1); }()};
+  return table[axis];
+}
+
 // Height of frame `frame` (of 20) on the kSize grid, scaled to unit root mean square.
 std::vector<float> Height(int frame) {
   std::vector<Complex> f(kSize * kSize);
@@ -90,13 +115,64 @@ std::vector<float> Height(int frame) {
   for (int y = 0; y < kSize; ++y) Fft(&f[y * kSize], kSize, 1, true);
   for (int x = 0; x < kSize; ++x) Fft(&f[x], kSize, kSize, true);
   std::vector<float> h(kSize * kSize);
+  for (int i = 0; i < kSize * kSize; ++i) h[i] = static_cast<float>(f[i].real());
+  // Where the scene mirrors the tile (its edges), crests that cross the edge at a slant
+  // would meet their mirror images in a line of sharp V's. Near each edge the field is
+  // blended with its own mirror image, so it is level across the edge and the crests
+  // bend round smoothly; a few texels in, it is the field alone. The blend is divided by
+  // its spread (from the field's correlation over the distance to the mirror image), so
+  // the waves are as high along the edges as anywhere and no band outlines the tile.
+  auto blend = [](int i, const std::vector<double>& corr, float* own, float* mirror) {
+    const float d = std::min(i + 0.5f, kSize - 0.5f - i);  // texels from the edge
+    const float w = 0.5f * SmoothStep(kSeamBlend, 0.5f, d);
+    const double rho = corr[std::min<std::size_t>(static_cast<std::size_t>(2 * d), corr.size() - 1)];
+    const float spread =
+        static_cast<float>(std::sqrt((1 - w) * (1 - w) + w * w + 2 * w * (1 - w) * rho));
+    *own = (1 - w) / spread;
+    *mirror = w / spread;
+  };
+  const std::vector<double>& cx = Correlation(0);
+  const std::vector<double>& cy = Correlation(1);
+  std::vector<float> g(h.size());
+  for (int x = 0; x < kSize; ++x) {
+    float a, b;
+    blend(x, cx, &a, &b);
+    for (int y = 0; y < kSize; ++y)
+      g[y * kSize + x] = a * h[y * kSize + x] + b * h[y * kSize + kSize - 1 - x];
+  }
   double sum = 0;
-  for (int i = 0; i < kSize * kSize; ++i) {
-    h[i] = static_cast<float>(f[i].real());
-    sum += double(h[i]) * h[i];
+  for (int y = 0; y < kSize; ++y) {
+    float a, b;
+    blend(y, cy, &a, &b);
+    for (int x = 0; x < kSize; ++x) {
+      h[y * kSize + x] = a * g[y * kSize + x] + b * g[(kSize - 1 - y) * kSize + x];
+      sum += double(h[y * kSize + x]) * h[y * kSize + x];
+    }
   }
   const float scale = static_cast<float>(1 / std::sqrt(sum / h.size()));
   for (float& v : h) v *= scale;
+  // Even out the wave groups: where the random field happens to run high or calm over a
+  // patch an eighth of the tile wide, that patch would repeat across the sea as a
+  // brighter or duller blotch. The field is divided by its local spread (its square,
+  // blurred twice over 25 texels, wrapping), so every patch is as rough as any other.
+  std::vector<float> energy(h.size()), pass(h.size());
+  for (std::size_t i = 0; i < h.size(); ++i) energy[i] = h[i] * h[i];
+  const int r = 12;
+  for (int round = 0; round < 2; ++round) {
+    for (int y = 0; y < kSize; ++y)
+      for (int x = 0; x < kSize; ++x) {
+        float acc = 0;
+        for (int d = -r; d <= r; ++d) acc += energy[y * kSize + (x + d + kSize) % kSize];
+        pass[y * kSize + x] = acc / (2 * r + 1);
+      }
+    for (int y = 0; y < kSize; ++y)
+      for (int x = 0; x < kSize; ++x) {
+        float acc = 0;
+        for (int d = -r; d <= r; ++d) acc += pass[((y + d + kSize) % kSize) * kSize + x];
+        energy[y * kSize + x] = acc / (2 * r + 1);
+      }
+  }
+  for (std::size_t i = 0; i < h.size(); ++i) h[i] /= std::sqrt(std::max(energy[i], 0.05f));
   return h;
 }
 
@@ -123,7 +199,7 @@ Canvas WaterFrame(int frame) {
   // Deep cold water: indigo-slate troughs, a slate-teal body, flanks that take the lilac
   // of the higher evening sky, crests that take the rose and peach of its low band, and on
   // the sharpest crest tips a few gold glints of the low sun.
-  const V3 trough(0.04f, 0.12f, 0.20f), body(0.10f, 0.25f, 0.34f);
+  const V3 trough(0.04f, 0.12f, 0.20f), body(0.11f, 0.27f, 0.37f);
   const V3 lilac = Lerp(SkyGradient(-1.2f, 0.30f), V3(0.30f, 0.42f, 0.60f), 0.5f);
   const V3 rose = Lerp(SkyGradient(-0.6f, 0.07f), V3(0.92f, 0.62f, 0.58f), 0.4f);
   const V3 gold(1.0f, 0.86f, 0.62f);
@@ -134,7 +210,7 @@ Canvas WaterFrame(int frame) {
       const float g = steep[y * n + x] * steepScale;
       const float b = bend[y * n + x] * bendScale;
       V3 col = Lerp(trough, body, SmoothStep(-1.6f, 0.2f, s));
-      col = Lerp(col, lilac, 0.7f * SmoothStep(0.2f, 1.8f, g) * SmoothStep(-1.0f, 0.4f, s));
+      col = Lerp(col, lilac, 0.8f * SmoothStep(0.0f, 1.6f, g) * SmoothStep(-1.2f, 0.3f, s));
       // Crests: narrow, sharpened by their curvature so the small waves read crisply.
       const float crest = SmoothStep(0.4f, 1.8f, s + 0.35f * b);
       col = Lerp(col, rose, 0.85f * crest);
