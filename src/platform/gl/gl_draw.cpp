@@ -18,6 +18,7 @@
 #include <cstring>
 
 #include "platform/gl/gl_device_impl.h"
+#include "platform/gl/gl_view_cull.h"
 #include "platform/gl/vertex_layout.h"
 
 namespace kv {
@@ -456,6 +457,17 @@ Result GlDevice::DrawNow(const DrawCall& call, const VertexLayout& layout) {
       textures_->Owns(s.textures[0])) {
     HoldForTwin(call, drawn);
     return S_OK;
+  }
+  // Filled triangles wholly outside the view make no pixel (gl_view_cull.h).
+  if (!layout.pretransformed && !keyed && s.Rs(D3DRS_FILLMODE) == D3DFILL_SOLID &&
+      (call.type == D3DPT_TRIANGLELIST || call.type == D3DPT_TRIANGLESTRIP ||
+       call.type == D3DPT_TRIANGLEFAN)) {
+    float clip[16];
+    ClipMatrix(s, clip);
+    if (AllBeyondOnePlane(clip, call.vertices, call.stride, count)) {
+      backBuffer_.MarkDrawn();
+      return S_OK;
+    }
   }
   ApplyRasterState(layout.pretransformed);
   ApplyTransforms(layout.pretransformed);

@@ -1,0 +1,66 @@
+// Draws wholly outside the view: see gl_view_cull.h.
+#include "platform/gl/gl_view_cull.h"
+
+#include <cmath>
+#include <cstring>
+
+namespace kv {
+
+namespace {
+
+void Multiply(const float* a, const float* b, float* out) {
+  for (int r = 0; r < 4; ++r)
+    for (int c = 0; c < 4; ++c) {
+      float s = 0;
+      for (int k = 0; k < 4; ++k) s += a[r * 4 + k] * b[k * 4 + c];
+      out[r * 4 + c] = s;
+    }
+}
+
+// Beyond `limit` (w or -w) by more than rounding could account for.
+bool Beyond(float v, float limit, float sign) {
+  const float margin = 1e-4f * (std::fabs(v) + std::fabs(limit)) + 1e-6f;
+  return sign * (v - limit) > margin;
+}
+
+}  // namespace
+
+void ClipMatrix(const DeviceState& s, float out[16]) {
+  const float vw = static_cast<float>(s.viewport.width ? s.viewport.width : 1);
+  const float vh = static_cast<float>(s.viewport.height ? s.viewport.height : 1);
+  // The same corrections as the device's projection (gl_draw.cpp).
+  // clang-format off
+  const float fix[16] = {1,      0,      0,  0,
+                         0,      -1,     0,  0,
+                         0,      0,      2,  0,
+                         1 / vw, 1 / vh, -1, 1};
+  // clang-format on
+  float worldView[16], projection[16];
+  Multiply(&s.world.m[0][0], &s.view.m[0][0], worldView);
+  Multiply(&s.projection.m[0][0], fix, projection);
+  Multiply(worldView, projection, out);
+}
+
+bool AllBeyondOnePlane(const float m[16], const std::uint8_t* vertices, std::uint32_t stride,
+                       std::uint32_t count) {
+  if (count == 0) return false;
+  unsigned common = 0x3F;  // planes every vertex so far lies beyond
+  for (std::uint32_t i = 0; i < count && common; ++i) {
+    float p[3];
+    std::memcpy(p, vertices + std::size_t(i) * stride, sizeof p);
+    float c[4];
+    for (int k = 0; k < 4; ++k) c[k] = p[0] * m[k] + p[1] * m[4 + k] + p[2] * m[8 + k] + m[12 + k];
+    if (!std::isfinite(c[0]) || !std::isfinite(c[1]) || !std::isfinite(c[2]) ||
+        !std::isfinite(c[3]))
+      return false;
+    unsigned code = 0;
+    for (int axis = 0; axis < 3; ++axis) {
+      if (Beyond(c[axis], -c[3], -1)) code |= 1u << (2 * axis);
+      if (Beyond(c[axis], c[3], 1)) code |= 2u << (2 * axis);
+    }
+    common &= code;
+  }
+  return common != 0;
+}
+
+}  // namespace kv
