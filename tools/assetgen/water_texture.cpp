@@ -212,9 +212,9 @@ Canvas WaterFrame(int frame) {
       V3 col = Lerp(trough, body, SmoothStep(-1.6f, 0.2f, s));
       col = Lerp(col, lilac, 0.8f * SmoothStep(0.0f, 1.6f, g) * SmoothStep(-1.2f, 0.3f, s));
       // Crests: narrow, sharpened by their curvature so the small waves read crisply.
-      const float crest = SmoothStep(0.4f, 1.8f, s + 0.35f * b);
-      col = Lerp(col, rose, 0.85f * crest);
-      const float glint = SmoothStep(2.4f, 3.4f, s + 0.5f * b);
+      const float crest = SmoothStep(0.8f, 1.7f, s + 0.5f * b);
+      col = Lerp(col, rose, 0.9f * crest);
+      const float glint = SmoothStep(2.2f, 3.0f, s + 0.6f * b);
       col = Lerp(col, gold, 0.85f * glint);
       c.At(x, y) = {Saturate(col.x), Saturate(col.y), Saturate(col.z), 0.9f};
     }
