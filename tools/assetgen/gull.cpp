@@ -55,7 +55,7 @@ void Planform(float y, float* lead, float* chord, float* thick) {
     *lead = 6.0f - 13.0f * t * t - 2.0f * t;
     *chord = 1.2f + 12.0f * (1 - std::pow(t, 1.7f));
   }
-  *thick = Mix(2.2f, 0.35f, Saturate((y - kRoot) / (kTip - kRoot)));
+  *thick = Mix(2.8f, 0.5f, Saturate((y - kRoot) / (kTip - kRoot)));
 }
 
 Mesh WingMesh(const GullRig& r, int side) {
@@ -179,7 +179,7 @@ MdlClipDesc IdleClip(const GullRig& r) {
     // A burst of four beats (about three a second), then the glide.
     float flap = SmoothStep(0.0f, 0.08f, t) * SmoothStep(0.5f, 0.4f, t);
     float phase = 2 * kPi * 4 * t / 0.46f;
-    float glideIn = 0.2f, glideOut = -0.42f;
+    float glideIn = 0.2f, glideOut = -0.28f;
     for (int s = 0; s < 2; ++s) {
       float k = s == 0 ? 1.f : -1.f;
       float inner = glideIn * (1 - flap) + flap * (0.1f + 0.75f * std::sin(phase));
