@@ -649,6 +649,22 @@ TEST(AssetgenRoundTrip, FarSeaTakesTheWaterAverageAndTheSunsetsWarmth) {
   }
 }
 
+// The sky dome is lit like every mesh and its picture divided by that light: wherever a
+// wide screen looks, the lights must give the dome at least the sky's painted colour, else
+// the picture saturates and the sky shows flat, capped patches (a darker ambient or a
+// weaker fill than the sky needs does that).
+TEST(AssetgenRoundTrip, SceneLightsLetTheSkyDomeShowItsPaintedColours) {
+  float worst = 0, worstAz = 0, worstEl = 0;
+  for (float az = -40; az <= 40; az += 0.5f)
+    for (float el = 0; el <= 40; el += 0.5f) {
+      float a = az / 180 * assetgen::kPi, e = el / 180 * assetgen::kPi;
+      assetgen::V3 want = assetgen::SkyColour(a, e), shown = assetgen::SkyAsLit(a, e);
+      float d = std::max({want.x - shown.x, want.y - shown.y, want.z - shown.z});
+      if (d > worst) worst = d, worstAz = az, worstEl = el;
+    }
+  EXPECT_LT(worst, 2.0f / 255) << "at azimuth " << worstAz << ", elevation " << worstEl;
+}
+
 // The sky from the scene camera at 4:3, as the scene lights it: a low sun whose disc is the
 // brightest thing in view, right of the bear and above the horizon; a bluer zenith over a
 // warm low band.

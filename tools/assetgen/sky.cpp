@@ -226,6 +226,14 @@ Canvas SkyTexture(const Dome& d) {
 
 }  // namespace
 
+V3 SkyAsLit(float az, float el) {
+  static const Dome dome = SkyDome();
+  V3 col = SkyColour(az, el);
+  V3 light = DomeLight(dome, ToCoordinate(kUKnots, az / kPi * 180), el / kPi * 180);
+  return V3(std::min(1.0f, col.x / light.x) * light.x, std::min(1.0f, col.y / light.y) * light.y,
+            std::min(1.0f, col.z / light.z) * light.z);
+}
+
 void BuildSky(PackWriter* out, std::vector<BuiltMesh>* built) {
   Dome dome = SkyDome();
   out->XFile("xfiles/skybox3.x", "sky", ToFile(dome.mesh), {{"sky_dome.tga"}});

@@ -39,6 +39,10 @@ extern const V3 kFarSea;
 // sea's colour): the gradient, the sun's glow and the haze, which the water reflects.
 V3 SkyGradient(float az, float el);
 
+// What the screen shows of the sky at a direction: the dome's picture (each channel
+// stored at most 1) times the light the dome takes there from the scene's lights.
+V3 SkyAsLit(float az, float el);
+
 void BuildSky(PackWriter* out, std::vector<BuiltMesh>* built);
 
 }  // namespace kv::assetgen
