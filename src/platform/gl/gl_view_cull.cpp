@@ -41,24 +41,57 @@ void ClipMatrix(const DeviceState& s, float out[16]) {
   Multiply(worldView, projection, out);
 }
 
+namespace {
+
+// The planes a clip-space point lies beyond (bits 2k and 2k + 1: below -w, above w on axis
+// k); all of them when the point is not finite, which then keeps the draw.
+unsigned PlanesBeyond(const float m[16], const float p[3]) {
+  float c[4];
+  for (int k = 0; k < 4; ++k) c[k] = p[0] * m[k] + p[1] * m[4 + k] + p[2] * m[8 + k] + m[12 + k];
+  if (!std::isfinite(c[0]) || !std::isfinite(c[1]) || !std::isfinite(c[2]) || !std::isfinite(c[3]))
+    return 0;
+  unsigned code = 0;
+  for (int axis = 0; axis < 3; ++axis) {
+    if (Beyond(c[axis], -c[3], -1)) code |= 1u << (2 * axis);
+    if (Beyond(c[axis], c[3], 1)) code |= 2u << (2 * axis);
+  }
+  return code;
+}
+
+}  // namespace
+
 bool AllBeyondOnePlane(const float m[16], const std::uint8_t* vertices, std::uint32_t stride,
                        std::uint32_t count) {
   if (count == 0) return false;
+  // A draw in view usually shows it within its first few vertices.
+  constexpr std::uint32_t kFirst = 16;
   unsigned common = 0x3F;  // planes every vertex so far lies beyond
-  for (std::uint32_t i = 0; i < count && common; ++i) {
-    float p[3];
+  float p[3];
+  for (std::uint32_t i = 0; i < count && i < kFirst; ++i) {
     std::memcpy(p, vertices + std::size_t(i) * stride, sizeof p);
-    float c[4];
-    for (int k = 0; k < 4; ++k) c[k] = p[0] * m[k] + p[1] * m[4 + k] + p[2] * m[8 + k] + m[12 + k];
-    if (!std::isfinite(c[0]) || !std::isfinite(c[1]) || !std::isfinite(c[2]) ||
-        !std::isfinite(c[3]))
-      return false;
-    unsigned code = 0;
-    for (int axis = 0; axis < 3; ++axis) {
-      if (Beyond(c[axis], -c[3], -1)) code |= 1u << (2 * axis);
-      if (Beyond(c[axis], c[3], 1)) code |= 2u << (2 * axis);
+    common &= PlanesBeyond(m, p);
+    if (!common) return false;
+  }
+  if (count <= kFirst) return true;
+  // The rest by their bounding box: the clip coordinates are affine in the position, so
+  // when the box's eight corners lie beyond a plane, every point inside it does.
+  float lo[3], hi[3];
+  std::memcpy(lo, vertices + std::size_t(kFirst) * stride, sizeof lo);
+  std::memcpy(hi, lo, sizeof hi);
+  bool numbers = true;
+  for (std::uint32_t i = kFirst; i < count; ++i) {
+    std::memcpy(p, vertices + std::size_t(i) * stride, sizeof p);
+    for (int k = 0; k < 3; ++k) {
+      numbers = numbers && p[k] == p[k];
+      lo[k] = p[k] < lo[k] ? p[k] : lo[k];
+      hi[k] = p[k] > hi[k] ? p[k] : hi[k];
     }
-    common &= code;
+  }
+  if (!numbers) return false;
+  for (int corner = 0; corner < 8 && common; ++corner) {
+    const float c[3] = {corner & 1 ? hi[0] : lo[0], corner & 2 ? hi[1] : lo[1],
+                        corner & 4 ? hi[2] : lo[2]};
+    common &= PlanesBeyond(m, c);
   }
   return common != 0;
 }

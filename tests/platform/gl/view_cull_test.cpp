@@ -66,6 +66,21 @@ TEST(ViewCull, OnlyVerticesAllBeyondOnePlaneAreOutside) {
         << c.name;
   }
   EXPECT_FALSE(AllBeyondOnePlane(clip, nullptr, sizeof(P), 0)) << "no vertices";
+
+  // Past the first few vertices the rest are judged by their bounding box.
+  std::vector<P> flock;
+  for (int i = 0; i < 40; ++i) flock.push_back({60.0f + float(i % 7), float(i % 5), 20.0f + i});
+  const auto test = [&clip](const std::vector<P>& points) {
+    return AllBeyondOnePlane(clip, reinterpret_cast<const std::uint8_t*>(points.data()),
+                             sizeof(P), std::uint32_t(points.size()));
+  };
+  EXPECT_TRUE(test(flock)) << "a flock to the right";
+  std::vector<P> straggler = flock;
+  straggler[35] = {0, 0, 30};
+  EXPECT_FALSE(test(straggler)) << "one of it in view";
+  std::vector<P> broken = flock;
+  broken[30].y = nan;
+  EXPECT_FALSE(test(broken)) << "one not a number";
 }
 
 TEST(ViewCull, TheWorldAndViewMatricesMoveTheVertices) {
