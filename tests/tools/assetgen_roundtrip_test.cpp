@@ -544,19 +544,22 @@ TEST(AssetgenRoundTrip, WaterLoopsInTimeAndTilesInSpace) {
     EXPECT_GE(p >> 24, 170u);
     EXPECT_LE(p >> 24, 235u);
   }
-  // No patch large enough to show the repeat across the sea: every eighth of the tile
-  // (in each direction) has about the tile's mean brightness.
-  const int n = static_cast<int>(f0.width), cell = n / 8;
-  double mean = 0;
-  for (std::uint32_t p : f0.argb) mean += Brightness(p);
-  mean /= f0.argb.size();
-  for (int cy = 0; cy < 8; ++cy)
-    for (int cx = 0; cx < 8; ++cx) {
-      double m = 0;
-      for (int y = cy * cell; y < (cy + 1) * cell; ++y)
-        for (int x = cx * cell; x < (cx + 1) * cell; ++x) m += Brightness(f0.argb[y * n + x]);
-      EXPECT_NEAR(m / (cell * cell), mean, 6.0) << "cell " << cx << "," << cy;
-    }
+  // No patch large enough to show the repeat across the sea, at any moment of the loop:
+  // every eighth of the tile (in each direction) has about the tile's mean brightness.
+  for (int i : {0, 7, 13}) {
+    const Image f = i == 0 ? f0 : WaterFrameImage(i);
+    const int n = static_cast<int>(f.width), cell = n / 8;
+    double mean = 0;
+    for (std::uint32_t p : f.argb) mean += Brightness(p);
+    mean /= f.argb.size();
+    for (int cy = 0; cy < 8; ++cy)
+      for (int cx = 0; cx < 8; ++cx) {
+        double m = 0;
+        for (int y = cy * cell; y < (cy + 1) * cell; ++y)
+          for (int x = cx * cell; x < (cx + 1) * cell; ++x) m += Brightness(f.argb[y * n + x]);
+        EXPECT_NEAR(m / (cell * cell), mean, 5.0) << "frame " << i << " cell " << cx << "," << cy;
+      }
+  }
 }
 
 // The scene samples the water mirrored at every tile edge, so every other tile shows the

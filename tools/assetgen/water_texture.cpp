@@ -74,13 +74,35 @@ const std::vector<Mode>& Spectrum() {
         const double size = band * spread * std::pow(k, -1.55);
         // A Rayleigh-distributed amplitude: a Gaussian sea rather than equal gratings.
         const double a = size * std::sqrt(-2 * std::log(u1)) * (0.5 + 0.5 * u2);
-        const int cycles = std::max(1, static_cast<int>(std::lround(0.28 * std::sqrt(k))));
+        const int cycles = std::max(1, static_cast<int>(std::lround(0.24 * std::sqrt(k))));
         m.push_back({((ky + kSize) % kSize) * kSize + (kx + kSize) % kSize,
                      std::polar(a, phase), cycles});
       }
     return m;
   }();
   return modes;
+}
+
+// A wrapping box blur, `radius` texels each way, twice along each axis (close to a
+// Gaussian of that width).
+template <typename T>
+std::vector<T> Blurred(std::vector<T> v, int n, int radius) {
+  std::vector<T> pass(v.size());
+  for (int round = 0; round < 2; ++round) {
+    for (int y = 0; y < n; ++y)
+      for (int x = 0; x < n; ++x) {
+        T acc = v[0] * 0.0f;
+        for (int d = -radius; d <= radius; ++d) acc = acc + v[y * n + (x + d + n) % n];
+        pass[y * n + x] = acc / float(2 * radius + 1);
+      }
+    for (int y = 0; y < n; ++y)
+      for (int x = 0; x < n; ++x) {
+        T acc = v[0] * 0.0f;
+        for (int d = -radius; d <= radius; ++d) acc = acc + pass[((y + d + n) % n) * n + x];
+        v[y * n + x] = acc / float(2 * radius + 1);
+      }
+  }
+  return v;
 }
 
 std::vector<double> CorrelationAlong(int axis) {
@@ -155,23 +177,9 @@ std::vector<float> Height(int frame) {
   // patch an eighth of the tile wide, that patch would repeat across the sea as a
   // brighter or duller blotch. The field is divided by its local spread (its square,
   // blurred twice over 25 texels, wrapping), so every patch is as rough as any other.
-  std::vector<float> energy(h.size()), pass(h.size());
-  for (std::size_t i = 0; i < h.size(); ++i) energy[i] = h[i] * h[i];
-  const int r = 12;
-  for (int round = 0; round < 2; ++round) {
-    for (int y = 0; y < kSize; ++y)
-      for (int x = 0; x < kSize; ++x) {
-        float acc = 0;
-        for (int d = -r; d <= r; ++d) acc += energy[y * kSize + (x + d + kSize) % kSize];
-        pass[y * kSize + x] = acc / (2 * r + 1);
-      }
-    for (int y = 0; y < kSize; ++y)
-      for (int x = 0; x < kSize; ++x) {
-        float acc = 0;
-        for (int d = -r; d <= r; ++d) acc += pass[((y + d + kSize) % kSize) * kSize + x];
-        energy[y * kSize + x] = acc / (2 * r + 1);
-      }
-  }
+  std::vector<float> square(h.size());
+  for (std::size_t i = 0; i < h.size(); ++i) square[i] = h[i] * h[i];
+  const std::vector<float> energy = Blurred(square, kSize, 12);
   for (std::size_t i = 0; i < h.size(); ++i) h[i] /= std::sqrt(std::max(energy[i], 0.05f));
   return h;
 }
@@ -203,7 +211,7 @@ Canvas WaterFrame(int frame) {
   const V3 lilac = Lerp(SkyGradient(-1.2f, 0.30f), V3(0.30f, 0.42f, 0.60f), 0.5f);
   const V3 rose = Lerp(SkyGradient(-0.6f, 0.07f), V3(0.92f, 0.62f, 0.58f), 0.4f);
   const V3 gold(1.0f, 0.86f, 0.62f);
-  Canvas c(n, n);
+  std::vector<V3> colour(n * n);
   for (int y = 0; y < n; ++y)
     for (int x = 0; x < n; ++x) {
       const float s = h[y * n + x];
@@ -216,6 +224,20 @@ Canvas WaterFrame(int frame) {
       col = Lerp(col, rose, 0.9f * crest);
       const float glint = SmoothStep(2.2f, 3.0f, s + 0.6f * b);
       col = Lerp(col, gold, 0.85f * glint);
+      colour[y * n + x] = col;
+    }
+  // What is left of the wave groups after the colouring (a patch with a few more crests
+  // is a little warmer) would still show the tile's repeat far off, where the sea is seen
+  // through its smallest mip levels: the picture's own broad swell is taken out, so every
+  // patch an eighth of the tile wide has the frame's mean colour.
+  const std::vector<V3> broad = Blurred(colour, n, 8);
+  V3 mean(0, 0, 0);
+  for (const V3& v : colour) mean = mean + v;
+  mean = mean / float(n * n);
+  Canvas c(n, n);
+  for (int y = 0; y < n; ++y)
+    for (int x = 0; x < n; ++x) {
+      const V3 col = colour[y * n + x] - broad[y * n + x] + mean;
       c.At(x, y) = {Saturate(col.x), Saturate(col.y), Saturate(col.z), 0.9f};
     }
   return c;
