@@ -1,6 +1,7 @@
 // Draws wholly outside the view: see gl_view_cull.h.
 #include "platform/gl/gl_view_cull.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -78,16 +79,18 @@ bool AllBeyondOnePlane(const float m[16], const std::uint8_t* vertices, std::uin
   float lo[3], hi[3];
   std::memcpy(lo, vertices + std::size_t(kFirst) * stride, sizeof lo);
   std::memcpy(hi, lo, sizeof hi);
-  bool numbers = true;
+  float sum = 0;  // not a number (or infinite) if any coordinate is
   for (std::uint32_t i = kFirst; i < count; ++i) {
     std::memcpy(p, vertices + std::size_t(i) * stride, sizeof p);
-    for (int k = 0; k < 3; ++k) {
-      numbers = numbers && p[k] == p[k];
-      lo[k] = p[k] < lo[k] ? p[k] : lo[k];
-      hi[k] = p[k] > hi[k] ? p[k] : hi[k];
-    }
+    sum += (p[0] + p[1]) + p[2];
+    lo[0] = std::min(lo[0], p[0]);
+    lo[1] = std::min(lo[1], p[1]);
+    lo[2] = std::min(lo[2], p[2]);
+    hi[0] = std::max(hi[0], p[0]);
+    hi[1] = std::max(hi[1], p[1]);
+    hi[2] = std::max(hi[2], p[2]);
   }
-  if (!numbers) return false;
+  if (!std::isfinite(sum)) return false;
   for (int corner = 0; corner < 8 && common; ++corner) {
     const float c[3] = {corner & 1 ? hi[0] : lo[0], corner & 2 ? hi[1] : lo[1],
                         corner & 4 ? hi[2] : lo[2]};
