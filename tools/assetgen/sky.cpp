@@ -109,7 +109,7 @@ V3 SkyColour(float az, float el) {
   V3 c = SkyGradient(az, el);
   float e = el / kPi * 180;
   // The haze's foot is the far sea's own colour, so the two meet without a line.
-  float foot = SmoothStep(2.6f, -0.2f, e);
+  float foot = SmoothStep(1.6f, -0.2f, e);
   c = Lerp(c, kFarSea, foot * foot);
   float d = FromSun(az, el);
   // The sun's disc: golden, hotter at the core and redder at the limb, a little

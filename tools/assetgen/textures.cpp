@@ -80,7 +80,7 @@ Canvas Clouds() {
       float thick = SmoothStep(0.2f, 0.75f, f);
       // Drawn at twice the colour and 0.8 of the vertex level overhead (less toward the
       // horizon): edges lit gold and rose by the low sun, lilac-grey cores.
-      V3 edge(0.64f, 0.50f, 0.40f), core(0.42f, 0.38f, 0.46f);
+      V3 edge(0.74f, 0.58f, 0.48f), core(0.52f, 0.46f, 0.54f);
       V3 col = Lerp(edge, core, thick);
       c.At(x, y) = {col.x, col.y, col.z, 0.75f * cover};
     }
