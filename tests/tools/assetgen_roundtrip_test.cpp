@@ -744,6 +744,40 @@ TEST(AssetgenRoundTrip, EyesAndMouthReadFromTheSceneCamera) {
   EXPECT_GE(mouthPixels, 200);
 }
 
+// The bear's own light agrees with the sky's: from the scene camera the fur on the side of
+// the low sun (right of the bear, see SkyShowsTheLowSunRightOfTheBear) is the brighter, and
+// its shade side still reads as lit fur, not a dark hole.
+TEST(AssetgenRoundTrip, BearIsLitFromTheSunsSide) {
+  const int w = 400, h = 300;
+  std::vector<std::uint32_t> with, without;
+  std::string error;
+  ASSERT_TRUE(assetgen::RenderBearProbe(testing::SharedPackDir(), true, w, h, &with, &error,
+                                        {{3, 0}}))
+      << error;
+  ASSERT_TRUE(assetgen::RenderBearProbe(testing::SharedPackDir(), false, w, h, &without, &error))
+      << error;
+  ASSERT_EQ(with.size(), std::size_t(w * h));
+  int left = w, right = -1;
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x)
+      if (with[y * w + x] != without[y * w + x]) left = std::min(left, x), right = std::max(right, x);
+  ASSERT_GT(right, left);
+  const int middle = (left + right) / 2;
+  double sum[2] = {0, 0};
+  int count[2] = {0, 0};
+  for (int y = 0; y < h; ++y)
+    for (int x = left; x <= right; ++x) {
+      const std::uint32_t p = with[y * w + x];
+      if (p == without[y * w + x]) continue;
+      const int side = x > middle;
+      sum[side] += (((p >> 16) & 255) + ((p >> 8) & 255) + (p & 255)) / 3.0;
+      ++count[side];
+    }
+  const double shadeSide = sum[0] / count[0], sunSide = sum[1] / count[1];
+  EXPECT_GT(sunSide, shadeSide + 8) << shadeSide << " " << sunSide;
+  EXPECT_GT(shadeSide, 100);
+}
+
 TEST(AssetgenRoundTrip, SceneCameraSeesTheSkyAndTheBear) {
   const int w = 160, h = 120;
   std::vector<std::uint32_t> with, without;

@@ -34,6 +34,7 @@ void Lift(Mesh* m) {
 enum Material { kFur, kDark, kMouth, kTongue, kScarf, kGlint };
 const char* const kTextureNames[] = {"bear_fur.tga",    "bear_dark.tga",  "bear_mouth.tga",
                                      "bear_tongue.tga", "bear_scarf.tga", "bear_glint.tga"};
+const int kMaterials = 6;
 const int kFurTexels = 512;
 const int kScarfTexels[2] = {256, 32};
 const int kTextureSizes[][2] = {{kFurTexels, kFurTexels}, {16, 16}, {16, 16},
@@ -444,9 +445,12 @@ Canvas FurTexture() {
     for (int x = 0; x < n; ++x) {
       float f = (x + 0.5f) / n * 80 - 33;
       float up = 36.5f - (y + 0.5f) / n * 38;
-      V3 base(0.99f, 0.93f, 0.81f);
-      V3 belly(0.90f, 0.82f, 0.67f);
-      V3 paw(0.84f, 0.75f, 0.60f);
+      // Paler and less yellow than the cream it shows as: the scene's warm light adds the
+      // cream where the sun falls, and the fur in shade stays a cool grey instead of going
+      // brown.
+      V3 base(0.99f, 0.94f, 0.85f);
+      V3 belly(0.89f, 0.83f, 0.72f);
+      V3 paw(0.84f, 0.77f, 0.65f);
       float under = SmoothStep(19.5f, 15.5f, up) * SmoothStep(9.5f, 13.0f, up) *
                     SmoothStep(-18, -10, f) * SmoothStep(17, 9, f);
       float legs = SmoothStep(12.0f, 5.0f, up);
@@ -459,13 +463,13 @@ Canvas FurTexture() {
       float head = std::max(muzzle, skull);
       V3 col = Lerp(base, belly, 0.8f * under + 0.55f * legs * (1 - head));
       col = Lerp(col, paw, paws * (1 - head));
-      col = Lerp(col, V3(1.0f, 0.95f, 0.86f), 0.55f * top * (1 - head));
+      col = Lerp(col, V3(1.0f, 0.97f, 0.9f), 0.55f * top * (1 - head));
       // The face a touch paler than the body, the snout's tip creamier.
-      col = Lerp(col, V3(1.0f, 0.95f, 0.85f), 0.4f * head);
+      col = Lerp(col, V3(1.0f, 0.96f, 0.89f), 0.4f * head);
       // The snout in front of the eyes a darker cream, fading up the bridge, so a lowered
       // head seen from the front shows a muzzle, not a white tube ending in the nose.
       float snout = muzzle * SmoothStep(30.0f, 32.0f, f);
-      col = Lerp(col, V3(0.86f, 0.76f, 0.6f), 0.75f * snout);
+      col = Lerp(col, V3(0.86f, 0.78f, 0.66f), 0.75f * snout);
       // Hair direction: back and down the flanks, straight down the legs, back along the
       // head; the locks on the head are shorter and fainter.
       float body = FurLocks(f, up, -0.45f, -1.0f, 1.0f, 31);
@@ -474,7 +478,7 @@ Canvas FurTexture() {
       float tex = Mix(body, leg, legs);
       tex = Mix(tex, face, head);
       // From above the side projection stretches locks across the back: fainter there.
-      float amount = Mix(0.12f, 0.06f, top) * (1 - 0.55f * head);
+      float amount = Mix(0.17f, 0.08f, top) * (1 - 0.55f * head);
       float clumps = Fbm2(f * 0.12f + 50, up * 0.12f + 50, 4096, 4096, 3, 0.5f, 12);
       float k = 1 + amount * (tex - 0.2f) + 0.01f * clumps;
       // The shaded partings are also a little warmer, as in deep fur.
@@ -845,7 +849,7 @@ MdlClipDesc WaveClip(const BearRig& r) {
 
 std::vector<MdlTextureDesc> Textures() {
   std::vector<MdlTextureDesc> t;
-  for (int i = 0; i < 6; ++i) {
+  for (int i = 0; i < kMaterials; ++i) {
     MdlTextureDesc s;
     s.name = kTextureNames[i];
     s.width = kTextureSizes[i][0];
@@ -1170,32 +1174,50 @@ SdfModel WithHead(const SdfModel& body, SdfModel head) {
   return out;
 }
 
+// The bear's own light, as a brightness from 0 (deep shade) to 1 (full sun) for a point
+// with the outward normal n on the solid: a low warm sun from the bear's left (the
+// camera's right, the sky's sun side) and a little in front, wrapping round onto the
+// front; a rim along the edges the camera sees on the sun side; a faint cool sky from
+// above; darker where the fur is enclosed (between the legs, under the belly and chin).
+const V3 kToSun = Normalized(V3(-0.2f, -0.9f, 0.38f));
+const V3 kToCamera = Normalized(V3(-0.95f, 0, 0.3f));
+
+float Brightness(const V3& p, const V3& n, const SdfModel& solid) {
+  float enclosed = 0, weight = 0;
+  for (int k = 1; k <= 4; ++k) {
+    float h = 0.9f * k;
+    float w = 1.0f / k;
+    enclosed += w * Saturate((h - solid.Distance(p + n * h)) / h);
+    weight += w;
+  }
+  enclosed /= weight;
+  const float facing = Dot(n, kToSun);
+  const float key = Saturate((facing + 0.45f) / 1.45f);
+  const float edge = 1 - std::fabs(Dot(n, kToCamera));
+  const float rim = edge * edge * Saturate(facing + 0.4f);
+  const float sky = 0.5f + 0.5f * n.z;
+  const float b = (0.34f + 0.46f * key + 0.12f * sky) * (1 - 0.85f * enclosed) + 0.22f * rim;
+  return Saturate(b);
+}
+
 // The model draw lights every vertex from straight above (the light travels along -Z of
-// the model) and darkens only what faces away from it, so the fur would read flat white.
-// The stored normals carry the bear's own light instead: each is the surface normal, pulled
-// toward the direction a low sun from the camera's right front travels and toward that
-// direction again where the fur is enclosed (between the legs, under the belly and chin),
-// then turned so that this direction becomes the draw's -Z. A bone that turns still turns
-// its normals, so the shading moves with the body as real light would.
+// the model) and darkens only what faces away from it, by how far it faces away (lc, the
+// normal's part along the light): the stored normals carry the brightness above instead.
+// Each is the surface normal with its part along the bake direction replaced by the lc
+// that gives that brightness, then turned so the bake direction becomes the draw's -Z. A
+// bone that turns still turns its normals, so the shading moves with the body.
 void BakeLight(Mesh* mesh, const SdfModel& solid) {
-  const V3 sun = Normalized(V3(0.4f, -0.75f, -0.52f));  // the way the key light travels
+  const V3 sun = kToSun * -1.0f;  // the way the key light travels
   const V3 draw(0, 0, -1);
   V3 axis = Cross(sun, draw);
   M3 turn = AxisAngle(axis, std::acos(Clamp(Dot(sun, draw), -1, 1)));
   for (std::size_t i = 0; i < mesh->pos.size(); ++i) {
     V3 n = Normalized(mesh->nrm[i]);
-    float enclosed = 0, weight = 0;
-    for (int k = 1; k <= 4; ++k) {
-      float h = 0.9f * k;
-      float w = 1.0f / k;
-      enclosed += w * Saturate((h - solid.Distance(mesh->pos[i] + n * h)) / h);
-      weight += w;
-    }
-    enclosed /= weight;
-    // lc = 0.6 n.sun + 0.3 + occlusion: lit faces stay full, the far side falls to a
-    // soft grey, creases darker still.
-    V3 v = n * 0.6f + sun * (0.3f + 0.8f * enclosed);
-    mesh->nrm[i] = turn * v;
+    // The draw gives (32 + 192 (1 - lc)) / 255 of full light for lc in [0, 1].
+    const float b = Brightness(mesh->pos[i], n, solid);
+    const float lc = 1 - b;
+    V3 across = n - sun * Dot(n, sun);
+    mesh->nrm[i] = turn * (across * 0.6f + sun * lc);
   }
 }
 
@@ -1288,7 +1310,8 @@ BuiltModel BuildBear(PackWriter* out, const Mesh* floe) {
     // fur keeps one pair).
     Lift(&mesh);
     AssignUv(&mesh);
-    BakeLight(&mesh, WithHead(body, m));
+    const SdfModel litHead = WithHead(body, m);
+    BakeLight(&mesh, litHead);
     muzzle.submodels.push_back(MakeSubmodel(kind == Muzzle::kClosed ? "closed" : "open", mesh,
                                             r.rig, skin, textures));
   }
