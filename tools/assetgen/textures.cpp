@@ -119,17 +119,15 @@ Canvas Intro(const std::string& fontPath) {
         else
           col = Lerp(peach, rose, e / 0.12f);
         float glow = std::exp(-std::pow((u - 0.72f) / 0.22f, 2.0f)) * std::exp(-e * 5);
-        col = Lerp(col, V3(1.0f, 0.86f, 0.62f), 0.6f * glow);
-        // The low sun: a disc just above the horizon with a tight bright halo.
+        col = Lerp(col, V3(1.0f, 0.72f, 0.42f), 0.65f * glow);
+        // The low sun: a golden disc just above the horizon in a wide orange halo, as in
+        // the scene's sky.
         float sx = (x - 0.72f * w), sy = (y - (horizon - 0.045f * h));
         float sd = std::sqrt(sx * sx + sy * sy);
-        col = Lerp(col, V3(1.0f, 0.93f, 0.78f), 0.55f * std::exp(-sd / 40));
-        col = Lerp(col, V3(1.0f, 0.98f, 0.92f), SmoothStep(17, 14, sd));
-        float centre = 0.62f + 0.07f * Fbm2(u * 3, 0.2f, 3, 1, 3, 0.5f, 101);
-        float band = std::exp(-std::pow((e - centre) / 0.07f, 2.0f));
-        float rays = 0.5f + 0.5f * Fbm2(u * 60, 0.5f, 60, 1, 2, 0.5f, 102);
-        float fade = SmoothStep(0.0f, 0.3f, u) * SmoothStep(1.0f, 0.6f, u);
-        col = col + V3(-0.04f, 0.35f, 0.14f) * (0.55f * band * rays * fade);
+        col = Lerp(col, V3(1.0f, 0.66f, 0.36f), 0.5f * std::exp(-sd / 110));
+        col = Lerp(col, V3(1.0f, 0.76f, 0.42f), 0.7f * std::exp(-sd / 35));
+        V3 disc = Lerp(V3(1.0f, 0.97f, 0.76f), V3(1.0f, 0.86f, 0.52f), SmoothStep(4, 17, sd));
+        col = Lerp(col, disc, SmoothStep(19, 16, sd));
       } else {
         float d = (y - horizon) / (h - horizon);  // 0 at the horizon, 1 at the bottom
         V3 far(0.56f, 0.60f, 0.66f), near(0.07f, 0.17f, 0.22f);
@@ -176,11 +174,13 @@ Canvas Intro(const std::string& fontPath) {
       int top = static_cast<int>(horizon - profile * b.height * h);
       for (int y = top; y < horizon + 3; ++y) {
         if (y < 0 || y >= h) continue;
-        // Facets: vertical bands, brighter toward the sun on the right.
-        float facet = HashUnit(Hash3(static_cast<int>(t * 5), static_cast<int>(b.x * 100), 0, 105));
-        float shade = 0.8f + 0.1f * facet + 0.1f * t;
+        // Facets: vertical bands, warm where they turn to the sun on the right and cool
+        // blue where they turn away.
+        float facet = HashUnit(Hash3(static_cast<int>(t * 9), static_cast<int>(b.x * 100), 0, 105));
+        float lit = Saturate(0.25f + 0.5f * facet + 0.35f * t);
         float depth = (y - top) / std::max(1.0f, horizon - top);
-        V3 ice = Lerp(V3(0.96f, 0.93f, 0.92f), V3(0.62f, 0.74f, 0.86f), 0.5f * depth) * shade;
+        V3 ice = Lerp(V3(0.62f, 0.70f, 0.86f), V3(1.0f, 0.90f, 0.80f), lit);
+        ice = Lerp(ice, V3(ice.x * 0.78f, ice.y * 0.86f, ice.z * 0.96f), 0.6f * depth);
         if (y >= horizon)
           ice = Lerp(ice, c.At(x, y).r > 0 ? V3(c.At(x, y).r, c.At(x, y).g, c.At(x, y).b) : ice,
                      0.6f);
