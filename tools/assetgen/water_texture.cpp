@@ -207,7 +207,7 @@ Canvas WaterFrame(int frame) {
   // Deep cold water: indigo-slate troughs, a slate-teal body, flanks that take the lilac
   // of the higher evening sky, crests that take the rose and peach of its low band, and on
   // the sharpest crest tips a few gold glints of the low sun.
-  const V3 trough(0.04f, 0.12f, 0.20f), body(0.11f, 0.27f, 0.37f);
+  const V3 trough(0.02f, 0.10f, 0.19f), body(0.07f, 0.27f, 0.39f);
   const V3 lilac = Lerp(SkyGradient(-1.2f, 0.30f), V3(0.30f, 0.42f, 0.60f), 0.5f);
   const V3 rose = Lerp(SkyGradient(-0.6f, 0.07f), V3(0.92f, 0.62f, 0.58f), 0.4f);
   const V3 gold(1.0f, 0.86f, 0.62f);
