@@ -384,7 +384,7 @@ TEST(AssetgenRoundTrip, XFilesReadBackWithTheirTexturesAndPlacement) {
     }
     EXPECT_NEAR(standing, 0, 1.5);
     EXPECT_LT(front, 1.5);
-    EXPECT_LT(floe.hi.y, 12);
+    EXPECT_LT(floe.hi.y, 18);
   }
   EXPECT_LT(floe.lo.y, -30);       // deep enough for the bob of 10
   EXPECT_GT(floe.hi.x - floe.lo.x, 140);

@@ -120,14 +120,18 @@ Mesh FloeMesh() {
   auto top = [](float x, float z) {
     return -0.3f + 0.9f * Fbm2(x / 70 + 8, z / 70 + 8, 64, 64, 2, 0.5f, 44);
   };
-  // Behind the bear (+z) the snow heaps into drifts and pressure hummocks toward the rim,
-  // so the floe's far edge stands above its near one and the slab reads thick even when
-  // a bob sinks it; where the bear stands and in front of its paws the top stays flat.
+  // Behind the bear (+z) and round its sides the snow heaps into drifts and pressure
+  // hummocks toward the rim, so the floe's far edge stands well above its near one: when
+  // a bob and a wave together all but sink the slab, a ridge of snow still stands out of
+  // the sea instead of a sheet of paper. Where the bear stands and in front of its paws
+  // (where it lies to drink) the top stays flat.
   auto heap = [](float x, float z, float f) {
-    float behind = SmoothStep(-10.0f, 40.0f, z);
+    float r = std::max(1.0f, std::hypot(x, z));
+    float away = SmoothStep(0.35f, -0.3f, -z / r);  // 0 within about 70 degrees of the front
     float rim = SmoothStep(0.55f, 0.85f, f);
     float lumps = Saturate(0.55f + 1.4f * Fbm2(x / 38 + 3, z / 38 + 3, 64, 64, 3, 0.5f, 47));
-    return 9.0f * behind * rim * lumps;
+    float behind = 0.6f + 0.4f * SmoothStep(0.0f, 0.8f, z / r);
+    return 15.0f * away * behind * rim * lumps;
   };
 
   Mesh m;
