@@ -513,9 +513,9 @@ Image WaterFrameImage(int i) {
   Image img;
   D3DFORMAT format;
   std::string error;
-  EXPECT_TRUE(LoadImageFile(
-      testing::SharedPackDir() + "/textures/water1_" + std::to_string(i) + ".tga", &img, &format,
-      &error))
+  EXPECT_TRUE(
+      LoadImageFile(testing::SharedPackDir() + "/textures/water1_" + std::to_string(i) + ".tga",
+                    &img, &format, &error))
       << error;
   return img;
 }
@@ -595,8 +595,7 @@ TEST(AssetgenRoundTrip, WaterLooksTheSameMirrored) {
     // bend round instead of meeting their images in a line of V's.
     auto line = [&](int i) {
       Image l;
-      for (int j = 0; j < n; ++j)
-        l.argb.push_back(a.argb[axis.dx ? j * n + i : i * n + j]);
+      for (int j = 0; j < n; ++j) l.argb.push_back(a.argb[axis.dx ? j * n + i : i * n + j]);
       return l;
     };
     EXPECT_LT(Diff(line(n - 1), line(0)), 0.25 * Diff(line(n / 2), line(n / 2 + 1)));

@@ -4,11 +4,11 @@
 // tile edge, so nothing here depends on which way a wave runs or a facet leans: waves run
 // both ways along each axis alike, and the colour comes from height, steepness and
 // curvature only, so a mirrored tile looks like any other patch of the same sea.
-// Depends on noise.h (Rng) and sky.h (the evening sky's hues).
+// Depends on gen_math.h (Rng) and sky.h (the evening sky's hues).
 #include "water_texture.h"
 
-#include <cmath>
 #include <algorithm>
+#include <cmath>
 #include <complex>
 #include <vector>
 
@@ -45,17 +45,17 @@ void Fft(Complex* a, int n, int stride, bool inverse) {
 }
 
 struct Mode {
-  int index;       // ky * kSize + kx, wave numbers wrapped into 0..kSize-1
-  Complex amp;     // amplitude and phase at t = 0
-  int cycles;      // whole periods per loop
+  int index;    // ky * kSize + kx, wave numbers wrapped into 0..kSize-1
+  Complex amp;  // amplitude and phase at t = 0
+  int cycles;   // whole periods per loop
 };
 
-// The sea's spectrum: wave numbers 12 to 110 per tile (nothing at the tile's own scale,
+// The sea's spectrum: wave numbers 18 to 112 per tile (nothing at the tile's own scale,
 // nothing finer than two texels), height falling with wave number so the slopes of the
 // short ripples still count. The crests lie mostly across the view, with a broad spread,
 // and every direction's mirror images (left-right and near-far) are as strong, so a
 // mirrored tile has the same sea. Deep-water dispersion: short waves cycle faster, but
-// none moves more than a fifth of its length between frames, so nothing flickers.
+// none moves more than a seventh of its length between frames, so nothing flickers.
 const std::vector<Mode>& Spectrum() {
   static const std::vector<Mode> modes = [] {
     std::vector<Mode> m;
@@ -75,8 +75,8 @@ const std::vector<Mode>& Spectrum() {
         // A Rayleigh-distributed amplitude: a Gaussian sea rather than equal gratings.
         const double a = size * std::sqrt(-2 * std::log(u1)) * (0.5 + 0.5 * u2);
         const int cycles = std::max(1, static_cast<int>(std::lround(0.24 * std::sqrt(k))));
-        m.push_back({((ky + kSize) % kSize) * kSize + (kx + kSize) % kSize,
-                     std::polar(a, phase), cycles});
+        m.push_back(
+            {((ky + kSize) % kSize) * kSize + (kx + kSize) % kSize, std::polar(a, phase), cycles});
       }
     return m;
   }();
@@ -147,7 +147,8 @@ std::vector<float> Height(int frame) {
   auto blend = [](int i, const std::vector<double>& corr, float* own, float* mirror) {
     const float d = std::min(i + 0.5f, kSize - 0.5f - i);  // texels from the edge
     const float w = 0.5f * SmoothStep(kSeamBlend, 0.5f, d);
-    const double rho = corr[std::min<std::size_t>(static_cast<std::size_t>(2 * d), corr.size() - 1)];
+    const double rho =
+        corr[std::min<std::size_t>(static_cast<std::size_t>(2 * d), corr.size() - 1)];
     const float spread =
         static_cast<float>(std::sqrt((1 - w) * (1 - w) + w * w + 2 * w * (1 - w) * rho));
     *own = (1 - w) / spread;
