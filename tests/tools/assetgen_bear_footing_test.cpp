@@ -28,11 +28,15 @@ const assetgen::MdlModelDesc& Bear() {
 // other, so its coordinates are the offsets from the bear's position in the world.
 struct Floe {
   std::vector<std::array<assetgen::V3, 3>> top;
+  float rim = 1e9f;  // the lowest of the snow, at its edge
   Floe() {
     for (const auto& b : testing::SharedPack().meshes)
       if (b.file == "iceberg1.x")
         for (const auto& t : b.mesh.tris)
-          if (t.material == 0) top.push_back({b.mesh.pos[t.a], b.mesh.pos[t.b], b.mesh.pos[t.c]});
+          if (t.material == 0) {
+            top.push_back({b.mesh.pos[t.a], b.mesh.pos[t.b], b.mesh.pos[t.c]});
+            for (const auto& p : top.back()) rim = std::min(rim, p.y);
+          }
   }
   // Height of the snow at (x, z), or NaN off the floe.
   float Height(float x, float z) const {
@@ -132,7 +136,7 @@ float Clearance(const Posed& part, const Floe& floe) {
 // In every clip, at many frames, the paws that carry the bear (all four standing or lying,
 // the hind ones while it rears) stand on the snow: none more than a hair above it (the
 // bear would hover) or sunk deep in it. Neither the face nor the body ever sinks into the
-// ice: lying to drink, the chin reaches over the edge and stays above the snow.
+// ice: lying to drink, the chin reaches over the edge and stays above the snow's level.
 TEST(BearFooting, PlantedPawsStandOnTheSnowAndTheHeadStaysOutOfTheIce) {
   const auto& d = Bear();
   Floe floe;
@@ -156,8 +160,16 @@ TEST(BearFooting, PlantedPawsStandOnTheSnowAndTheHeadStaysOutOfTheIce) {
       // Lying, the elbows rest on the ice under the chest and press into its snow.
       EXPECT_GT(Clearance(PoseSubmodel(body, clip.name, frame), floe),
                 clip.name == "drink" ? -6.0f : -1.5f);
-      for (const auto& m : muzzles)
-        EXPECT_GT(Clearance(PoseSubmodel(m, clip.name, frame), floe), 2.0f) << m.name;
+      for (const auto& m : muzzles) {
+        const Posed face = PoseSubmodel(m, clip.name, frame);
+        EXPECT_GT(Clearance(face, floe), 2.0f) << m.name;
+        // Past the edge, no lower than the snow's rim: from the camera, lower than that
+        // the chin shows in front of the floe's side, dipped into the ice.
+        float lowest = 1e9f;
+        for (const Vec3& p : face.points)
+          if (std::isnan(floe.Height(p.x, p.z))) lowest = std::min(lowest, p.y);
+        EXPECT_GT(lowest, floe.rim + 0.5f) << m.name;
+      }
     }
   }
 }

@@ -750,7 +750,7 @@ MdlClipDesc DrinkClip(const BearRig& r) {
   down.rot[r.pelvis].y = -0.06f;
   down.rot[r.spine].y = -0.02f;
   down.rot[r.chest].y = -0.04f;
-  down.rot[r.neck].y = -0.74f;
+  down.rot[r.neck].y = -0.58f;
   // The muzzle points forward and down, not straight down: from the camera in front the
   // eyes, nose and mouth stay in view while the bear drinks.
   down.rot[r.head].y = 0.5f;
