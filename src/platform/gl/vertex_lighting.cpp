@@ -159,6 +159,18 @@ void VertexLighting::Prepare(const DeviceState& state, const VertexLayout& layou
     for (Remembered& r : remembered_) r.valid = false;
   } else if (!needsPosition_ && layout.normal >= 0) {
     road_ = Road::kDirectional;
+    if (!readsColour1_ && !readsColour2_) {
+      road_ = Road::kDirectionalMaterial;
+      const Rgba& ca = material_[1];
+      const Rgba& cs = material_[2];
+      const Rgba& ce = material_[3];
+      emissiveAndAmbient_[0] = ce.r + ca.r * directionalAmbient_.r;
+      emissiveAndAmbient_[1] = ce.g + ca.g * directionalAmbient_.g;
+      emissiveAndAmbient_[2] = ce.b + ca.b * directionalAmbient_.b;
+      const float none = 0;
+      constantSpecular_ = {Clamp01(cs.r * none), Clamp01(cs.g * none), Clamp01(cs.b * none),
+                           Clamp01(cs.a)};
+    }
   }
 }
 
@@ -178,6 +190,9 @@ void VertexLighting::Light(const std::uint8_t* vertex, Rgba* diffuse, Rgba* spec
       return;
     case Road::kDirectional:
       LightDirectional(vertex, diffuse, specular);
+      return;
+    case Road::kDirectionalMaterial:
+      LightDirectionalMaterial(vertex, diffuse, specular);
       return;
     default:
       LightInFull(vertex, diffuse, specular);
@@ -235,6 +250,33 @@ void VertexLighting::LightDirectional(const std::uint8_t* vertex, Rgba* diffuseO
   specularOut->g = Clamp01(cs.g * none);
   specularOut->b = Clamp01(cs.b * none);
   specularOut->a = Clamp01(cs.a);
+}
+
+// LightDirectional with the material's colours: the ambient and emissive sums are the
+// draw's (the per-vertex ambient sum runs over the lights in the same order as
+// directionalAmbient_'s), so only the normal's terms are left.
+void VertexLighting::LightDirectionalMaterial(const std::uint8_t* vertex, Rgba* diffuseOut,
+                                              Rgba* specularOut) const {
+  const Rgba& cd = material_[0];
+  float raw[3], n[3];
+  ReadFloats(vertex + layout_.normal, raw, 3);
+  for (int i = 0; i < 3; ++i)
+    n[i] = raw[0] * normalMatrix_[0][i] + raw[1] * normalMatrix_[1][i] +
+           raw[2] * normalMatrix_[2][i];
+  if (normalize_) Normalize(n);
+  float dif[3] = {0, 0, 0};
+  for (const CameraLight& l : lights_) {
+    const float nDotL = Dot(n, l.toLight);
+    if (nDotL <= 0) continue;
+    dif[0] += l.diffuse.r * nDotL;
+    dif[1] += l.diffuse.g * nDotL;
+    dif[2] += l.diffuse.b * nDotL;
+  }
+  diffuseOut->r = Clamp01(emissiveAndAmbient_[0] + cd.r * dif[0]);
+  diffuseOut->g = Clamp01(emissiveAndAmbient_[1] + cd.g * dif[1]);
+  diffuseOut->b = Clamp01(emissiveAndAmbient_[2] + cd.b * dif[2]);
+  diffuseOut->a = Clamp01(cd.a);
+  *specularOut = constantSpecular_;
 }
 
 void VertexLighting::LightInFull(const std::uint8_t* vertex, Rgba* diffuseOut,

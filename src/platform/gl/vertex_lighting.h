@@ -40,11 +40,12 @@ class VertexLighting {
   void LightInFull(const std::uint8_t* vertex, Rgba* diffuse, Rgba* specular) const;
 
  private:
-  enum class Road { kFull, kAmbientOnly, kDirectional };
+  enum class Road { kFull, kAmbientOnly, kDirectional, kDirectionalMaterial };
   // A vertex's material colours: the vertex's own or the material's, by source.
   void Materials(const std::uint8_t* vertex, Rgba mat[4]) const;
   void LightAmbientOnly(const std::uint8_t* vertex, Rgba* diffuse, Rgba* specular) const;
   void LightDirectional(const std::uint8_t* vertex, Rgba* diffuse, Rgba* specular) const;
+  void LightDirectionalMaterial(const std::uint8_t* vertex, Rgba* diffuse, Rgba* specular) const;
 
   struct CameraLight {
     D3DLIGHTTYPE type;
@@ -72,6 +73,10 @@ class VertexLighting {
   bool readsColour1_ = false, readsColour2_ = false;
   float power_ = 0;
   Road road_ = Road::kFull;
+  // kDirectionalMaterial (the material's colours for every vertex): the sums that do not
+  // depend on the vertex, worked out once as the full equations work them out.
+  float emissiveAndAmbient_[3] = {};
+  Rgba constantSpecular_;
   // Without a normal and with directional lights only, a vertex's colours depend on its
   // diffuse colour alone; the answers for recent ones are kept (models repeat a few greys).
   struct Remembered {
