@@ -236,18 +236,16 @@ Mesh Helicopter() {
   }
   for (Tri& t : m.tris) t.material = kHBody;
   // Skids: tubes with upturned toes on two bent cross tubes each side.
+  // Set wide of the cabin, so head-on they read as a frame under it rather than claws.
   for (float k : {1.f, -1.f}) {
-    AddCylinder(&m, V3(2.5f * k, -7.4f, -5.0f), V3(2.5f * k, -7.4f, 4.8f), 0.34f, 0.34f, 10,
-                kHDark);
-    AddCylinder(&m, V3(2.5f * k, -7.4f, 4.8f), V3(2.5f * k, -7.1f, 5.9f), 0.34f, 0.32f, 10,
-                kHDark);
-    AddCylinder(&m, V3(2.5f * k, -7.1f, 5.9f), V3(2.5f * k, -6.4f, 6.6f), 0.32f, 0.28f, 10,
-                kHDark);
-    AddCylinder(&m, V3(2.5f * k, -7.4f, -5.0f), V3(2.5f * k, -7.2f, -5.6f), 0.34f, 0.3f, 10,
-                kHDark);
+    const float sx = 3.3f * k;
+    AddCylinder(&m, V3(sx, -7.4f, -5.0f), V3(sx, -7.4f, 4.8f), 0.3f, 0.3f, 10, kHDark);
+    AddCylinder(&m, V3(sx, -7.4f, 4.8f), V3(sx, -7.15f, 5.8f), 0.3f, 0.28f, 10, kHDark);
+    AddCylinder(&m, V3(sx, -7.15f, 5.8f), V3(sx, -6.6f, 6.4f), 0.28f, 0.25f, 10, kHDark);
+    AddCylinder(&m, V3(sx, -7.4f, -5.0f), V3(sx, -7.2f, -5.6f), 0.3f, 0.27f, 10, kHDark);
     for (float z : {2.8f, -2.6f}) {
-      AddCylinder(&m, V3(1.3f * k, -5.3f, z), V3(2.2f * k, -6.4f, z), 0.22f, 0.22f, 8, kHDark);
-      AddCylinder(&m, V3(2.2f * k, -6.4f, z), V3(2.5f * k, -7.3f, z), 0.22f, 0.22f, 8, kHDark);
+      AddCylinder(&m, V3(1.4f * k, -5.4f, z), V3(2.9f * k, -6.5f, z), 0.2f, 0.2f, 8, kHDark);
+      AddCylinder(&m, V3(2.9f * k, -6.5f, z), V3(sx, -7.3f, z), 0.2f, 0.2f, 8, kHDark);
     }
   }
   // Mast up to the rotor hub; the tail rotor spins with the body as a blurred disc.
@@ -307,8 +305,8 @@ Mesh Rotor() {
   d.rings = 0;
   d.segments = 72;
   d.streaks = {0.3f, 1.87f, 3.45f, 5.02f};
-  d.streakWidth = 0.05f;
-  d.fan = 10;
+  d.streakWidth = 0.034f;
+  d.fan = 7;
   d.material = 1;
   AddSpinDisc(&m, d);
   AddCylinder(&m, V3(0, -0.45f, 0), V3(0, 0.45f, 0), 0.95f, 0.7f, 10, 0);
