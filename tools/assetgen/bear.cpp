@@ -183,11 +183,11 @@ Mesh PawsMesh(const BearRig& r) {
       for (int t = -2; t <= 2; ++t) {
         float a = t * 0.43f;
         V3 tipDir = Normalized(B(std::cos(a), 0.8f * std::sin(a), 0));
-        V3 root = centre + B((len - 0.9f) * std::cos(a), 3.45f * std::sin(a), -0.35f) +
+        V3 root = centre + B((len - 0.9f) * std::cos(a), 3.45f * std::sin(a), -0.55f) +
                   tipDir * 0.95f;
-        std::vector<V3> claw = {root - tipDir * 0.3f, root + tipDir * 0.3f + V3(0, 0, -0.25f),
-                                root + tipDir * 0.5f + V3(0, 0, -0.7f)};
-        out.Append(TubeMesh(claw, 0.2f, chain[2], kDark, 4));
+        std::vector<V3> claw = {root - tipDir * 0.3f, root + tipDir * 0.35f + V3(0, 0, -0.3f),
+                                root + tipDir * 0.6f + V3(0, 0, -0.6f)};
+        out.Append(TubeMesh(claw, 0.16f, chain[2], kDark, 4));
       }
       out.Append(paw);
     }
@@ -289,9 +289,9 @@ void PaintRegion(Mesh* m, const std::function<float(const V3&)>& g, int from, in
 float NoseField(const V3& p) {
   V3 q = p - B(36.6f, 0, 21.7f);
   // Broader across the top than at the bottom, as a bear's nose is.
-  float across = 1.8f + 0.33f * Clamp(p.z - 21.0f, -1.5f, 1.5f);
-  float e = (q.x * q.x) / (2.35f * 2.35f) + (q.y * q.y) / (across * across) +
-            (q.z * q.z) / (1.75f * 1.75f) - 1;
+  float across = 1.65f + 0.3f * Clamp(p.z - 21.0f, -1.5f, 1.5f);
+  float e = (q.x * q.x) / (2.2f * 2.2f) + (q.y * q.y) / (across * across) +
+            (q.z * q.z) / (1.6f * 1.6f) - 1;
   return std::max(e, 20.05f - p.z);
 }
 
@@ -929,8 +929,9 @@ Mesh EyeMesh(const BearRig& r, const SdfModel& head, bool closed) {
     // expression beyond two dots.
     {
       V3 up = frame * V3(0, 1, 0), across = frame * V3(1, 0, 0);
-      m.Ellipsoid(eye + up * (radius * 1.25f) + across * (0.15f * k) - dir * 0.2f,
-                  V3(radius * 1.45f, 0.42f, 0.55f), 0, r.head, kFur, frame);
+      // Low and soft: a taller ridge catches the light as a pale bar, a cartoon eyebrow.
+      m.Ellipsoid(eye + up * (radius * 1.22f) + across * (0.15f * k) - dir * 0.35f,
+                  V3(radius * 1.35f, 0.34f, 0.45f), 0, r.head, kFur, frame);
     }
     if (closed) {
       m.Ellipsoid(eye + dir * 0.05f, V3(radius * 1.25f, radius * 1.1f, 0.6f), 0.15f, r.head, kFur,
@@ -949,7 +950,7 @@ Mesh EyeMesh(const BearRig& r, const SdfModel& head, bool closed) {
     } else {
       // Catch-light toward the sun's side and the top.
       V3 glint = eye + dir * 0.45f + (frame * V3(0, 1, 0)) * 0.3f + B(0, -0.2f * k, 0);
-      m.Ellipsoid(glint, V3(0.3f, 0.3f, 0.3f), 0, r.head, kGlint);
+      m.Ellipsoid(glint, V3(0.22f, 0.22f, 0.22f), 0, r.head, kGlint);
     }
   }
   V3 lo = B(31.5f, -5.5f, 21.0f), hi = B(26.5f, 5.5f, 25.5f);
