@@ -304,6 +304,40 @@ TEST(AssetgenRoundTrip, EveryClipLoopsWithoutAJump) {
   }
 }
 
+// The shoulder and elbow helpers turn about half as far as the leg bone they follow, at
+// every frame of every clip: never a half turn over (the fur round the joint would be
+// lit from inside out and twist through the leg).
+TEST(AssetgenRoundTrip, JointHelpersTurnHalfAsFarAsTheirLegs) {
+  const assetgen::MdlModelDesc& desc = Built("bear_intro.mdl").desc;
+  auto bone = [&](const std::string& name) {
+    for (std::size_t b = 0; b < desc.bones.size(); ++b)
+      if (desc.bones[b].name == name) return static_cast<int>(b);
+    ADD_FAILURE() << "no bone " << name;
+    return 0;
+  };
+  // The angle of b's turn against its parent's.
+  auto turn = [&](const std::vector<Affine3x4>& xf, int b) {
+    const int p = desc.bones[b].parent;
+    double trace = 0;
+    for (int i = 0; i < 3; ++i)
+      for (int k = 0; k < 3; ++k) trace += xf[p].m[k][i] * xf[b].m[k][i];
+    return std::acos(std::clamp((trace - 1) / 2, -1.0, 1.0));
+  };
+  for (const auto& clip : desc.clips) {
+    const int frames = static_cast<int>(clip.frames.size());
+    for (int j = 0; j < 20; ++j) {
+      const float frame = (frames - 1) * j / 20.0f;
+      const std::vector<Affine3x4> xf = Pose("bear_intro.mdl", clip.name, frame);
+      for (const char* side : {"r", "l"})
+        for (const auto& [helper, leg] : {std::pair<std::string, std::string>{"front_shoulder_", "front_upper_"},
+                                          {"front_elbow_", "front_lower_"}}) {
+          SCOPED_TRACE(clip.name + " " + std::to_string(frame) + " " + helper + side);
+          EXPECT_LT(turn(xf, bone(helper + side)), 0.6 * turn(xf, bone(leg + side)) + 0.05);
+        }
+    }
+  }
+}
+
 TEST(AssetgenRoundTrip, BearStandsOnItsPawsFacingMinusXAtSceneSize) {
   auto data = Load("bear_intro.mdl");
   ASSERT_TRUE(data);

@@ -1218,7 +1218,7 @@ void BakeLight(Mesh* mesh, const SdfModel& solid) {
     const float b = Brightness(mesh->pos[i], n, solid);
     const float lc = 1 - b;
     V3 across = n - sun * Dot(n, sun);
-    mesh->nrm[i] = turn * (across * 0.6f + sun * lc);
+    mesh->nrm[i] = turn * (across * 0.25f + sun * lc);
   }
 }
 
@@ -1351,8 +1351,11 @@ BuiltModel BuildBear(PackWriter* out, const Mesh* floe) {
     for (std::vector<Channels>& row : clip.frames)
       for (int s = 0; s < 2; ++s)
         for (int c = 3; c < 6; ++c) {
-          row[r.shoulder[s]][c] = 0.5f * row[r.fl[s][0]][c];
-          row[r.elbow[s]][c] = 0.5f * row[r.fl[s][1]][c];
+          // Half of the leg's turn taken the short way round: the leg's solve may leave a
+          // whole turn in an angle, which is nothing to the leg but half of it flips the
+          // helper over (and its light with it).
+          row[r.shoulder[s]][c] = 0.5f * std::remainder(row[r.fl[s][0]][c], 2 * kPi);
+          row[r.elbow[s]][c] = 0.5f * std::remainder(row[r.fl[s][1]][c], 2 * kPi);
         }
 
   out->Model("model", desc);
