@@ -229,6 +229,12 @@ V3 GroovedIce(int x, int y, int size, std::uint32_t seed) {
 V3 FloeSideColour(int x, int y, int n, float depth) {
   V3 col = GroovedIce(x, y, n, 44);
   col = Lerp(col, V3(0.55f, 0.74f, 0.88f), Saturate((depth - 4) / 16) * 0.5f);
+  // Layers of old snow pressed into the ice: faint blue bands along the wall, wavering a
+  // little in height, so the side reads as a slab built up over winters.
+  float wave = 1.6f * Fbm2(x * 6.0f / n, 0.3f, 6, 1, 2, 0.5f, 49);
+  float strata = 0.5f + 0.5f * std::sin((depth + wave) * 1.9f);
+  float banded = SmoothStep(4.0f, 7.0f, depth) * SmoothStep(19.0f, 14.0f, depth);
+  col = Lerp(col, V3(0.50f, 0.66f, 0.86f), 0.22f * banded * strata * strata);
   // Snow draped over the rim: a thick cornice hanging in uneven tongues, so the edge
   // reads as a rounded cap of snow on a slab rather than the cut edge of a sheet.
   float drape = 3.0f + 4.5f * Saturate(0.5f + 1.2f * Fbm2(x * 12.0f / n, 0.5f, 12, 1, 3, 0.5f, 48));
