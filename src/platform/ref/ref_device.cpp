@@ -45,8 +45,15 @@ class RefTexture : public Texture {
       : Texture(width, height, levels, format, pool), link_(std::move(link)) {}
   ~RefTexture() override;
 
+  // Its clear blocks, brought up to its texels.
+  const ClearBlockMaps& ClearBlocks() const {
+    clear_.Refresh(*this);
+    return clear_;
+  }
+
  private:
   std::shared_ptr<FlushLink> link_;
+  mutable ClearBlockMaps clear_;
 };
 
 class RefDevice : public Device {
@@ -78,6 +85,7 @@ class RefDevice : public Device {
         sink_(sink),
         pool_(options.threads),
         wideVectors_(options.wideVectors),
+        skipClearTexels_(options.skipClearTexels),
         link_(std::make_shared<FlushLink>()) {
     link_->device = this;
     Allocate(params);
@@ -284,7 +292,10 @@ class RefDevice : public Device {
       draw.kind = KindOf(drawLabel_);
       ++kinds_[draw.kind].draws;
     }
-    const PixelState ps = MakePixelState(state_, !depth_.empty(), targetHasAlpha_, wideVectors_);
+    PixelState ps = MakePixelState(state_, !depth_.empty(), targetHasAlpha_, wideVectors_);
+    if (skipClearTexels_ && ClearTexelsLeaveTarget(ps))
+      if (const auto* t = dynamic_cast<const RefTexture*>(state_.textures[0]))
+        AttachClearBlocks(&ps, t->ClearBlocks());
     if (states_.empty() || std::memcmp(&states_.back(), &ps, sizeof ps) != 0) states_.push_back(ps);
     ctx.state = static_cast<std::uint32_t>(states_.size() - 1);
     commands_.push_back(Command{false, static_cast<std::uint32_t>(drawCount_)});
@@ -477,6 +488,7 @@ class RefDevice : public Device {
   FrameSink* sink_;
   ThreadPool pool_;
   bool wideVectors_;
+  bool skipClearTexels_;
   std::shared_ptr<FlushLink> link_;
   int width_ = 0, height_ = 0;
   bool targetHasAlpha_ = false;

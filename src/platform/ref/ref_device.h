@@ -53,7 +53,8 @@
 // chunks, the triangles are binned to 64 x 64 tiles in submission order, and the tiles
 // are rasterized in parallel by a persistent pool of threads (one per core). Texels are
 // read at that point: a texture must not be rewritten between a draw that uses it and
-// the next Present.
+// the next Present (a blended draw also reads the map of the texture's clear blocks made
+// when it was drawn, see ref_pixel.h).
 //
 // Determinism: no fast-math or contraction, no C library transcendental functions in
 // the pipeline (our own log2, exp2, cos), 8-bit integer colour arithmetic; every chunk
@@ -74,6 +75,9 @@ namespace kv {
 struct RefDeviceOptions {
   unsigned threads = 0;  // rendering threads including the caller's; 0: one per core
   bool wideVectors = true;  // eight-lane pixel code where the processor has it (same pixels)
+  // The sampler skips blocks of texels whose alpha 0 leaves the target of a blended draw as
+  // it is (same pixels).
+  bool skipClearTexels = true;
 };
 
 // Whether params.multiSampleType can be had: by supersampling (ref_supersample.h), for 2, 4

@@ -19,7 +19,88 @@ bool ReadsTexture(std::uint32_t op, std::uint32_t a1, std::uint32_t a2) {
   return one || two;
 }
 
+// Wraps c into 0..size-1.
+int Wrap(int c, int size) {
+  const int m = c % size;
+  return m < 0 ? m + size : m;
+}
+
 }  // namespace
+
+void ClearBlockMaps::Refresh(const Texture& texture) {
+  if (texture_ == &texture && revision_ == texture.Revision()) return;
+  texture_ = &texture;
+  revision_ = texture.Revision();
+  const int count = static_cast<int>(std::min<std::uint32_t>(texture.LevelCount(), kMaxLevels));
+  levels_.resize(count);
+  std::vector<std::uint8_t> hits;  // per row and block: an opaque texel in the block's columns
+  for (int i = 0; i < count; ++i) {
+    Map& m = levels_[i];
+    const int w = static_cast<int>(texture.Width(i)), h = static_cast<int>(texture.Height(i));
+    const int bw = (w + kClearBlockSide - 1) >> kClearBlockShift,
+              bh = (h + kClearBlockSide - 1) >> kClearBlockShift;
+    m.row = bw;
+    m.bits.assign((std::size_t(bw) * bh + 7) / 8 + 3, 0);
+    m.any = false;
+    if (!texture.HasAlpha() || w == 0 || h == 0) continue;
+    const std::uint32_t* texels = texture.Texels(i);
+    hits.assign(std::size_t(h) * bw, 0);
+    for (int y = 0; y < h; ++y) {
+      const std::uint32_t* row = texels + std::size_t(y) * w;
+      for (int bx = 0; bx < bw; ++bx) {
+        std::uint8_t hit = 0;
+        for (int c = bx * kClearBlockSide - 1; c <= (bx + 1) * kClearBlockSide && !hit; ++c)
+          hit = (row[Wrap(c, w)] >> 24) != 0;
+        hits[std::size_t(y) * bw + bx] = hit;
+      }
+    }
+    for (int by = 0; by < bh; ++by) {
+      for (int bx = 0; bx < bw; ++bx) {
+        bool clear = true;
+        for (int r = by * kClearBlockSide - 1; r <= (by + 1) * kClearBlockSide && clear; ++r)
+          clear = hits[std::size_t(Wrap(r, h)) * bw + bx] == 0;
+        const std::size_t bit = std::size_t(by) * bw + bx;
+        if (clear) m.bits[bit >> 3] |= std::uint8_t(1u << (bit & 7));
+        m.any = m.any || clear;
+      }
+    }
+  }
+}
+
+const std::uint8_t* ClearBlockMaps::Level(int i) const {
+  return levels_[i].any ? levels_[i].bits.data() : nullptr;
+}
+
+bool ClearTexelsLeaveTarget(const PixelState& s) {
+  if (!s.usesTexture || !s.trilinearFast || s.alphaOr != 0) return false;
+  if (!s.blend || s.srcBlend != D3DBLEND_SRCALPHA || s.destBlend != D3DBLEND_INVSRCALPHA)
+    return false;
+  const bool one = (s.alphaArg1 & 0xF) == D3DTA_TEXTURE, two = (s.alphaArg2 & 0xF) == D3DTA_TEXTURE;
+  switch (s.alphaOp) {
+    case D3DTOP_DISABLE:
+    case D3DTOP_ADD:
+      return false;
+    case D3DTOP_MODULATE:
+    case D3DTOP_MODULATE2X:
+    case D3DTOP_MODULATE4X:
+      return one || two;
+    case D3DTOP_SELECTARG2:
+      return two;
+    default:
+      return one;  // SELECTARG1, and the operations the stage takes as it
+  }
+}
+
+void AttachClearBlocks(PixelState* s, const ClearBlockMaps& maps) {
+  if (!ClearTexelsLeaveTarget(*s) || maps.LevelCount() != s->levelCount) return;
+  bool any = false;
+  for (int i = 0; i < s->levelCount; ++i) {
+    s->levels[i].clear = maps.Level(i);
+    s->levels[i].clearRow = maps.BlocksPerRow(i);
+    any = any || s->levels[i].clear != nullptr;
+  }
+  s->skipsClear = any;
+}
 
 bool WideVectorsAvailable() {
   static const bool available = lanes8::Available();

@@ -11,6 +11,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "platform/device.h"
 #include "platform/ref/ref_setup.h"
@@ -20,12 +21,47 @@ namespace ref {
 
 constexpr int kMaxLevels = 16;
 
+// Blocks of kClearBlockSide x kClearBlockSide texels, for ClearBlockMaps.
+constexpr int kClearBlockShift = 2;
+constexpr int kClearBlockSide = 1 << kClearBlockShift;
+
 struct TextureLevel {
   const std::uint32_t* texels;
   int width, height;
   int widthMask, heightMask;  // size - 1 when a power of two, else -1
   float widthF, heightF;
   bool fastAddress;  // the stage's address modes can be applied on vector lanes
+  // A bit per block, row after row of clearRow blocks, from the low bit of each byte: 1
+  // where the block is clear (see ClearBlockMaps). Null when no map is attached or no block
+  // of the level is clear.
+  const std::uint8_t* clear;
+  int clearRow;
+};
+
+// For every level of a texture, its clear blocks: those where the block and a one-texel
+// border round it (wrapped at the level's sides) have alpha 0 only. A bilinear footprint
+// whose first texel lies in a clear block reads alpha 0 under every address mode, so a
+// draw whose alpha is then 0 and that blends by source alpha leaves the target as it is
+// there, and the sampler need not read the texels.
+class ClearBlockMaps {
+ public:
+  // Brings the maps up to the texture's texels when they changed since the last call;
+  // the storage stays where it is for a texture of the same sizes.
+  void Refresh(const Texture& texture);
+  int LevelCount() const { return static_cast<int>(levels_.size()); }
+  // Null for a level without a clear block.
+  const std::uint8_t* Level(int i) const;
+  int BlocksPerRow(int i) const { return levels_[i].row; }
+
+ private:
+  struct Map {
+    int row = 0;
+    bool any = false;
+    std::vector<std::uint8_t> bits;  // with room for a four-byte read at the last
+  };
+  std::uint64_t revision_ = 0;
+  const Texture* texture_ = nullptr;
+  std::vector<Map> levels_;
 };
 
 // Pixel counts of a cost report (see frame_profile.h).
@@ -64,7 +100,8 @@ struct SpanStages {
   // Diffuse and specular colours of the batch's pixels.
   void (*colours)(const RasterTriangle& t, const PixelState& s, int y, Batch* b);
   // The texture's colour at the batch's pixels.
-  void (*texture)(const RasterTriangle& t, const PixelState& s, int y, float constLod, Batch* b);
+  // True when every pixel of the batch reads clear texels (see skipsClear).
+  bool (*texture)(const RasterTriangle& t, const PixelState& s, int y, float constLod, Batch* b);
   // Stage-0 colour and alpha operations, then the specular add.
   void (*combine)(const PixelState& s, Batch* b);
   // The operations combine applies to n pixels of its arguments a and b.
@@ -85,6 +122,10 @@ struct PixelState {
   std::uint32_t magFilter, minFilter, mipFilter, addressU, addressV;
   bool trilinearFast;  // linear filters and mip-mapping on levels with fast addressing
   bool needsLod;       // min and mag differ or mip-mapping is on
+  // Texture alpha 0 leaves the target as it is (see ClearBlockMaps); the clear blocks of
+  // the levels are attached. A lane group on clear blocks only skips the sampler (its
+  // texels read as 0), a batch all on them, without depth writes or alpha test, the rest.
+  bool skipsClear;
   // Stage 0 operations.
   std::uint32_t colourOp, colourArg1, colourArg2, alphaOp, alphaArg1, alphaArg2;
   std::uint32_t textureFactor;
@@ -109,6 +150,14 @@ struct PixelState {
 // eight-lane vector code where the processor has it (the pixels are the same either way).
 PixelState MakePixelState(const DeviceState& state, bool depthBuffer, bool targetHasAlpha,
                           bool wideVectors = true);
+
+// Whether texture alpha 0 leaves the target of a draw of this state as it is, whatever the
+// texture's colour: blending by source alpha, linear filters, and an alpha that is 0 where
+// the texture's is.
+bool ClearTexelsLeaveTarget(const PixelState& s);
+// Attaches the clear blocks of the state's texture and sets skipsClear where some level has
+// any (a state for which ClearTexelsLeaveTarget holds).
+void AttachClearBlocks(PixelState* s, const ClearBlockMaps& maps);
 
 // Shades pixels x0..x1 (inclusive) of row y.
 inline void ShadeSpan(const RasterTriangle& t, const PixelState& s, int y, int x0, int x1,

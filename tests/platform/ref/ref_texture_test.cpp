@@ -2,6 +2,10 @@
 // mip-map selection and the stage-0 operations.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
+
+#include "platform/ref/ref_pixel.h"
 #include "platform/ref/support/ref_scene.h"
 
 namespace kv {
@@ -143,6 +147,147 @@ TEST(RefTexture, FormatsWithoutAlphaReadOpaque) {
     Quad(*d, 0, 0, 4, 4, 0xFFFFFFFFu);
     EXPECT_EQ(Rgb(Frame(*d)[5]), f == D3DFMT_A8R8G8B8 ? 0u : 0xFFFF00u) << "format " << f;
   }
+}
+
+// The clear blocks of a 16 x 16 level (4 x 4 blocks of 4 x 4 texels) with one opaque texel:
+// every block whose texels or one-texel border, wrapped at the sides, hold it is not clear.
+TEST(RefTexture, ClearBlocksHoldNoFootprintOfAnOpaqueTexel) {
+  struct Case {
+    int x, y;             // the opaque texel, or -1
+    const char* blocks;   // row after row, '.' clear
+  } cases[] = {
+      {-1, -1, "................"},
+      {5, 5, ".....#.........."},   // inside block (1, 1) only
+      {4, 4, "##..##.........."},   // on the border of four blocks
+      {0, 8, "....#..##..#...."},   // the first column: also the last block column's border
+      {15, 15, "#..#........#..#"},  // the last corner: the border of all four corners
+  };
+  for (const Case& c : cases) {
+    Texture t(16, 16, 1, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED);
+    D3DLOCKED_RECT r;
+    t.LockRect(0, &r);
+    auto* texels = static_cast<std::uint32_t*>(r.bits);
+    for (int i = 0; i < 256; ++i) texels[i] = 0x00FF00FFu;  // alpha 0, a loud colour
+    if (c.x >= 0) texels[c.y * 16 + c.x] = 0x01000000u;
+    t.UnlockRect(0);
+    ref::ClearBlockMaps maps;
+    maps.Refresh(t);
+    ASSERT_EQ(maps.LevelCount(), 1);
+    ASSERT_EQ(maps.BlocksPerRow(0), 4);
+    std::string got;
+    for (int b = 0; b < 16; ++b) {
+      const std::uint8_t* bits = maps.Level(0);
+      got += bits && (bits[b >> 3] >> (b & 7) & 1) ? '.' : '#';
+    }
+    EXPECT_EQ(got, c.blocks) << "opaque texel " << c.x << ", " << c.y;
+    // Rewritten texels are seen at the next refresh: all opaque, no clear block is left.
+    t.LockRect(0, &r);
+    for (int i = 0; i < 256; ++i) texels[i] = 0xFF000000u;
+    t.UnlockRect(0);
+    maps.Refresh(t);
+    EXPECT_EQ(maps.Level(0), nullptr);
+  }
+  Texture opaque(16, 16, 1, D3DFMT_X8R8G8B8, D3DPOOL_MANAGED);  // stored alpha 0, reads 255
+  ref::ClearBlockMaps maps;
+  maps.Refresh(opaque);
+  EXPECT_EQ(maps.Level(0), nullptr);
+}
+
+// A blended, mip-mapped quad in perspective (magnified at the bottom, many texels per pixel
+// at the top) over a 32 x 32 texture of opaque squares and stray texels on clear ground; the
+// squares move from level to level.
+std::vector<std::uint32_t> ClearTexelScene(std::uint32_t address, std::uint32_t alphaOp,
+                                           std::uint32_t alphaArg1, std::uint32_t alphaArg2,
+                                           std::uint32_t srcBlend, std::uint32_t destBlend,
+                                           bool depthWrite, bool wide, bool skip) {
+  RefDeviceOptions o;
+  o.threads = 2;
+  o.wideVectors = wide;
+  o.skipClearTexels = skip;
+  auto d = CreateRefDevice(Params(64, 48), nullptr, o);
+  d->SetRenderState(D3DRS_LIGHTING, 0);
+  d->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+  d->Clear(D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF204060u, 1.0f, 0);
+  std::unique_ptr<Texture> m;
+  d->CreateTexture(32, 32, 6, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &m);
+  for (std::uint32_t l = 0; l < 6; ++l) {
+    D3DLOCKED_RECT r;
+    m->LockRect(l, &r);
+    auto* p = static_cast<std::uint32_t*>(r.bits);
+    const int w = static_cast<int>(m->Width(l));
+    for (int y = 0; y < w; ++y)
+      for (int x = 0; x < w; ++x) {
+        const bool square = (x * 4 / w + y * 4 / w + static_cast<int>(l)) % 3 == 0;
+        const bool stray = (x * 5 + y * 3) % 97 == static_cast<int>(l);
+        const std::uint32_t rgb = (std::uint32_t(x * 8) << 16) | (std::uint32_t(y * 8) << 8) | 0x40u;
+        p[y * w + x] = square || stray ? (0xC8000000u | rgb) : 0x00FF00FFu;
+      }
+    m->UnlockRect(l);
+  }
+  d->SetTexture(0, m.get());
+  for (auto f : {D3DTSS_MAGFILTER, D3DTSS_MINFILTER, D3DTSS_MIPFILTER})
+    d->SetTextureStageState(0, f, D3DTEXF_LINEAR);
+  d->SetTextureStageState(0, D3DTSS_ADDRESSU, address);
+  d->SetTextureStageState(0, D3DTSS_ADDRESSV, address);
+  d->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_MODULATE);
+  d->SetTextureStageState(0, D3DTSS_ALPHAOP, alphaOp);
+  d->SetTextureStageState(0, D3DTSS_ALPHAARG1, alphaArg1);
+  d->SetTextureStageState(0, D3DTSS_ALPHAARG2, alphaArg2);
+  d->SetRenderState(D3DRS_ALPHABLENDENABLE, 1);
+  d->SetRenderState(D3DRS_SRCBLEND, srcBlend);
+  d->SetRenderState(D3DRS_DESTBLEND, destBlend);
+  d->SetRenderState(D3DRS_ZWRITEENABLE, depthWrite ? 1 : 0);
+  // rhw falls toward the top: the far rows read the small levels, texture coordinates
+  // run past 0 and 1 both ways.
+  const V144 v[4] = {{-8, 0, 0.5f, 0.05f, 0xFFFFFFFFu, -1.3f, -1.1f},
+                     {72, 0, 0.5f, 0.05f, 0xFFFFFFFFu, 2.7f, -1.1f},
+                     {-8, 48, 0.5f, 1.0f, 0xFFFFFFFFu, -0.2f, 1.6f},
+                     {72, 48, 0.5f, 1.0f, 0xFFFFFFFFu, 0.45f, 1.6f}};
+  d->SetVertexShader(kFvf144);
+  d->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, v, sizeof(V144));
+  return Frame(*d);
+}
+
+// Skipping clear texels must give the pixels of sampling them, under every address mode,
+// with and without depth writes, on four lanes and eight; and where alpha 0 does not
+// leave the target as it is (the alpha not the texture's, or the source colour added
+// whatever its alpha), the texels' colour must still show.
+TEST(RefTexture, SkippingClearTexelsChangesNoPixel) {
+  struct Case {
+    std::uint32_t alphaOp, arg1, arg2, src, dest;
+    bool ground;  // clear texels show the ground
+  } cases[] = {
+      {D3DTOP_MODULATE, D3DTA_TEXTURE, D3DTA_DIFFUSE, D3DBLEND_SRCALPHA, D3DBLEND_INVSRCALPHA,
+       true},
+      {D3DTOP_MODULATE4X, D3DTA_DIFFUSE, D3DTA_TEXTURE, D3DBLEND_SRCALPHA, D3DBLEND_INVSRCALPHA,
+       true},
+      {D3DTOP_SELECTARG1, D3DTA_TEXTURE, D3DTA_DIFFUSE, D3DBLEND_SRCALPHA, D3DBLEND_INVSRCALPHA,
+       true},
+      {D3DTOP_SELECTARG2, D3DTA_DIFFUSE, D3DTA_TEXTURE, D3DBLEND_SRCALPHA, D3DBLEND_INVSRCALPHA,
+       true},
+      {D3DTOP_SELECTARG1, D3DTA_DIFFUSE, D3DTA_TEXTURE, D3DBLEND_SRCALPHA, D3DBLEND_INVSRCALPHA,
+       false},
+      {D3DTOP_ADD, D3DTA_TEXTURE, D3DTA_DIFFUSE, D3DBLEND_SRCALPHA, D3DBLEND_INVSRCALPHA, false},
+      {D3DTOP_MODULATE, D3DTA_TEXTURE, D3DTA_DIFFUSE, D3DBLEND_ONE, D3DBLEND_INVSRCALPHA, false},
+  };
+  const bool wides[] = {false, true};
+  for (const Case& c : cases)
+    for (std::uint32_t address : {D3DTADDRESS_WRAP, D3DTADDRESS_MIRROR, D3DTADDRESS_CLAMP})
+      for (bool depthWrite : {false, true})
+        for (bool wide : wides) {
+          if (wide && !ref::WideVectorsAvailable()) continue;
+          const auto sampled = ClearTexelScene(address, c.alphaOp, c.arg1, c.arg2, c.src,
+                                               c.dest, depthWrite, wide, false);
+          const auto skipped = ClearTexelScene(address, c.alphaOp, c.arg1, c.arg2, c.src,
+                                               c.dest, depthWrite, wide, true);
+          const auto ground = std::count(sampled.begin(), sampled.end(), 0xFF204060u);
+          ASSERT_EQ(ground > 0, c.ground) << "alpha op " << c.alphaOp;
+          ASSERT_LT(ground, static_cast<long>(sampled.size()) * 3 / 4);
+          EXPECT_TRUE(sampled == skipped)
+              << "alpha op " << c.alphaOp << ", blend " << c.src << "/" << c.dest
+              << ", address " << address << (depthWrite ? ", depth write" : "")
+              << (wide ? ", eight lanes" : ", four lanes");
+        }
 }
 
 }  // namespace
