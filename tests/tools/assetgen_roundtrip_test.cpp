@@ -722,6 +722,12 @@ TEST(AssetgenRoundTrip, SkyShowsTheLowSunRightOfTheBear) {
   EXPECT_LT(bx, w * 0.95);
   EXPECT_GT(by, h * 0.3);
   EXPECT_GE(channel(bx, by, 16), 215);  // a bright disc, not a grey smudge
+  // Golden, not white: a white disc over the sunset reads as the moon.
+  EXPECT_LT(channel(bx, by, 0), channel(bx, by, 16) - 40) << bx << "," << by;
+  // No aurora near the sun: round it the sky has no more green than red.
+  for (int y = std::max(0, by - 40); y < std::min(h, by + 30); ++y)
+    for (int x = std::max(0, bx - 50); x < std::min(w, bx + 50); ++x)
+      EXPECT_LE(channel(x, y, 8), channel(x, y, 16)) << x << "," << y;
   auto warmth = [&](int y) {
     double s = 0;
     for (int x = 0; x < w; ++x) s += channel(x, y, 16) - channel(x, y, 0);
