@@ -288,12 +288,16 @@ TEST_F(CallersWindow, TheWindowShowsEveryLevelAsTheReadFrameDoes) {
       ramp.blue[i] = lookup.ramp(2, i);
     }
     device->SetGammaRamp(ramp);
-    // Column x holds red x, green 255 - x and blue x / 2.
+    // Column x holds red x, green 255 - x and blue x / 2 in its top two rows, 255 - x / 2
+    // in the bottom two (so a frame shown upside down differs).
     device->Clear(D3DCLEAR_TARGET, 0xFF000000u, 1, 0);
     for (std::uint32_t x = 0; x < 256; ++x) {
-      D3DVIEWPORT8 column{x, 0, 1, 4, 0, 1};
-      device->SetViewport(column);
-      device->Clear(D3DCLEAR_TARGET, 0xFF000000u | x << 16 | (255 - x) << 8 | x / 2, 1, 0);
+      for (std::uint32_t top : {0u, 2u}) {
+        D3DVIEWPORT8 column{x, top, 1, 2, 0, 1};
+        device->SetViewport(column);
+        const std::uint32_t blue = top ? 255 - x / 2 : x / 2;
+        device->Clear(D3DCLEAR_TARGET, 0xFF000000u | x << 16 | (255 - x) << 8 | blue, 1, 0);
+      }
     }
     device->Present();
     std::vector<std::uint32_t> expected;
