@@ -14,6 +14,11 @@ namespace {
 
 constexpr int kColumns = 16, kRows = 7;
 constexpr int kWidth = 512, kHeight = 256;
+// The text is drawn as texture x its colour over the scene. A warm tint turns the notice's
+// yellow to the sunset's gold, and glyphs that cover at most this much let the sky through,
+// so the notice sits in the picture instead of shouting over it.
+constexpr float kGlyphOpacity = 0.72f;
+const Rgba kGlyphTint = {1.0f, 0.86f, 0.64f, 0.0f};
 
 // Unicode code point of each glyph index (0 = none).
 unsigned GlyphCode(int k) {
@@ -73,7 +78,7 @@ void Blit(Canvas* c, const FT_Bitmap& bm, int left, int top, int clipLeft, int c
       float a = bm.buffer[y * bm.pitch + x] / 255.0f;
       if (coverageOnly) {
         Rgba& d = c->At(px, py);
-        d.a = std::max(d.a, a);
+        d.a = std::max(d.a, a * kGlyphOpacity);
       } else {
         c->Blend(px, py, colour, a);
       }
@@ -84,7 +89,7 @@ void Blit(Canvas* c, const FT_Bitmap& bm, int left, int top, int clipLeft, int c
 
 void BuildFont(PackWriter* out, const std::string& fontPath) {
   Canvas c(kWidth, kHeight);
-  c.Fill({1, 1, 1, 0});  // white everywhere so filtering never darkens the edges
+  c.Fill(kGlyphTint);  // one colour everywhere so filtering never darkens the edges
   float cellW = float(kWidth) / kColumns, cellH = float(kHeight) / kRows;
   Face face(fontPath, 27);
   std::string widths;
