@@ -31,7 +31,9 @@ void Lift(Mesh* m) {
   for (V3& p : m->pos) p += kHeadLift;
 }
 
-enum Material { kFur, kDark, kMouth, kTongue, kScarf, kGlint };
+// kPad is painted while sculpting only: the pads are drawn with the dark picture, from its
+// grey rows (see DarkTexture).
+enum Material { kFur, kDark, kMouth, kTongue, kScarf, kGlint, kPad };
 const char* const kTextureNames[] = {"bear_fur.tga",    "bear_dark.tga",  "bear_mouth.tga",
                                      "bear_tongue.tga", "bear_scarf.tga", "bear_glint.tga"};
 const int kMaterials = 6;
@@ -161,23 +163,25 @@ Mesh PawsMesh(const BearRig& r) {
       }
       V3 lo = centre - V3(8, 6, 2.5f), hi = centre + V3(8, 6, 5.5f);
       Mesh paw = Polygonise(m, lo, hi, 320, 0.12f);
-      // Dark pads on the sole, a broad one and a bean under each toe, only on the flat
+      // Pads on the sole, a broad one and a bean under each toe, only on the flat
       // underside: a paw raised to wave shows a paw's underside, not a pale disc at the
       // end of a tube, while a paw on the ice shows none of them (from the camera, pads
-      // round the sole's rim read as a dark gap under the paw).
+      // round the sole's rim read as a dark gap under the paw). Dark grey leather rather
+      // than the nose's black, with fur between them: solid black, the sole of a raised
+      // paw read as a hole.
       const float sole = centre.z - 1.95f;
       auto pads = [&](const V3& p) {
         V3 q = p - (centre + B(-0.4f, 0, -1.95f));
-        float g = (q.x * q.x) / (2.5f * 2.5f) + (q.y * q.y) / (2.6f * 2.6f) - 1;
+        float g = (q.x * q.x) / (2.1f * 2.1f) + (q.y * q.y) / (2.3f * 2.3f) - 1;
         for (int t = -2; t <= 2; ++t) {
           float a = t * 0.43f;
           V3 toe = centre + B((len - 1.5f) * std::cos(a), 3.2f * std::sin(a), -1.95f);
           V3 d = p - toe;
-          g = std::min(g, (d.x * d.x + d.y * d.y) / (0.7f * 0.7f) - 1);
+          g = std::min(g, (d.x * d.x + d.y * d.y) / (0.6f * 0.6f) - 1);
         }
         return std::max(g, p.z - (sole + 0.3f));
       };
-      PaintRegion(&paw, pads, kFur, kDark);
+      PaintRegion(&paw, pads, kFur, kPad);
       // Short dark claws at the tip of each toe, curving down toward the snow: from the
       // front they mark the toes, so the end of the leg reads as a paw and not a slipper.
       for (int t = -2; t <= 2; ++t) {
@@ -497,6 +501,18 @@ Canvas FlatTexture(int size, const V3& a, const V3& b, std::uint32_t seed) {
       V3 col = Lerp(a, b, n);
       c.At(x, y) = {col.x, col.y, col.z, 1};
     }
+  return c;
+}
+
+// Black for the nose, eyes, lips and claws (the face's parts all fall in its top rows, the
+// claws in the middle), and from kPadRows down a dark grey leather for the paws' pads.
+const float kPadRows = 0.92f;
+
+Canvas DarkTexture() {
+  Canvas c = FlatTexture(16, V3(0.05f, 0.05f, 0.06f), V3(0.12f, 0.11f, 0.12f), 21);
+  Canvas pad = FlatTexture(16, V3(0.2f, 0.18f, 0.19f), V3(0.3f, 0.27f, 0.27f), 25);
+  for (int y = 12; y < 16; ++y)
+    for (int x = 0; x < 16; ++x) c.At(x, y) = pad.At(x, y);
   return c;
 }
 
@@ -1218,7 +1234,7 @@ void BakeLight(Mesh* mesh, const SdfModel& solid) {
     const float b = Brightness(mesh->pos[i], n, solid);
     const float lc = 1 - b;
     V3 across = n - sun * Dot(n, sun);
-    mesh->nrm[i] = turn * (across * 0.25f + sun * lc);
+    mesh->nrm[i] = turn * (across * 0.6f + sun * lc);
   }
 }
 
@@ -1343,6 +1359,11 @@ BuiltModel BuildBear(PackWriter* out, const Mesh* floe) {
   Mesh paws = PawsMesh(r);
   AssignUv(&paws);
   PlainUv(&paws, kDark);
+  for (Tri& t : paws.tris)
+    if (t.material == kPad) {
+      t.material = kDark;
+      for (int id : {t.a, t.b, t.c}) paws.u[id] = 0.5f, paws.v[id] = kPadRows;
+    }
   BakeLight(&paws, lit);
   desc.bodyParts.push_back({"paws", {MakeSubmodel("paws", paws, r.rig, skin, textures)}});
 
@@ -1360,8 +1381,7 @@ BuiltModel BuildBear(PackWriter* out, const Mesh* floe) {
 
   out->Model("model", desc);
   out->Tga("model/bear_fur.tga", FurTexture());
-  out->Tga("model/bear_dark.tga",
-           FlatTexture(16, V3(0.05f, 0.05f, 0.06f), V3(0.12f, 0.11f, 0.12f), 21));
+  out->Tga("model/bear_dark.tga", DarkTexture());
   out->Tga("model/bear_mouth.tga",
            FlatTexture(16, V3(0.36f, 0.11f, 0.13f), V3(0.5f, 0.2f, 0.22f), 22));
   out->Tga("model/bear_tongue.tga",
