@@ -134,9 +134,9 @@ Mesh Cessna() {
   }
   // Wing struts, tail surfaces, fin with a red top.
   for (float k : {1.f, -1.f}) {
-    AddCylinder(&m, V3(1.5f * k, -1.1f, -0.6f), V3(8.5f * k, 3.0f, -0.9f), 0.2f, 0.2f, 6, kWhite);
+    AddCylinder(&m, V3(1.5f * k, -1.1f, -0.6f), V3(8.5f * k, 3.0f, -0.9f), 0.27f, 0.24f, 6, kWhite);
     // Main gear legs and wheels.
-    AddCylinder(&m, V3(1.4f * k, -1.5f, -0.6f), V3(3.6f * k, -3.9f, -0.8f), 0.18f, 0.18f, 6,
+    AddCylinder(&m, V3(1.4f * k, -1.5f, -0.6f), V3(3.6f * k, -3.9f, -0.8f), 0.24f, 0.22f, 6,
                 kWhite);
     AddCylinder(&m, V3(3.3f * k, -4.2f, -0.8f), V3(4.1f * k, -4.2f, -0.8f), 0.8f, 0.8f, 12, kDark);
     AddBox(&m, V3(3.7f * k, -3.9f, -0.8f), V3(0.5f, 0.5f, 1.1f), kRed);  // wheel fairings
