@@ -1209,11 +1209,13 @@ float Brightness(const V3& p, const V3& n, const SdfModel& solid) {
   }
   enclosed /= weight;
   const float facing = Dot(n, kToSun);
-  const float key = Saturate((facing + 0.45f) / 1.45f);
+  const float key = Saturate((facing + 0.4f) / 1.4f);
   const float edge = 1 - std::fabs(Dot(n, kToCamera));
-  const float rim = edge * edge * Saturate(facing + 0.4f);
+  const float rim = edge * edge * edge * Saturate(facing + 0.4f);
   const float sky = 0.5f + 0.5f * n.z;
-  const float b = (0.34f + 0.46f * key + 0.12f * sky) * (1 - 0.85f * enclosed) + 0.22f * rim;
+  // Full light only at the rim: the sunlit side keeps its roundness instead of one flat
+  // white.
+  const float b = (0.32f + 0.5f * key + 0.08f * sky) * (1 - 0.85f * enclosed) + 0.2f * rim;
   return Saturate(b);
 }
 
