@@ -20,20 +20,21 @@ namespace {
 
 // The bear's contact shadow: a soft pool of the ice's own cool blue shade (drawn at twice
 // the texel colour over the ice, so it tints rather than blackens), fairly round since the
-// bear turns on the floe and the quad does not. It is densest in a tight core right under
-// the body and paws and fades within a short penumbra, well inside the quad's edge, so the
-// bear stands on the ice from any side instead of hovering over a dark blob.
+// bear turns on the floe and the quad does not. It is evenly dense over the whole of the
+// bear's footprint, out to the paws however the bear has turned (a pool densest under the
+// belly, which the body hides, left the paws on bare white snow, standing on nothing),
+// and fades within a short penumbra well inside the quad's edge, so no edge shows.
 Canvas Shade() {
   Canvas c(128, 128);
   for (int y = 0; y < 128; ++y)
     for (int x = 0; x < 128; ++x) {
       float px = (x + 0.5f) / 128 - 0.5f, py = (y + 0.5f) / 128 - 0.5f;
-      float cx = px / 0.12f, cy = py / 0.16f;
-      float wx = px / 0.2f, wy = py / 0.24f;
-      float core = std::exp(-2.2f * std::pow(cx * cx + cy * cy, 1.2f));
-      float soft = std::exp(-2.0f * (wx * wx + wy * wy));
+      // The footprint: a rounded oval a little longer along the bear than across.
+      float foot = std::sqrt((px / 0.14f) * (px / 0.14f) + (py / 0.18f) * (py / 0.18f));
+      float core = SmoothStep(1.35f, 0.8f, foot);
+      float soft = std::exp(-2.0f * ((px / 0.2f) * (px / 0.2f) + (py / 0.24f) * (py / 0.24f)));
       float edge = SmoothStep(0.46f, 0.3f, std::sqrt(px * px + py * py));
-      float a = (1 - (1 - 0.5f * core) * (1 - 0.32f * soft)) * edge;
+      float a = (1 - (1 - 0.66f * core) * (1 - 0.25f * soft)) * edge;
       // Deeper blue toward the core, where the ice's shade is darkest.
       float deep = core;
       c.At(x, y) = {0.2f - 0.05f * deep, 0.27f - 0.05f * deep, 0.4f - 0.04f * deep, a};
