@@ -659,8 +659,8 @@ TEST(AssetgenRoundTrip, WaterLooksTheSameMirrored) {
   }
 }
 
-// The far sea is the water frames minified to their average, and the sky's haze meets it
-// at the horizon in kFarSea: the two agree (else a band shows where they meet). That
+// The far sea is the water frames minified to their average, and the sky below the glow
+// at the horizon is kFarSea: the two agree (else a band shows where they meet). That
 // average is a deep cold sea's slate blue (bluer than it is green, neither milky nor
 // muddy) warmed by the sunset's rose crests.
 TEST(AssetgenRoundTrip, FarSeaTakesTheWaterAverageAndTheSunsetsWarmth) {
@@ -682,6 +682,47 @@ TEST(AssetgenRoundTrip, FarSeaTakesTheWaterAverageAndTheSunsetsWarmth) {
     EXPECT_GT(r, 0.6 * b);   // the sunset's warmth, not a steel blue
     EXPECT_GT(r + g + b, 0.75) << "muddy";
     EXPECT_LT(r + g + b, 1.3) << "milky";
+  }
+}
+
+// Where sea and sky meet, a sunset's sky is brightest: a warm glow just above the horizon,
+// lighter than the sea and never darker than the sky a little higher (a darker, greyer
+// band there reads as a smudge of fog under the clouds), and at most a little lighter than
+// it (else a white stripe). The glow meets the far sea in a soft line a few pixels high:
+// no hard step from one screen row to the next at 1920 x 1080 (24 rows a degree), all of
+// it in the lowest 0.4 degrees, and under it the sky is the far sea's colour, so the sea's
+// far edge (a little below the horizon) does not show.
+TEST(AssetgenRoundTrip, HorizonGlowMeetsTheFarSeaInASoftClearLine) {
+  auto luma = [](assetgen::V3 c) { return 0.30f * c.x + 0.59f * c.y + 0.11f * c.z; };
+  auto sky = [](float azDeg, float elDeg) {
+    return assetgen::SkyAsLit(azDeg / 180 * assetgen::kPi, elDeg / 180 * assetgen::kPi);
+  };
+  const assetgen::V3 sea = assetgen::kFarSea;
+  const float sunAz = assetgen::kSunAzimuth / assetgen::kPi * 180;
+  for (float az = -40; az <= 40; az += 2) {
+    SCOPED_TRACE("azimuth " + std::to_string(az));
+    for (float e = 0.4f; e <= 2.0f; e += 0.1f) {
+      const assetgen::V3 c = sky(az, e);
+      EXPECT_GT(luma(c), luma(sea) + 0.3f) << "a dark band at elevation " << e;
+      EXPECT_GT(c.x - c.z, 0.15f) << "grey, not a warm glow, at elevation " << e;
+      // The sun's disc and halo stand brighter than the glow, as they should.
+      if (std::fabs(az - sunAz) < 6) continue;
+      const float above = luma(sky(az, e + 2));
+      EXPECT_GE(luma(c), above - 0.01f) << "darker than the sky above, at elevation " << e;
+      EXPECT_LE(luma(c), above + 0.15f) << "a white stripe at elevation " << e;
+    }
+    float steepest = 0, steepestAt = 0;
+    for (float e = -0.2f; e <= 0.6f; e += 1.0f / 24) {
+      const float step = std::fabs(luma(sky(az, e + 1.0f / 24)) - luma(sky(az, e)));
+      if (step > steepest) steepest = step, steepestAt = e;
+    }
+    EXPECT_LT(steepest, 0.15f) << "a hard edge at elevation " << steepestAt;
+    for (float e = -1.0f; e <= 0.0f; e += 0.1f) {
+      const assetgen::V3 c = sky(az, e);
+      EXPECT_NEAR(c.x, sea.x, 0.01f) << "at elevation " << e;
+      EXPECT_NEAR(c.y, sea.y, 0.01f) << "at elevation " << e;
+      EXPECT_NEAR(c.z, sea.z, 0.01f) << "at elevation " << e;
+    }
   }
 }
 

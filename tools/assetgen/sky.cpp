@@ -99,18 +99,22 @@ V3 SkyGradient(float az, float el) {
   float along = std::exp(-daz / 40) * std::exp(-std::max(e, 0.0f) / 6) * 0.45f;
   c = Lerp(c, V3(1.0f, 0.64f, 0.36f), Saturate(wide * 0.75f + along));
   c = Lerp(c, V3(1.0f, 0.74f, 0.40f), 0.8f * std::exp(-d / 3.2f));
-  // Haze where sea and sky meet: a soft pale band a few degrees high, gold under the sun.
-  V3 haze = Lerp(V3(0.80f, 0.72f, 0.70f), V3(1.0f, 0.80f, 0.58f), Saturate(along * 2));
-  c = Lerp(c, haze, 0.6f * std::exp(-std::pow(std::max(e, 0.0f) / 2.5f, 1.5f)));
+  // The glow where sea and sky meet: the sky is brightest just above a sunset's horizon,
+  // so a light peach and lilac band a few degrees high, gold under the sun (a darker haze
+  // there, under the clouds' cream streaks, reads as a band of grey fog).
+  V3 haze = Lerp(V3(1.0f, 0.84f, 0.76f), V3(1.0f, 0.86f, 0.62f), Saturate(along * 2));
+  c = Lerp(c, haze, 0.6f * std::exp(-std::pow(std::max(e, 0.0f) / 2.2f, 1.5f)));
   return c;
 }
 
 V3 SkyColour(float az, float el) {
   V3 c = SkyGradient(az, el);
   float e = el / kPi * 180;
-  // The haze's foot is the far sea's own colour, so the two meet without a line.
-  float foot = SmoothStep(1.6f, -0.2f, e);
-  c = Lerp(c, kFarSea, foot * foot);
+  // The glow meets the far sea in a soft line a few pixels high, all above the horizon
+  // (the texture is finest there), and below it the sky is the far sea's own colour, so
+  // the sea's far edge does not show.
+  float foot = SmoothStep(0.32f, 0.02f, e);
+  c = Lerp(c, kFarSea, foot);
   float d = FromSun(az, el);
   // The sun's disc: golden, hotter at the core and redder at the limb, a little
   // flattened by the low air; the brightest thing in the sky, but never white, so it
