@@ -1195,9 +1195,11 @@ SdfModel WithHead(const SdfModel& body, SdfModel head) {
 // with the outward normal n on the solid: a low warm sun from the bear's left (the
 // camera's right, the sky's sun side) and a little in front, wrapping round onto the
 // front; a rim along the edges the camera sees on the sun side; a faint cool sky from
-// above; darker where the fur is enclosed (between the legs, under the belly and chin).
+// above and a fill from the other side; darker where the fur is enclosed (between the
+// legs, under the belly and chin).
 const V3 kToSun = Normalized(V3(-0.2f, -0.9f, 0.38f));
 const V3 kToCamera = Normalized(V3(-0.95f, 0, 0.3f));
+const V3 kToFill = Normalized(V3(-0.5f, 0.8f, 0.25f));
 
 float Brightness(const V3& p, const V3& n, const SdfModel& solid) {
   float enclosed = 0, weight = 0;
@@ -1215,7 +1217,11 @@ float Brightness(const V3& p, const V3& n, const SdfModel& solid) {
   const float sky = 0.5f + 0.5f * n.z;
   // Full light only at the rim: the sunlit side keeps its roundness instead of one flat
   // white.
-  const float b = (0.32f + 0.5f * key + 0.08f * sky) * (1 - 0.85f * enclosed) + 0.2f * rim;
+  // The cool fill from the other side and the front, as the ice gets: the shaded flank
+  // stays round and light fur instead of a flat dun.
+  const float fill = Saturate(Dot(n, kToFill));
+  const float b =
+      (0.3f + 0.5f * key + 0.08f * sky + 0.14f * fill) * (1 - 0.85f * enclosed) + 0.2f * rim;
   return Saturate(b);
 }
 
