@@ -133,10 +133,11 @@ float Clearance(const Posed& part, const Floe& floe) {
   return lowest;
 }
 
-// In every clip, at many frames, the paws that carry the bear (all four standing or lying,
-// the hind ones while it rears) stand on the snow: none more than a hair above it (the
-// bear would hover) or sunk deep in it. Neither the face nor the body ever sinks into the
-// ice: lying to drink, the chin reaches over the edge and stays above the snow's level.
+// In every clip, at many frames, the paws that carry the bear (all four standing or
+// lying, the hind ones while it rears up to wave) stand on the snow: none more than a hair
+// above it (the bear would hover) or sunk deep in it. Neither the face nor the body ever
+// sinks into the ice: lying to drink, the chin reaches over the edge and stays above the
+// snow's level.
 TEST(BearFooting, PlantedPawsStandOnTheSnowAndTheHeadStaysOutOfTheIce) {
   const auto& d = Bear();
   Floe floe;
@@ -146,7 +147,7 @@ TEST(BearFooting, PlantedPawsStandOnTheSnowAndTheHeadStaysOutOfTheIce) {
   const auto& body = d.bodyParts[Part(d, "body")].submodels[0];
   const auto& muzzles = d.bodyParts[Part(d, "muzzle")].submodels;
   for (const auto& clip : d.clips) {
-    const bool rears = clip.name == "act1" || clip.name == "Weav";
+    const bool rears = clip.name == "Weav";
     const int frames = static_cast<int>(clip.frames.size());
     for (int j = 0; j < 40; ++j) {
       const float frame = (frames - 1) * j / 40.0f;

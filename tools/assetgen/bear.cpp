@@ -660,14 +660,15 @@ MdlClipDesc IdleClip(const BearRig& r) {
 MdlClipDesc Act1Clip(const BearRig& r) {
   std::size_t n = r.rig.bones.size();
   Pose neutral(n);
-  Pose up(n);  // the front rises, head lifted
-  up.rot[r.pelvis].y = 0.26f;
-  up.root = V3(0, 0, 1.2f);
-  up.rot[r.spine].y = 0.05f;
-  up.rot[r.neck].y = 0.2f;
+  // The head lifted high on a raised neck, the bear on all fours: the front reared half
+  // way, the forepaws hung just over the ice and read as floating.
+  Pose up(n);
+  up.rot[r.spine].y = 0.02f;
+  up.rot[r.chest].y = 0.03f;
+  up.rot[r.neck].y = 0.32f;
   up.rot[r.head].y = 0.3f;
   Pose yawn = up;  // head thrown back
-  yawn.rot[r.neck].y = 0.35f;
+  yawn.rot[r.neck].y = 0.45f;
   yawn.rot[r.head].y = 0.5f;
   yawn.rot[r.head].x = 0.08f;
   Pose left(n), right(n), tilt(n);
@@ -696,13 +697,7 @@ MdlClipDesc Act1Clip(const BearRig& r) {
     Pose p = c.At(t);
     p.root.z -= kStanceDrop;
     Breathe(r, t, 5, &p);
-    // Front paws leave the ice while the bear rears up, then plant again.
-    float lift = Window(t, 0.04f, 0.42f, 0.08f);
-    for (int s = 0; s < 2; ++s) {
-      V3 target = RestPaw(r, r.fl[s], V3(-1.5f, 0, 4.5f) * lift);
-      Ik::Leg(r, r.fl[s], target, true, &p);
-      Ik::Leg(r, r.hl[s], RestPaw(r, r.hl[s]), false, &p);
-    }
+    PlantLegs(r, &p);
     return p;
   });
 }
