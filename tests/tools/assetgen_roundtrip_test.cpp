@@ -505,6 +505,49 @@ double Diff(const Image& a, const Image& b) {
   return sum / a.argb.size();
 }
 
+// The floe's side by depth below its top (v runs from the top to the bottom, 60 below).
+// The rest waterline is at about 20 and a bob with the waves lifts it out to about 33:
+// all of that reads as ice (lighter than the sea, bluer than it is red: a dark teal band
+// there rose out of the water as a second, opaque slab), darkening with no hard step from
+// row to row; what stays under water (below about 42) is the sea's own colour, since the
+// near water lets about a tenth of it through and anything lighter shows as a ghost box.
+TEST(AssetgenRoundTrip, FloeSideIsWetIceWhereABobLiftsItAndSeaColouredBelow) {
+  Image img;
+  D3DFORMAT format;
+  std::string error;
+  ASSERT_TRUE(LoadImageFile(testing::SharedPackDir() + "/xfiles/floe_side.tga", &img, &format,
+                            &error))
+      << error;
+  const int w = static_cast<int>(img.width), h = static_cast<int>(img.height);
+  std::vector<assetgen::V3> rows(h, assetgen::V3(0, 0, 0));
+  for (int y = 0; y < h; ++y) {
+    for (int x = 0; x < w; ++x) {
+      const std::uint32_t p = img.argb[y * w + x];
+      rows[y] = rows[y] + assetgen::V3(((p >> 16) & 255) / 255.0f, ((p >> 8) & 255) / 255.0f,
+                                       (p & 255) / 255.0f);
+    }
+    rows[y] = rows[y] / float(w);
+  }
+  auto luma = [](assetgen::V3 c) { return 0.30f * c.x + 0.59f * c.y + 0.11f * c.z; };
+  const assetgen::V3 sea = assetgen::kFarSea;
+  for (int y = 0; y < h; ++y) {
+    const float depth = (y + 0.5f) / h * 60;
+    SCOPED_TRACE("depth " + std::to_string(depth));
+    const assetgen::V3 c = rows[y];
+    if (depth <= 33) {
+      EXPECT_GT(luma(c), luma(sea) + 0.08f) << "a dark band above the water";
+      if (depth > 18) EXPECT_GT(c.z, c.x + 0.05f) << "not wet ice's blue";
+    }
+    if (y > 0 && depth > 18)
+      EXPECT_LT(std::fabs(luma(c) - luma(rows[y - 1])), 0.03f) << "a hard edge";
+    if (depth >= 42) {
+      EXPECT_NEAR(c.x, sea.x, 0.03f);
+      EXPECT_NEAR(c.y, sea.y, 0.03f);
+      EXPECT_NEAR(c.z, sea.z, 0.03f);
+    }
+  }
+}
+
 // The bear's shade is drawn over the ice at twice its colour and blended by its alpha:
 // it must tint the ice toward the ice's own blue shade, never toward black, be densest in a
 // tight pool right under the bear (else the bear seems to hover over a wide blob) and fade

@@ -249,11 +249,13 @@ V3 FloeSideColour(int x, int y, int n, float depth) {
   float clots = Fbm2(x * 16.0f / n, y * 24.0f / n, 16, 24, 3, 0.55f, 46);
   float around = std::exp(-std::pow((depth - 20) / 6.5f, 2.0f));
   col = Lerp(col, V3(0.88f, 0.93f, 0.96f), 0.7f * around * SmoothStep(0.0f, 0.3f, clots));
-  // Under the water the sea's dark teal, sinking into indigo with depth: a light glow
-  // there made the floe look set on top of the water. It starts just under the foam, so
-  // the waterline keeps its broken white and a bob lifts out only wet, darkening ice.
-  col = Lerp(col, V3(0.10f, 0.28f, 0.34f), 0.85f * SmoothStep(21, 28, depth));
-  return Lerp(col, V3(0.05f, 0.08f, 0.18f), 0.95f * SmoothStep(26, 46, depth));
+  // Under the foam, down to the deepest a bob and the waves lift out of the water (about
+  // 33), wet ice darkening slowly and turning a little teal: whatever rises reads as ice,
+  // with no edge of its own where the water cuts it.
+  col = Lerp(col, V3(0.22f, 0.44f, 0.50f), 0.75f * SmoothStep(18, 34, depth));
+  // Below that the floe is only ever seen through the near water (blended at about 0.9),
+  // so it takes the sea's own colour: anything lighter shows there as a ghost of a box.
+  return Lerp(col, V3(0.27f, 0.34f, 0.42f), SmoothStep(32, 42, depth));
 }
 
 // The floe's side, v from the top (0) to the flat bottom at y -60 (1).
