@@ -18,6 +18,7 @@
 #include <cstring>
 
 #include "platform/gl/gl_device_impl.h"
+#include "platform/gl/row_matrix.h"
 #include "platform/gl/gl_view_cull.h"
 #include "platform/gl/vertex_layout.h"
 
@@ -117,16 +118,6 @@ GLint AddressMode(std::uint32_t a) {
     default:
       return GL_REPEAT;
   }
-}
-
-// Row-vector product a x b into out (16 floats, row by row).
-void Multiply(const float* a, const float* b, float* out) {
-  for (int r = 0; r < 4; ++r)
-    for (int c = 0; c < 4; ++c) {
-      float s = 0;
-      for (int k = 0; k < 4; ++k) s += a[r * 4 + k] * b[k * 4 + c];
-      out[r * 4 + c] = s;
-    }
 }
 
 }  // namespace
@@ -230,7 +221,7 @@ void GlDevice::ApplyTransforms(bool pretransformed) {
     std::memcpy(modelview, identity, sizeof modelview);
     std::memcpy(projection, p, sizeof projection);
   } else {
-    Multiply(&s.world.m[0][0], &s.view.m[0][0], modelview);
+    MultiplyRowMatrices(&s.world.m[0][0], &s.view.m[0][0], modelview);
     // After the platform's projection: z' = 2z - w (depth 0..1 to GL's -1..1),
     // y' = -y (top-first rows), and half a pixel right and down.
     // clang-format off
@@ -239,7 +230,7 @@ void GlDevice::ApplyTransforms(bool pretransformed) {
                            0,      0,      2,  0,
                            1 / vw, 1 / vh, -1, 1};
     // clang-format on
-    Multiply(&s.projection.m[0][0], fix, projection);
+    MultiplyRowMatrices(&s.projection.m[0][0], fix, projection);
   }
   LoadMatrix(GL_MODELVIEW, modelview, modelviewLoaded_);
   LoadMatrix(GL_PROJECTION, projection, projectionLoaded_);

@@ -5,18 +5,11 @@
 #include <cmath>
 #include <cstring>
 
+#include "platform/gl/row_matrix.h"
+
 namespace kv {
 
 namespace {
-
-void Multiply(const float* a, const float* b, float* out) {
-  for (int r = 0; r < 4; ++r)
-    for (int c = 0; c < 4; ++c) {
-      float s = 0;
-      for (int k = 0; k < 4; ++k) s += a[r * 4 + k] * b[k * 4 + c];
-      out[r * 4 + c] = s;
-    }
-}
 
 // Beyond `limit` (w or -w) by more than rounding could account for.
 bool Beyond(float v, float limit, float sign) {
@@ -37,9 +30,9 @@ void ClipMatrix(const DeviceState& s, float out[16]) {
                          1 / vw, 1 / vh, -1, 1};
   // clang-format on
   float worldView[16], projection[16];
-  Multiply(&s.world.m[0][0], &s.view.m[0][0], worldView);
-  Multiply(&s.projection.m[0][0], fix, projection);
-  Multiply(worldView, projection, out);
+  MultiplyRowMatrices(&s.world.m[0][0], &s.view.m[0][0], worldView);
+  MultiplyRowMatrices(&s.projection.m[0][0], fix, projection);
+  MultiplyRowMatrices(worldView, projection, out);
 }
 
 namespace {
