@@ -5,8 +5,10 @@
 #include "platform/ref/ref_device.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstring>
+#include <thread>
 #include <vector>
 
 #include "platform/ref/ref_pixel.h"
@@ -67,7 +69,8 @@ class RefDevice : public Device {
     SetupContext ctx;
     ScreenMapping mapping;             // ctx.mapping before it moves to a sample
     std::vector<ClipVertex> vertices;  // filled at the flush
-    std::size_t firstJob = 0;
+    std::size_t firstJob = 0;          // its first set-up job
+    std::atomic<std::uint32_t> vertexJobsLeft{0};
     std::uint8_t kind = 0;  // in a profiled frame: index into kinds_
   };
   struct Command {
@@ -77,6 +80,7 @@ class RefDevice : public Device {
   struct Job {
     std::size_t draw;
     std::uint32_t begin;
+    bool vertices;  // a chunk of vertices, else of primitives to set up
   };
 
  public:
@@ -128,58 +132,62 @@ class RefDevice : public Device {
   void Flush(bool present = false) {
     if (commands_.empty()) return;
     const Clock::time_point flushStart = Clock::now();
-    // Vertices, in chunks of every draw.
-    jobs_.clear();
-    for (std::size_t d = 0; d < drawCount_; ++d) {
-      const PendingDraw& draw = *draws_[d];
-      for (std::uint32_t b = 0; b < draw.call.vertexCount; b += kVertexChunk)
-        jobs_.push_back(Job{d, b});
-    }
-    jobMs_.assign(profile_ ? jobs_.size() : 0, 0.0);
-    pool_.ParallelFor(static_cast<int>(jobs_.size()), [&](int j) {
-      const double begin = profile_ ? ThreadCpuMs() : 0.0;
-      PendingDraw& draw = *draws_[jobs_[j].draw];
-      const std::uint32_t first = jobs_[j].begin;
-      ProcessVertices(draw.call, draw.state, draw.call.indices ? draw.used.data() : nullptr, first,
-                      std::min(draw.call.vertexCount, first + kVertexChunk), draw.vertices.data());
-      if (profile_) jobMs_[j] = ThreadCpuMs() - begin;
-    });
-    if (profile_)
-      for (std::size_t j = 0; j < jobs_.size(); ++j)
-        kinds_[draws_[jobs_[j].draw]->kind].geometryMs += jobMs_[j];
     // Set-up, binning and tiles once for every sample position (one at the pixel centre
-    // without samples).
+    // without samples); the vertices go with the first.
     for (int sample = 0; sample < pattern_.count; ++sample) {
       for (std::size_t d = 0; d < drawCount_; ++d) {
         SetupContext& ctx = draws_[d]->ctx;
         ctx.mapping = AtSample(draws_[d]->mapping, pattern_, sample);
         PreparePlanes(&ctx);
       }
-      RenderLayer(sample, present && pattern_.count == 1);
+      RenderLayer(sample, sample == 0, present && pattern_.count == 1);
     }
     DiscardPending();
     if (profile_) profileWallMs_ += MsSince(flushStart);
   }
 
  private:
-  // Set-up, binning and tiles of the pending draws into sample layer `layer`. Set-up goes
-  // in chunks of primitives; each chunk keeps its own output.
-  void RenderLayer(int layer, bool toFront) {
+  // Set-up, binning and tiles of the pending draws into sample layer `layer`, after the
+  // vertices of every draw when `withVertices`. Vertices go in chunks, then set-up in chunks
+  // of primitives, in one parallel pass: the vertex chunks are handed out first, and a
+  // draw's set-up waits for the chunks of its own vertices still running (so the threads
+  // are not woken twice). Each set-up chunk keeps its own output.
+  void RenderLayer(int layer, bool withVertices, bool toFront) {
     jobs_.clear();
+    for (std::size_t d = 0; withVertices && d < drawCount_; ++d) {
+      PendingDraw& draw = *draws_[d];
+      const std::size_t before = jobs_.size();
+      for (std::uint32_t b = 0; b < draw.call.vertexCount; b += kVertexChunk)
+        jobs_.push_back(Job{d, b, true});
+      draw.vertexJobsLeft.store(static_cast<std::uint32_t>(jobs_.size() - before),
+                                std::memory_order_relaxed);
+    }
+    const std::size_t firstSetup = jobs_.size();
     for (std::size_t d = 0; d < drawCount_; ++d) {
       PendingDraw& draw = *draws_[d];
       draw.firstJob = jobs_.size();
       for (std::uint32_t b = 0; b < draw.call.primitiveCount; b += kPrimitiveChunk)
-        jobs_.push_back(Job{d, b});
+        jobs_.push_back(Job{d, b, false});
     }
-    if (chunkTriangles_.size() < jobs_.size()) chunkTriangles_.resize(jobs_.size());
+    if (chunkTriangles_.size() < jobs_.size() - firstSetup)
+      chunkTriangles_.resize(jobs_.size() - firstSetup);
     jobMs_.assign(profile_ ? jobs_.size() : 0, 0.0);
     pool_.ParallelFor(static_cast<int>(jobs_.size()), [&](int j) {
-      const double begin = profile_ ? ThreadCpuMs() : 0.0;
-      const PendingDraw& draw = *draws_[jobs_[j].draw];
-      std::vector<RasterTriangle>* out = &chunkTriangles_[j];
-      out->clear();
+      PendingDraw& draw = *draws_[jobs_[j].draw];
       const std::uint32_t first = jobs_[j].begin;
+      if (jobs_[j].vertices) {
+        const double begin = profile_ ? ThreadCpuMs() : 0.0;
+        ProcessVertices(draw.call, draw.state, draw.call.indices ? draw.used.data() : nullptr,
+                        first, std::min(draw.call.vertexCount, first + kVertexChunk),
+                        draw.vertices.data());
+        if (profile_) jobMs_[j] = ThreadCpuMs() - begin;
+        draw.vertexJobsLeft.fetch_sub(1, std::memory_order_release);
+        return;
+      }
+      while (draw.vertexJobsLeft.load(std::memory_order_acquire) != 0) std::this_thread::yield();
+      const double begin = profile_ ? ThreadCpuMs() : 0.0;
+      std::vector<RasterTriangle>* out = &chunkTriangles_[j - firstSetup];
+      out->clear();
       SetupPrimitives(draw, first, std::min(draw.call.primitiveCount, first + kPrimitiveChunk),
                       out);
       if (profile_) jobMs_[j] = ThreadCpuMs() - begin;
@@ -195,7 +203,7 @@ class RefDevice : public Device {
       }
       const PendingDraw& draw = *draws_[c.index];
       for (std::size_t j = draw.firstJob; j < jobs_.size() && jobs_[j].draw == c.index; ++j) {
-        for (const RasterTriangle& t : chunkTriangles_[j]) {
+        for (const RasterTriangle& t : chunkTriangles_[j - firstSetup]) {
           triangles_.push_back(&t);
           bins_.AddTriangle(t, static_cast<std::uint32_t>(triangles_.size() - 1));
           if (profile_) triangleKinds_.push_back(draw.kind);
