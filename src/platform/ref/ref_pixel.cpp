@@ -137,14 +137,15 @@ PixelState MakePixelState(const DeviceState& state, bool depthBuffer, bool targe
   auto known = [](std::uint32_t m) {
     return m == D3DTADDRESS_WRAP || m == D3DTADDRESS_MIRROR || m == D3DTADDRESS_CLAMP;
   };
-  s.trilinearFast = s.hasTexture && s.mipFilter == D3DTEXF_LINEAR &&
-                    s.minFilter == D3DTEXF_LINEAR && s.magFilter == D3DTEXF_LINEAR;
+  const bool linear = s.hasTexture && s.minFilter == D3DTEXF_LINEAR && s.magFilter == D3DTEXF_LINEAR;
+  s.trilinearFast = linear && s.mipFilter == D3DTEXF_LINEAR;
+  s.nearestLevelFast = linear && s.mipFilter == D3DTEXF_POINT;
   for (int i = 0; i < s.levelCount; ++i) {
     TextureLevel& l = s.levels[i];
     l.fastAddress = known(s.addressU) && known(s.addressV) &&
                     (s.addressU == D3DTADDRESS_CLAMP || l.widthMask >= 0) &&
                     (s.addressV == D3DTADDRESS_CLAMP || l.heightMask >= 0);
-    if (!l.fastAddress) s.trilinearFast = false;
+    if (!l.fastAddress) s.trilinearFast = s.nearestLevelFast = false;
   }
   s.colourOp = state.Tss(0, D3DTSS_COLOROP);
   s.colourArg1 = state.Tss(0, D3DTSS_COLORARG1);

@@ -121,6 +121,7 @@ struct PixelState {
   TextureLevel levels[kMaxLevels];
   std::uint32_t magFilter, minFilter, mipFilter, addressU, addressV;
   bool trilinearFast;  // linear filters and mip-mapping on levels with fast addressing
+  bool nearestLevelFast;  // the same with point mip-mapping
   bool needsLod;       // min and mag differ or mip-mapping is on
   // Texture alpha 0 leaves the target as it is (see ClearBlockMaps); the clear blocks of
   // the levels are attached. A lane group on clear blocks only skips the sampler (its

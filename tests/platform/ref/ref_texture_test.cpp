@@ -149,6 +149,58 @@ TEST(RefTexture, FormatsWithoutAlphaReadOpaque) {
   }
 }
 
+// A mip-mapped quad in perspective over a 32 x 32 texture of noise, filling the frame: many
+// texels per pixel at the top, magnified at the bottom, texture coordinates past 0 and 1.
+std::vector<std::uint32_t> PerspectiveNoise(std::uint32_t mip, std::uint32_t address, bool wide) {
+  RefDeviceOptions o;
+  o.threads = 2;
+  o.wideVectors = wide;
+  auto d = CreateRefDevice(Params(64, 48), nullptr, o);
+  d->SetRenderState(D3DRS_LIGHTING, 0);
+  d->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+  d->Clear(D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000u, 1.0f, 0);
+  std::unique_ptr<Texture> m;
+  d->CreateTexture(32, 32, 6, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &m);
+  std::uint32_t seed = 7;
+  for (std::uint32_t l = 0; l < 6; ++l) {
+    D3DLOCKED_RECT r;
+    m->LockRect(l, &r);
+    auto* p = static_cast<std::uint32_t*>(r.bits);
+    for (std::uint32_t i = 0; i < m->Width(l) * m->Height(l); ++i) {
+      seed = seed * 1664525u + 1013904223u;
+      p[i] = seed;
+    }
+    m->UnlockRect(l);
+  }
+  d->SetTexture(0, m.get());
+  d->SetTextureStageState(0, D3DTSS_MAGFILTER, D3DTEXF_LINEAR);
+  d->SetTextureStageState(0, D3DTSS_MINFILTER, D3DTEXF_LINEAR);
+  d->SetTextureStageState(0, D3DTSS_MIPFILTER, mip);
+  d->SetTextureStageState(0, D3DTSS_ADDRESSU, address);
+  d->SetTextureStageState(0, D3DTSS_ADDRESSV, address);
+  const V144 v[4] = {{-8, 0, 0.5f, 0.03f, 0xFFFFFFFFu, -1.3f, -1.1f},
+                     {72, 0, 0.5f, 0.03f, 0xFFFFFFFFu, 2.7f, -1.1f},
+                     {-8, 48, 0.5f, 1.0f, 0xFFFFFFFFu, -0.2f, 1.6f},
+                     {72, 48, 0.5f, 1.0f, 0xFFFFFFFFu, 0.45f, 1.6f}};
+  d->SetVertexShader(kFvf144);
+  d->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, v, sizeof(V144));
+  return Frame(*d);
+}
+
+// The vector samplers (linear filters, point or linear mip-mapping, wrap) against the
+// scalar reads per pixel, which an address mode outside the three takes, reading it as wrap.
+TEST(RefTexture, VectorSamplersInPerspectiveMatchTheScalarReads) {
+  constexpr std::uint32_t kOtherAddress = D3DTADDRESS_CLAMP + 1;
+  for (std::uint32_t mip : {D3DTEXF_POINT, D3DTEXF_LINEAR})
+    for (bool wide : {false, true}) {
+      if (wide && !ref::WideVectorsAvailable()) continue;
+      const auto scalar = PerspectiveNoise(mip, kOtherAddress, wide);
+      EXPECT_TRUE(PerspectiveNoise(mip, D3DTADDRESS_WRAP, wide) == scalar)
+          << "mip " << mip << (wide ? ", eight lanes" : ", four lanes");
+      EXPECT_EQ(std::count(scalar.begin(), scalar.end(), 0xFF000000u), 0) << "mip " << mip;
+    }
+}
+
 // The clear blocks of a 16 x 16 level (4 x 4 blocks of 4 x 4 texels) with one opaque texel:
 // every block whose texels or one-texel border, wrapped at the sides, hold it is not clear.
 TEST(RefTexture, ClearBlocksHoldNoFootprintOfAnOpaqueTexel) {
