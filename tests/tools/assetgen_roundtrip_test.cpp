@@ -901,6 +901,30 @@ TEST(AssetgenRoundTrip, BearIsLitFromTheSunsSide) {
   EXPECT_GT(shadeSide, 100);
 }
 
+// The scarf reads as a scarf from the scene camera at 800x600 in every clip, standing and
+// lying to drink (the neck then seen from above, where a thin band showed as a strap): a
+// fair patch of its red in view.
+TEST(AssetgenRoundTrip, ScarfShowsAsAScarfStandingAndLying) {
+  const int w = 800, h = 600;
+  for (const auto& [clip, frame] : {std::pair<std::string, float>{"idle", 0}, {"shake", 25},
+                                    {"drink", 60}, {"Weav", 60}}) {
+    SCOPED_TRACE(clip);
+    std::vector<std::uint32_t> argb;
+    std::string error;
+    ASSERT_TRUE(assetgen::RenderBearProbe(testing::SharedPackDir(), true, w, h, &argb, &error,
+                                          {{1, clip == "drink" ? 1 : 2}, {2, 2}, {3, 1}}, clip,
+                                          frame))
+        << error;
+    int red = 0;
+    for (std::uint32_t p : argb) {
+      const int r = (p >> 16) & 255, g = (p >> 8) & 255, b = p & 255;
+      red += r > 90 && r > 2 * g && r > 2 * b;
+    }
+    // A thin strap round the lowered neck showed about 130.
+    EXPECT_GT(red, 170);
+  }
+}
+
 TEST(AssetgenRoundTrip, SceneCameraSeesTheSkyAndTheBear) {
   const int w = 160, h = 120;
   std::vector<std::uint32_t> with, without;

@@ -484,7 +484,8 @@ bool ContactSheet(const std::string& out, const std::vector<Shot>& shots, std::s
 
 bool RenderBearProbe(const std::string& packDir, bool withBear, int width, int height,
                      std::vector<std::uint32_t>* argb, std::string* error,
-                     const std::vector<std::pair<int, int>>& choices) {
+                     const std::vector<std::pair<int, int>>& choices, const std::string& clip,
+                     float frame) {
   char cwd[4096];
   if (!getcwd(cwd, sizeof cwd) || chdir(packDir.c_str()) != 0) {
     *error = packDir + ": cannot enter the pack folder";
@@ -497,7 +498,7 @@ bool RenderBearProbe(const std::string& packDir, bool withBear, int width, int h
     s.Begin(View{{camera.x, camera.y, camera.z}, {0, -130, 1500}, 0.7853982f}, 0xFF000000);
     s.Mesh("skybox3.x", camera, {1, 1, 1}, 0, true);
     s.Mesh("iceberg1.x", bear, {1, 1, 1}, 3.14f);
-    if (withBear) s.Model("bear_intro.mdl", "idle", 0, bear, {2, 2, 2}, 0, choices);
+    if (withBear) s.Model("bear_intro.mdl", clip, frame, bear, {2, 2, 2}, 0, choices);
     s.Dev()->EndScene();
     s.Dev()->Present();
     std::uint32_t w = 0, h = 0;
