@@ -536,10 +536,13 @@ TEST(AssetgenRoundTrip, FloeSideIsWetIceWhereABobLiftsItAndSeaColouredBelow) {
     const assetgen::V3 c = rows[y];
     if (depth <= 33) {
       EXPECT_GT(luma(c), luma(sea) + 0.08f) << "a dark band above the water";
-      if (depth > 18) EXPECT_GT(c.z, c.x + 0.05f) << "not wet ice's blue";
+      if (depth > 18) {
+        EXPECT_GT(c.z, c.x + 0.05f) << "not wet ice's blue";
+      }
     }
-    if (y > 0 && depth > 18)
+    if (y > 0 && depth > 18) {
       EXPECT_LT(std::fabs(luma(c) - luma(rows[y - 1])), 0.03f) << "a hard edge";
+    }
     if (depth >= 42) {
       EXPECT_NEAR(c.x, sea.x, 0.03f);
       EXPECT_NEAR(c.y, sea.y, 0.03f);
