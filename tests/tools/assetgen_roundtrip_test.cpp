@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <map>
 
 #include "anim/mdl_layout.h"
 #include "anim/model_scratch.h"
@@ -335,6 +336,54 @@ TEST(AssetgenRoundTrip, JointHelpersTurnHalfAsFarAsTheirLegs) {
           EXPECT_LT(turn(xf, bone(helper + side)), 0.6 * turn(xf, bone(leg + side)) + 0.05);
         }
     }
+  }
+}
+
+// The leg raised to wave is shaded as fur, as the chest beside it is: the draw lights a
+// normal by its part along one fixed direction, and normals that turned with the raised
+// leg lit nine in ten of them at full white. Measured as the draw does, the raised leg's
+// share of fully lit normals stays near the chest's, and its mean shade is no less than
+// the hanging leg's on the other side by more than a little.
+TEST(AssetgenRoundTrip, RaisedForelegIsShadedLikeTheRestOfTheFur) {
+  const assetgen::MdlModelDesc& desc = Built("bear_intro.mdl").desc;
+  auto bone = [&](const std::string& name) {
+    for (std::size_t b = 0; b < desc.bones.size(); ++b)
+      if (desc.bones[b].name == name) return static_cast<int>(b);
+    ADD_FAILURE() << "no bone " << name;
+    return 0;
+  };
+  for (float frame : {40.f, 60.f, 80.f}) {
+    SCOPED_TRACE(frame);
+    const std::vector<Affine3x4> xf = Pose("bear_intro.mdl", "Weav", frame);
+    // Per group of vertex bones: how many normals, how many at full light, the sum of lc.
+    std::map<std::string, std::array<double, 3>> groups;
+    auto group = [&](int b) -> std::string {
+      for (const char* side : {"r", "l"})
+        for (const char* leg : {"front_upper_", "front_lower_", "front_paw_", "front_shoulder_",
+                                "front_elbow_"})
+          if (b == bone(std::string(leg) + side)) return std::string("leg_") + side;
+      return b == bone("chest") ? "chest" : "";
+    };
+    for (const auto& part : desc.bodyParts) {
+      if (part.name != "body" && part.name != "paws") continue;
+      const auto& sm = part.submodels[0];
+      for (std::size_t i = 0; i < sm.normals.size(); ++i) {
+        const std::string g = group(sm.vertexBones[i]);
+        if (g.empty()) continue;
+        Vec3 light;
+        InverseRotateAffine(Vec3{0, 0, -1}, xf[sm.normalBones[i]], light);
+        const auto& n = sm.normals[i];
+        const double lc = std::clamp(n.x * light.x + n.y * light.y + n.z * light.z, 0.f, 1.f);
+        auto& acc = groups[g];
+        acc[0] += 1;
+        acc[1] += lc < 0.05;
+        acc[2] += lc;
+      }
+    }
+    auto full = [&](const std::string& g) { return groups[g][1] / groups[g][0]; };
+    auto mean = [&](const std::string& g) { return groups[g][2] / groups[g][0]; };
+    EXPECT_LT(full("leg_r"), full("chest") + 0.1);
+    EXPECT_GT(mean("leg_r"), mean("leg_l") - 0.1);
   }
 }
 

@@ -819,10 +819,13 @@ MdlClipDesc WaveClip(const BearRig& r) {
   raise.rot[up] = V3(0.85f, 1.3f, 0);
   raise.rot[fore] = V3(-0.8f, 0.45f, 0);
   raise.rot[paw] = V3(0, 0.5f, 0);
+  // The other foreleg held in front of the belly, the upper arm hanging, the forearm
+  // forward from the elbow and the paw drooping from the wrist: hung straight down it
+  // reached the knees with its sole forward and read as a hind paw kicking.
   Pose hang = raise;
-  hang.rot[r.fl[1][0]] = V3(0, -0.45f, 0);
-  hang.rot[r.fl[1][1]] = V3(0, 0.55f, 0);
-  hang.rot[r.fl[1][2]] = V3(0, -0.4f, 0);
+  hang.rot[r.fl[1][0]] = V3(0, -0.68f, 0);
+  hang.rot[r.fl[1][1]] = V3(0, 1.2f, 0);
+  hang.rot[r.fl[1][2]] = V3(0, -1.0f, 0);
   PoseCurve c;
   c.Key(0, neutral);
   c.Key(0.14f, rear);
@@ -1293,7 +1296,18 @@ BuiltModel BuildBear(PackWriter* out, const Mesh* floe) {
   const SdfModel lit = WithHead(body, closedMuzzle);
   AssignUv(&bodyMesh);
   BakeLight(&bodyMesh, lit);
-  desc.bodyParts.push_back({"body", {MakeSubmodel("body", bodyMesh, r.rig, skin, textures)}});
+  // The forelegs' light turns with the chest, not with the leg: the draw lights a normal
+  // by its part along one fixed direction, and a leg turned far (raised to wave) carries
+  // the baked brightness off it, its fur half to flat white and half to shade. Held to the
+  // chest, the leg keeps the round shading of the fur it was baked with.
+  std::map<int, int> legLight;
+  for (int s = 0; s < 2; ++s) {
+    for (int k = 0; k < 3; ++k) legLight[r.fl[s][k]] = r.chest;
+    legLight[r.shoulder[s]] = r.chest;
+    legLight[r.elbow[s]] = r.chest;
+  }
+  desc.bodyParts.push_back(
+      {"body", {MakeSubmodel("body", bodyMesh, r.rig, skin, textures, legLight)}});
 
   // The bear's body-part windows run every schedule 0 -> 1 -> 2 and end on 2: choice 0 is
   // the face the opening starts with, 1 the action face (the yawn, the blink, the mouth
@@ -1368,7 +1382,8 @@ BuiltModel BuildBear(PackWriter* out, const Mesh* floe) {
       for (int id : {t.a, t.b, t.c}) paws.u[id] = 0.5f, paws.v[id] = kPadRows;
     }
   BakeLight(&paws, lit);
-  desc.bodyParts.push_back({"paws", {MakeSubmodel("paws", paws, r.rig, skin, textures)}});
+  desc.bodyParts.push_back(
+      {"paws", {MakeSubmodel("paws", paws, r.rig, skin, textures, legLight)}});
 
   desc.clips = {IdleClip(r), Act1Clip(r), ShakeClip(r), DrinkClip(r), WaveClip(r)};
   for (MdlClipDesc& clip : desc.clips)

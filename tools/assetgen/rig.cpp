@@ -163,7 +163,8 @@ bool PairAsStrip(const int a[3], const int b[3], int out[4]) {
 
 MdlSubmodelDesc MakeSubmodel(const std::string& name, const Mesh& mesh, const Rig& rig,
                              const std::vector<int>& materialSkin,
-                             const std::vector<MdlTextureDesc>& textures) {
+                             const std::vector<MdlTextureDesc>& textures,
+                             const std::map<int, int>& normalBones) {
   MdlSubmodelDesc sm;
   sm.name = name;
   std::map<int, std::vector<const Tri*>> byMaterial;
@@ -184,7 +185,9 @@ MdlSubmodelDesc MakeSubmodel(const std::string& name, const Mesh& mesh, const Ri
         sm.vertices.push_back(mesh.pos[v] - rig.bones[b].rest);
         sm.vertexBones.push_back(static_cast<std::uint8_t>(b));
         sm.normals.push_back(mesh.nrm[v]);
-        sm.normalBones.push_back(static_cast<std::uint8_t>(b));
+        auto nb = normalBones.find(b);
+        sm.normalBones.push_back(
+            static_cast<std::uint8_t>(nb == normalBones.end() ? b : nb->second));
       } else {
         id = it->second;
       }

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -69,9 +70,11 @@ MdlClipDesc MakeClip(const Rig& rig, const std::string& name, float fps, int fra
 // Groups the mesh's triangles by material into meshes of one submodel. materialSkin maps a
 // material to its skin reference; textures (indexed by skin reference) give the texel
 // sizes for the coordinates. Vertices move into their bone's rest space. Winding is
-// reversed because the model draw mirrors the model's Y axis.
+// reversed because the model draw mirrors the model's Y axis. normalBones moves the normals
+// of a vertex's bone onto another bone (the light then turns with that one instead).
 MdlSubmodelDesc MakeSubmodel(const std::string& name, const Mesh& mesh, const Rig& rig,
                              const std::vector<int>& materialSkin,
-                             const std::vector<MdlTextureDesc>& textures);
+                             const std::vector<MdlTextureDesc>& textures,
+                             const std::map<int, int>& normalBones = {});
 
 }  // namespace kv::assetgen
