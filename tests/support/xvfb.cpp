@@ -102,8 +102,10 @@ class PrivateServer {
         dup2(devNull, STDERR_FILENO);
       }
       // -displayfd: Xvfb picks a free display and writes its number when ready.
+      // -noreset: by default a server resets when its last client leaves, and our readiness
+      // probe is such a client: a test's own connection made during that reset was refused.
       execlp("Xvfb", "Xvfb", "-displayfd", fdText, "-screen", "0", "1024x768x24", "-nolisten",
-             "tcp", static_cast<char*>(nullptr));
+             "tcp", "-noreset", static_cast<char*>(nullptr));
       _exit(127);
     }
     pid_ = pid;

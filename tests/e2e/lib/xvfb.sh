@@ -6,6 +6,8 @@
 # A display number nobody else uses; retried when the server does not come up. A number
 # whose lock is held is skipped, and an answer only counts while our own server still runs:
 # when another server holds the number ours exits at once, and xdpyinfo would reach theirs.
+# -noreset: the probe is a client, and a server resets when its last client leaves, refusing
+# whoever connects during the reset.
 start_xvfb() {
   local size=$1 attempt number
   shift
@@ -14,7 +16,7 @@ start_xvfb() {
     number=$((100 + RANDOM % 800))
     [ -e "/tmp/.X$number-lock" ] && continue
     export DISPLAY=:$number
-    Xvfb "$DISPLAY" -screen 0 "${size}x24" -nolisten tcp "$@" >/dev/null 2>&1 &
+    Xvfb "$DISPLAY" -screen 0 "${size}x24" -nolisten tcp -noreset "$@" >/dev/null 2>&1 &
     XVFB_PID=$!
     for _ in $(seq 50); do
       kill -0 "$XVFB_PID" 2>/dev/null || break
