@@ -1006,4 +1006,101 @@ TEST(AssetgenRoundTrip, SceneCameraSeesTheSkyAndTheBear) {
 }
 
 }  // namespace
+
+namespace {
+
+Image LoadPackImage(const std::string& rel) {
+  Image img;
+  D3DFORMAT format;
+  std::string error;
+  EXPECT_TRUE(LoadImageFile(testing::SharedPackDir() + "/" + rel, &img, &format, &error)) << error;
+  return img;
+}
+
+assetgen::V3 Texel(const Image& img, float u, float v) {
+  const int w = static_cast<int>(img.width), h = static_cast<int>(img.height);
+  int x = static_cast<int>(std::floor((u - std::floor(u)) * w)) % w;
+  int y = std::clamp(static_cast<int>(v * h), 0, h - 1);
+  const std::uint32_t p = img.argb[y * w + x];
+  return {((p >> 16) & 255) / 255.0f, ((p >> 8) & 255) / 255.0f, (p & 255) / 255.0f};
+}
+
+}  // namespace
+
+// The bergs belong to the sunset: walls turned to the low sun (toward -x and +z in the
+// file, which the loader turns half round) wear a warm golden-peach, walls turned away a
+// cool blue-violet, whatever the lights make of them (fails on one cold picture for all).
+TEST(AssetgenRoundTrip, BergWallsAreWarmTowardTheSunAndCoolAway) {
+  const assetgen::V3 key = assetgen::KeyLight().toward;
+  const assetgen::V3 sun(-key.x, key.y, -key.z);
+  for (const char* berg : {"ice_1.x", "ice_2.x"}) {
+    SCOPED_TRACE(berg);
+    std::vector<XMaterial> materials;
+    std::unique_ptr<Mesh> mesh;
+    std::string error;
+    ASSERT_GE(LoadMeshFromX(testing::SharedPackDir() + "/xfiles/" + berg, D3DXMESH_SYSTEMMEM,
+                            nullptr, &materials, &mesh, &error),
+              0)
+        << error;
+    ASSERT_EQ(materials.size(), 2u);
+    Image walls = LoadPackImage("xfiles/" + TextureBaseName(materials[1].textureFilename));
+    const MeshVertex* v = mesh->Vertices();
+    assetgen::V3 lit(0, 0, 0), shaded(0, 0, 0);
+    int litCount = 0, shadedCount = 0;
+    for (std::uint32_t f = 0; f < mesh->NumFaces(); ++f) {
+      if (mesh->Attributes()[f] != 1) continue;
+      const MeshVertex* c[3] = {&v[mesh->Indices()[3 * f]], &v[mesh->Indices()[3 * f + 1]],
+                                &v[mesh->Indices()[3 * f + 2]]};
+      assetgen::V3 n(0, 0, 0);
+      float u = 0, t = 0;
+      for (const MeshVertex* k : c) {
+        n = n + assetgen::V3(k->nx, k->ny, k->nz);
+        u += k->u / 3;
+        t += k->v / 3;
+      }
+      float toSun = Dot(assetgen::Normalized(n), sun);
+      if (toSun > 0.5f) {
+        lit = lit + Texel(walls, u, t);
+        ++litCount;
+      } else if (toSun < -0.3f) {
+        shaded = shaded + Texel(walls, u, t);
+        ++shadedCount;
+      }
+    }
+    ASSERT_GT(litCount, 50);
+    ASSERT_GT(shadedCount, 50);
+    lit = lit / float(litCount);
+    shaded = shaded / float(shadedCount);
+    EXPECT_GT(lit.x, lit.z + 0.08f) << "sunlit walls not warm";
+    EXPECT_GT(lit.y, lit.z) << "sunlit walls pink rather than golden";
+    EXPECT_GT(shaded.z, shaded.x + 0.08f) << "shaded walls not cool";
+    EXPECT_GT(shaded.x, shaded.y - 0.04f) << "shaded walls cyan rather than violet";
+  }
+}
+
+// Where a berg meets the sea its wall is wet ice a little darker than above and then pale
+// foam, in every tint: no row of the foot is a dark band (it read as a gap the berg floated
+// over), and the last rows, at the cut, are the foam's near-white.
+TEST(AssetgenRoundTrip, BergFootIsWetIceAndFoamWithNoDarkBand) {
+  for (const char* wall : {"xfiles/ice1_side.tga", "xfiles/ice2_side.tga"}) {
+    SCOPED_TRACE(wall);
+    Image img = LoadPackImage(wall);
+    const int w = static_cast<int>(img.width), h = static_cast<int>(img.height);
+    ASSERT_EQ(h % w, 0);
+    auto luma = [](assetgen::V3 c) { return 0.30f * c.x + 0.59f * c.y + 0.11f * c.z; };
+    for (int copy = 0; copy < h / w; ++copy) {
+      SCOPED_TRACE("tint " + std::to_string(copy));
+      std::vector<float> rows(w);
+      for (int y = 0; y < w; ++y) {
+        for (int x = 0; x < w; ++x)
+          rows[y] += luma(Texel(img, (x + 0.5f) / w, (copy * w + y + 0.5f) / h)) / w;
+      }
+      float body = 0;
+      for (int y = w / 2; y < w * 3 / 4; ++y) body += rows[y] / (w / 4);
+      for (int y = w * 3 / 4; y < w; ++y) EXPECT_GT(rows[y], 0.75f * body) << "row " << y;
+      EXPECT_GT(rows[w - 2], body) << "no foam at the cut";
+    }
+  }
+}
+
 }  // namespace kv

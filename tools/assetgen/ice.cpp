@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "noise.h"
+#include "sky.h"
 
 namespace kv::assetgen {
 namespace {
@@ -300,6 +301,26 @@ struct BergStyle {
 
 enum BergMat { kBergSnow, kBergIce };
 
+// The wall picture holds the same ice four times over, one copy above the other, tinted
+// from golden-peach to blue-violet; each face takes the copy for how it turns to the low
+// sun, so the berg has the sunset's warm and cool sides even where the lights alone leave
+// it a cold grey. One picture, so the berg is still drawn in two parts.
+constexpr int kWallTints = 4;
+constexpr int kWallCopy = 128;  // texels per copy, each way
+
+// The copy a face takes, from its smoothed normal (so the tints lie in patches over the
+// berg's broad turns, not single facets). The loader turns the file half round about its
+// up axis, and the field turns copies by at most half a radian more, so the sun lies
+// toward -x and +z in the file.
+int WallTint(const V3& smoothNormal) {
+  V3 sun = KeyLight().toward;
+  float toSun = Dot(Normalized(smoothNormal), V3(-sun.x, sun.y, -sun.z));
+  if (toSun > 0.35f) return 0;
+  if (toSun > 0.1f) return 1;
+  if (toSun > -0.15f) return 2;
+  return 3;
+}
+
 Mesh Sculpt(const SdfModel& sdf, const BergStyle& st) {
   Mesh m = Polygonise(sdf, st.lo, st.hi, st.triangles, 2.5f);
   m.ComputeNormals();
@@ -324,17 +345,24 @@ Mesh Sculpt(const SdfModel& sdf, const BergStyle& st) {
     V3 c = (f.pos[tri.a] + f.pos[tri.b] + f.pos[tri.c]) / 3.0f;
     // Snow where the smoothed surface looks up, so it lies in patches, not single facets.
     const Tri& welded = m.tris[t];
-    float up = (m.nrm[welded.a].y + m.nrm[welded.b].y + m.nrm[welded.c].y) / 3;
+    V3 smooth = m.nrm[welded.a] + m.nrm[welded.b] + m.nrm[welded.c];
+    float up = smooth.y / 3;
     tri.material = up > 0.6f && c.y > st.yFoot + 4 ? kBergSnow : kBergIce;
+    int tint = WallTint(smooth);
     bool alongZ = std::fabs(n.x) > std::fabs(n.z);
+    // The walls' u runs as many units per texel as their v, so the grain is not drawn out
+    // across a wide face.
+    float height = st.yTop - st.yFoot;
     for (int id : {tri.a, tri.b, tri.c}) {
       const V3& p = f.pos[id];
       if (tri.material == kBergSnow) {
         f.u[id] = p.x / 160 + 0.5f;
         f.v[id] = p.z / 160 + 0.5f;
       } else {
-        f.u[id] = (alongZ ? p.z : p.x) / 90;
-        f.v[id] = Saturate((st.yTop - p.y) / (st.yTop - st.yFoot));
+        f.u[id] = (alongZ ? p.z : p.x) / height;
+        // Within its copy, half a texel clear of the next one's edge.
+        float v = Saturate((st.yTop - p.y) / height);
+        f.v[id] = (tint + (0.5f + v * (kWallCopy - 1)) / kWallCopy) / kWallTints;
       }
     }
   }
@@ -368,7 +396,7 @@ Canvas Distant(Canvas c) {
 
 // A berg's walls: grooved ice, bluer low down, the wet band over the last `wet` of v.
 Canvas BergSide(float wet, std::uint32_t seed) {
-  const int n = 128;
+  const int n = kWallCopy;
   Canvas c(n, n);
   for (int y = 0; y < n; ++y)
     for (int x = 0; x < n; ++x) {
@@ -377,14 +405,42 @@ Canvas BergSide(float wet, std::uint32_t seed) {
       // Crevices: dark cyan-blue cracks running down the walls.
       float crack = std::fabs(Fbm2(x / 8.0f, v * 2, 16, 2, 3, 0.5f, seed + 7));
       col = Lerp(col, V3(0.22f, 0.50f, 0.76f), 0.55f * SmoothStep(0.05f, 0.0f, crack));
-      // The foot: a dark wet band, then a broken line of foam where the sea washes it, so
-      // the berg sits in the water instead of on it.
-      col = Lerp(col, V3(0.16f, 0.32f, 0.44f), 0.9f * SmoothStep(1 - wet, 1 - wet * 0.6f, v));
-      float froth = 0.85f + 0.8f * Fbm2(x / 6.0f, v * 8, 21, 8, 2, 0.5f, seed + 9);
-      float foam = SmoothStep(1 - wet * 0.5f, 1 - wet * 0.3f, v) * Saturate(froth);
-      col = Lerp(col, V3(0.92f, 0.95f, 0.97f), 0.9f * foam);
+      // The foot: the ice a little darker and bluer where the sea wets it, then a pale
+      // broken line of foam to the cut, so the berg meets the water with no dark gap
+      // between them (a dark band there read as a shadow the berg floated over).
+      V3 wetIce = Mul(col, V3(0.80f, 0.86f, 0.92f));
+      col = Lerp(col, wetIce, SmoothStep(1 - wet, 1 - wet * 0.55f, v));
+      float froth = 0.9f + 0.7f * Fbm2(x / 6.0f, v * 8, 21, 8, 2, 0.5f, seed + 9);
+      float foam = SmoothStep(1 - wet * 0.6f, 1 - wet * 0.3f, v) * Saturate(froth);
+      col = Lerp(col, V3(0.93f, 0.95f, 0.96f), 0.85f * foam);
       c.At(x, y) = {col.x, col.y, col.z, 1};
     }
+  return c;
+}
+
+// The four tints of the walls, from the faces turned to the sun to those turned away,
+// and how far each first pales the ice (sunlit ice glows rather than reading as tan rock).
+struct WallTintStep {
+  V3 tint;
+  float lift;
+};
+const WallTintStep kWallTintSteps[kWallTints] = {{V3(1.0f, 0.90f, 0.79f), 0.45f},
+                                                 {V3(1.0f, 0.93f, 0.88f), 0.25f},
+                                                 {V3(0.94f, 0.92f, 0.97f), 0.05f},
+                                                 {V3(0.82f, 0.80f, 1.0f), 0.0f}};
+
+// The walls' picture: the side's copies stacked by tint (see WallTint).
+Canvas BergWalls(const Canvas& side) {
+  Canvas c(side.Width(), side.Height() * kWallTints);
+  for (int k = 0; k < kWallTints; ++k)
+    for (int y = 0; y < side.Height(); ++y)
+      for (int x = 0; x < side.Width(); ++x) {
+        const Rgba& p = side.At(x, y);
+        const WallTintStep& t = kWallTintSteps[k];
+        c.At(x, k * side.Height() + y) = {Saturate(Mix(p.r, 1.0f, t.lift) * t.tint.x),
+                                          Saturate(Mix(p.g, 1.0f, t.lift) * t.tint.y),
+                                          Saturate(Mix(p.b, 1.0f, t.lift) * t.tint.z), p.a};
+      }
   return c;
 }
 
@@ -490,13 +546,13 @@ void BuildIce(PackWriter* out, std::vector<BuiltMesh>* built) {
   out->XFile("xfiles/ice_1.x", "iceberg_tabular", tab, {{"ice1_top.tga"}, {"ice1_side.tga"}});
   built->push_back({"ice_1.x", tab, {"ice1_top.tga", "ice1_side.tga"}});
   out->Tga("xfiles/ice1_top.tga", Distant(SnowTop(53)));
-  out->Tga("xfiles/ice1_side.tga", Distant(BergSide(11.0f / 73, 54)));
+  out->Tga("xfiles/ice1_side.tga", BergWalls(Distant(BergSide(11.0f / 73, 54))));
 
   Mesh peak = PeakedBerg();
   out->XFile("xfiles/ice_2.x", "iceberg_peaked", peak, {{"ice2_top.tga"}, {"ice2_side.tga"}});
   built->push_back({"ice_2.x", peak, {"ice2_top.tga", "ice2_side.tga"}});
   out->Tga("xfiles/ice2_top.tga", Distant(SnowTop(63)));
-  out->Tga("xfiles/ice2_side.tga", Distant(BergSide(12.0f / 173, 64)));
+  out->Tga("xfiles/ice2_side.tga", BergWalls(Distant(BergSide(12.0f / 173, 64))));
 }
 
 }  // namespace kv::assetgen
