@@ -812,20 +812,23 @@ MdlClipDesc WaveClip(const BearRig& r) {
   rear.rot[r.neck].y = -0.42f;
   rear.rot[r.head].y = -0.1f;
   rear.rot[r.head].z = -0.1f;
+  // Both forelegs held in front of the belly, the upper arm hanging, the forearm forward
+  // from the elbow and the paw drooping from the wrist: left as they stand, the rearing
+  // body swung them forward with their soles out, and hung low one read as a hind paw
+  // kicking.
+  for (int s = 0; s < 2; ++s) {
+    rear.rot[r.fl[s][0]] = V3(0, -0.68f, 0);
+    rear.rot[r.fl[s][1]] = V3(0, 1.2f, 0);
+    rear.rot[r.fl[s][2]] = V3(0, -1.0f, 0);
+  }
   Pose raise = rear;
   int up = r.fl[0][0], fore = r.fl[0][1], paw = r.fl[0][2];
   // The raised foreleg out to the side with the elbow bent and the forearm up, the paw's
   // pad toward the camera: a wave, not a stiff arm held up.
-  raise.rot[up] = V3(0.85f, 1.3f, 0);
+  raise.rot[up] = V3(1.15f, 1.0f, 0);
   raise.rot[fore] = V3(-0.8f, 0.45f, 0);
   raise.rot[paw] = V3(0, 0.5f, 0);
-  // The other foreleg held in front of the belly, the upper arm hanging, the forearm
-  // forward from the elbow and the paw drooping from the wrist: hung straight down it
-  // reached the knees with its sole forward and read as a hind paw kicking.
-  Pose hang = raise;
-  hang.rot[r.fl[1][0]] = V3(0, -0.68f, 0);
-  hang.rot[r.fl[1][1]] = V3(0, 1.2f, 0);
-  hang.rot[r.fl[1][2]] = V3(0, -1.0f, 0);
+  Pose hang = raise;  // the other foreleg as it was held rearing
   PoseCurve c;
   c.Key(0, neutral);
   c.Key(0.14f, rear);
