@@ -638,6 +638,56 @@ TEST(AssetgenRoundTrip, ShadeIsATightSoftBluePoolNotABlackBlob) {
   EXPECT_LT(outerMax, 0.01) << "the quad's edge shows";
 }
 
+// A flake is drawn at twice its colour and four times its alpha (at 155/255 of the vertex
+// alpha), on a quad only a few pixels wide: it must fill most of that quad (a small bright
+// core reads as a star), be near opaque and white in the middle, stay a light colour out to
+// its rim (a dark ring shows on the sky), keep a roundish outline (deep lobes read as a
+// star) and fade out before the quad's edge.
+TEST(AssetgenRoundTrip, SnowFlakeIsASoftWhiteClumpFillingItsQuad) {
+  Image img;
+  D3DFORMAT format;
+  std::string error;
+  ASSERT_TRUE(LoadImageFile(testing::SharedPackDir() + "/textures/snow.tga", &img, &format,
+                            &error))
+      << error;
+  const int w = static_cast<int>(img.width), h = static_cast<int>(img.height);
+  ASSERT_EQ(w, h);
+  auto ch = [](std::uint32_t p, int shift) { return ((p >> shift) & 255) / 255.0; };
+  auto drawnAlpha = [&](int x, int y) {
+    return std::min(1.0, ch(img.argb[y * w + x], 24) * 4 * 155 / 255);
+  };
+  const std::uint32_t middle = img.argb[(h / 2) * w + w / 2];
+  EXPECT_GT(drawnAlpha(w / 2, h / 2), 0.85) << "too faint";
+  for (int shift : {16, 8, 0}) EXPECT_GT(2 * ch(middle, shift), 0.9) << "not white";
+  double border = 0, lightest = 1;
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      if (x == 0 || y == 0 || x == w - 1 || y == h - 1)
+        border = std::max(border, drawnAlpha(x, y));
+      std::uint32_t p = img.argb[y * w + x];
+      if (drawnAlpha(x, y) > 0.1)
+        for (int shift : {16, 8, 0}) lightest = std::min(lightest, 2 * ch(p, shift));
+    }
+  EXPECT_LT(border, 0.02) << "the quad's edge shows";
+  EXPECT_GT(lightest, 0.75) << "a dark rim";
+  // The outline: where the drawn alpha falls below a half, along many directions.
+  double nearest = 1, farthest = 0;
+  for (int k = 0; k < 48; ++k) {
+    const double t = k * 2 * 3.14159265 / 48;
+    double edge = 0;
+    for (double r = 0; r < 0.5; r += 0.005) {
+      int x = static_cast<int>((0.5 + r * std::cos(t)) * w);
+      int y = static_cast<int>((0.5 + r * std::sin(t)) * h);
+      if (drawnAlpha(x, y) < 0.5) break;
+      edge = r;
+    }
+    nearest = std::min(nearest, edge);
+    farthest = std::max(farthest, edge);
+  }
+  EXPECT_GT(nearest, 0.25) << "the flake fills too little of its quad";
+  EXPECT_GT(nearest / farthest, 0.75) << "lobed like a star";
+}
+
 Image WaterFrameImage(int i) {
   Image img;
   D3DFORMAT format;

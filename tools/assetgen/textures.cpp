@@ -42,10 +42,11 @@ Canvas Shade() {
   return c;
 }
 
-// A snowflake: a soft round blob filling most of its quad (the quads are small: a few
-// pixels at the distances the flakes fall) with a faint halo, so far flakes read as a
-// soft dot rather than a dead pixel. Round and never saturated at the core: near flakes
-// drawn large stay soft discs instead of hard stars.
+// A snowflake: a soft clump filling nearly all of its quad, since the quads cover only
+// a few pixels where the flakes fall and a small bright core there reads as a star. The
+// outline wobbles a little (a few uneven lobes, not a six-fold star) so a flake drawn
+// large looks like a clump of crystals. A dense white middle shows on the dark sea; a
+// cooler, greyer rim keeps an edge against the bright evening sky.
 Canvas Snow() {
   const int n = 32;
   Canvas c(n, n);
@@ -53,14 +54,18 @@ Canvas Snow() {
     for (int x = 0; x < n; ++x) {
       float dx = (x + 0.5f) / n - 0.5f, dy = (y + 0.5f) / n - 0.5f;
       float r = std::sqrt(dx * dx + dy * dy);
-      float q = r / 0.3f;
-      float body = std::exp(-q * q * 1.8f);
-      float halo = std::exp(-r * r / (0.34f * 0.34f));
-      float a = (0.22f * body + 0.04f * halo) * SmoothStep(0.5f, 0.4f, r);
-      // The sprite draws colour times two and alpha times four: half grey is white; the
-      // rim is a touch cooler than the centre.
-      float w = 0.46f + 0.03f * body;
-      c.At(x, y) = {w - 0.02f, w - 0.01f, w + 0.01f, a};
+      float t = std::atan2(dy, dx);
+      float wobble = 1 + 0.045f * std::cos(3 * t + 0.6f) + 0.03f * std::cos(5 * t + 2.1f) +
+                     0.02f * std::cos(7 * t + 4.0f);
+      float q = r / (0.44f * wobble);  // 1 at the clump's edge
+      float body = SmoothStep(1.1f, 0.5f, q);
+      float core = SmoothStep(0.8f, 0.15f, q);
+      // The sprite draws alpha times four at 155/255 of the vertex alpha: 0.38 is
+      // nearly opaque, the edge fades to nothing inside the quad.
+      float a = (0.3f * body + 0.08f * core) * SmoothStep(0.5f, 0.46f, r);
+      // And colour times two: half grey is white; the rim is a cool light grey-blue.
+      float w = 0.43f + 0.05f * core;
+      c.At(x, y) = {w - 0.03f * (1 - core), w - 0.015f * (1 - core), w + 0.01f, a};
     }
   return c;
 }
