@@ -1022,8 +1022,9 @@ TEST(AssetgenRoundTrip, ScarfShowsAsAScarfStandingAndLying) {
       const int r = (p >> 16) & 255, g = (p >> 8) & 255, b = p & 255;
       red += r > 90 && r > 2 * g && r > 2 * b;
     }
-    // A thin strap round the lowered neck showed about 130.
-    EXPECT_GT(red, 170);
+    // A thin strap round the lowered neck showed about 130; turns sunk into the fur over
+    // the nape, a dark tube passing into the neck, about 200.
+    EXPECT_GT(red, clip == "drink" ? 250 : 170);
   }
 }
 

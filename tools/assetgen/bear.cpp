@@ -1079,17 +1079,18 @@ Mesh ScarfMesh(const BearRig& r, const SdfModel& body) {
       // Knitted cloth bunches: the band's width and thickness wander a little.
       b.halfWidth = 1.3f + 0.12f * std::sin(5 * ang + turn) + 0.1f * std::sin(11 * ang + 2 * turn);
       b.halfThick *= 1.0f + 0.15f * std::sin(7 * ang + 3 * turn);
-      // Over the nape and down the sides of the neck the cloth is pulled narrow and thin and
-      // sinks into the long fur, so with the head lowered toward the camera the turns show
-      // as a slim line round the neck, not as two red lumps either side of the face; the
-      // throat, the knot and the ends carry the colour.
+      // Over the nape and down the sides of the neck the cloth is pulled a little narrower
+      // and thinner and sits down in the long fur, so with the head lowered toward the
+      // camera the turns are no red lumps either side of the face; but it still lies on the
+      // fur: sunk deeper, lying to drink (the nape then seen from above) it showed as a dark
+      // tube passing into the neck.
       float nape = SmoothStep(0.75f, -0.05f, std::sin(ang));
-      b.halfWidth *= 1.0f - 0.5f * nape;
-      b.halfThick *= 1.0f - 0.35f * nape;
+      b.halfWidth *= 1.0f - 0.3f * nape;
+      b.halfThick *= 1.0f - 0.15f * nape;
       // The outer turn lies on the inner one where they overlap.
       float overlap = SmoothStep(2.5f, 1.0f, std::fabs(outerShift - inner));
       float lift = 0.35f + (turn == 1 ? 0.75f * overlap : 0.0f);
-      b.centre = surf + out * (b.halfThick * 0.7f + lift - 0.4f - 0.85f * nape);
+      b.centre = surf + out * (b.halfThick * 0.7f + lift - 0.4f - 0.5f * nape);
       b.out = out;
       b.across = across;
       b.u = 0.6f * (i + 0.5f) / n;
