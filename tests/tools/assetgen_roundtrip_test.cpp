@@ -1154,4 +1154,26 @@ TEST(AssetgenRoundTrip, BergFootIsWetIceAndFoamWithNoDarkBand) {
   }
 }
 
+// The last row of wall faces, from the cut at the waterline up, stands about upright:
+// faces there slanting in under the wall look down away from every light and drew a dark
+// jagged fringe along the waterline. Two in three or more did; on the coarse mesh some still
+// lean in under tipped pieces and broad faces, well under half.
+TEST(AssetgenRoundTrip, BergWallsMeetTheCutWithoutSlantingUnder) {
+  for (const char* berg : {"ice_1.x", "ice_2.x"}) {
+    SCOPED_TRACE(berg);
+    XFacts f = LoadX(berg);
+    const float cut = Bounds(f).lo.y;
+    int footFaces = 0, under = 0;
+    for (std::size_t i = 0; i + 2 < f.v.size(); i += 3) {
+      const MeshVertex* c[3] = {&f.v[i], &f.v[i + 1], &f.v[i + 2]};
+      float lo = std::min({c[0]->y, c[1]->y, c[2]->y}), hi = std::max({c[0]->y, c[1]->y, c[2]->y});
+      if (lo > cut + 0.5f || hi - lo < 1.5f) continue;  // not a wall face at the cut
+      ++footFaces;
+      under += c[0]->ny + c[1]->ny + c[2]->ny < -3 * 0.5f;
+    }
+    ASSERT_GT(footFaces, 50);
+    EXPECT_LT(under, footFaces * 2 / 5) << "of " << footFaces;
+  }
+}
+
 }  // namespace kv

@@ -337,6 +337,28 @@ Mesh Sculpt(const SdfModel& sdf, const BergStyle& st) {
     float feet = SmoothStep(st.yFoot + 0.5f, st.yFoot + 6, p.y);  // keeps the foot on the cut
     m.pos[i] = p + (side * (st.grooveDepth * groove) + n * (st.roughness * lump)) * feet;
   }
+  // The walls run straight down into the sea: each corner on the cut goes under the
+  // corners above it, else the last row of faces slants in under the wall, looks down
+  // away from every light and draws a dark jagged fringe along the waterline.
+  std::vector<V3> above(m.pos.size(), V3(0, 0, 0));
+  std::vector<int> aboveCount(m.pos.size(), 0);
+  for (const Tri& t : m.tris) {
+    const int ids[3] = {t.a, t.b, t.c};
+    for (int k = 0; k < 3; ++k)
+      for (int j = 1; j < 3; ++j) {
+        int lo = ids[k], hi = ids[(k + j) % 3];
+        if (m.pos[lo].y < st.yFoot + 0.5f && m.pos[hi].y >= st.yFoot + 0.5f) {
+          above[lo] += m.pos[hi];
+          ++aboveCount[lo];
+        }
+      }
+  }
+  for (std::size_t i = 0; i < m.pos.size(); ++i) {
+    if (aboveCount[i] == 0) continue;
+    V3 under = above[i] / float(aboveCount[i]);
+    m.pos[i].x = under.x;
+    m.pos[i].z = under.z;
+  }
   m.ComputeNormals();
   Mesh f = m.Unwelded();
   for (std::size_t t = 0; t < f.tris.size(); ++t) {
@@ -394,6 +416,19 @@ Canvas Distant(Canvas c) {
   return c;
 }
 
+// A berg's wall ice: shallow flutes and mottling about as long as they are wide (the
+// floe's long grooves, on a wall a berg's height, ran down it as smeared streaks), and the
+// same veins.
+V3 BergIce(int x, int y, int size, std::uint32_t seed) {
+  float u = (x + 0.5f) / size, v = (y + 0.5f) / size;
+  float flutes = Fbm2(u * 12, v * 5, 12, 5, 3, 0.5f, seed);
+  float mottle = Fbm2(u * 16, v * 16, 16, 16, 3, 0.55f, seed + 2);
+  float vein = std::fabs(Fbm2(u * 6, v * 6, 6, 6, 4, 0.55f, seed + 1));
+  V3 ice(0.96f, 0.97f, 0.99f), deep(0.74f, 0.86f, 0.94f), veinCol(0.42f, 0.64f, 0.84f);
+  V3 col = Lerp(ice, deep, Saturate(0.3f + 0.6f * flutes + 0.35f * mottle));
+  return Lerp(col, veinCol, 0.35f * SmoothStep(0.04f, 0.0f, vein));
+}
+
 // A berg's walls: grooved ice, bluer low down, the wet band over the last `wet` of v.
 Canvas BergSide(float wet, std::uint32_t seed) {
   const int n = kWallCopy;
@@ -401,17 +436,18 @@ Canvas BergSide(float wet, std::uint32_t seed) {
   for (int y = 0; y < n; ++y)
     for (int x = 0; x < n; ++x) {
       float v = (y + 0.5f) / n;
-      V3 col = Lerp(GroovedIce(x, y, n, seed), V3(0.48f, 0.74f, 0.92f), 0.3f * v);
+      V3 col = Lerp(BergIce(x, y, n, seed), V3(0.48f, 0.74f, 0.92f), 0.3f * v);
       // Crevices: dark cyan-blue cracks running down the walls.
-      float crack = std::fabs(Fbm2(x / 8.0f, v * 2, 16, 2, 3, 0.5f, seed + 7));
+      float crack = std::fabs(Fbm2(x / 8.0f, v * 5, 16, 5, 3, 0.5f, seed + 7));
       col = Lerp(col, V3(0.22f, 0.50f, 0.76f), 0.55f * SmoothStep(0.05f, 0.0f, crack));
       // The foot: the ice a little darker and bluer where the sea wets it, then a pale
       // broken line of foam to the cut, so the berg meets the water with no dark gap
       // between them (a dark band there read as a shadow the berg floated over).
       V3 wetIce = Mul(col, V3(0.80f, 0.86f, 0.92f));
-      col = Lerp(col, wetIce, SmoothStep(1 - wet, 1 - wet * 0.55f, v));
+      col = Lerp(col, wetIce, SmoothStep(1 - wet * 1.4f, 1 - wet * 0.9f, v));
+      // From the cut up past the highest the waterline stands on the tallest copies.
       float froth = 0.9f + 0.7f * Fbm2(x / 6.0f, v * 8, 21, 8, 2, 0.5f, seed + 9);
-      float foam = SmoothStep(1 - wet * 0.6f, 1 - wet * 0.3f, v) * Saturate(froth);
+      float foam = SmoothStep(1 - wet * 0.85f, 1 - wet * 0.5f, v) * Saturate(froth);
       col = Lerp(col, V3(0.93f, 0.95f, 0.96f), 0.85f * foam);
       c.At(x, y) = {col.x, col.y, col.z, 1};
     }
