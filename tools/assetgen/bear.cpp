@@ -824,10 +824,12 @@ MdlClipDesc WaveClip(const BearRig& r) {
   Pose raise = rear;
   int up = r.fl[0][0], fore = r.fl[0][1], paw = r.fl[0][2];
   // The raised foreleg out to the side with the elbow bent and the forearm up, the paw's
-  // pad toward the camera: a wave, not a stiff arm held up.
+  // pad toward the camera: a wave, not a stiff arm held up. The paw straight on from the
+  // wrist, toes up and the pad open to the camera; tipped back it showed its sole from
+  // above as a flat slab.
   raise.rot[up] = V3(1.15f, 1.0f, 0);
   raise.rot[fore] = V3(-0.8f, 0.45f, 0);
-  raise.rot[paw] = V3(0, 0.5f, 0);
+  raise.rot[paw] = V3(0, 0, 0);
   Pose hang = raise;  // the other foreleg as it was held rearing
   PoseCurve c;
   c.Key(0, neutral);
