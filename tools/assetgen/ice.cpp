@@ -460,8 +460,8 @@ struct WallTintStep {
   V3 tint;
   float lift;
 };
-const WallTintStep kWallTintSteps[kWallTints] = {{V3(1.0f, 0.90f, 0.79f), 0.45f},
-                                                 {V3(1.0f, 0.93f, 0.88f), 0.25f},
+const WallTintStep kWallTintSteps[kWallTints] = {{V3(1.0f, 0.92f, 0.82f), 0.6f},
+                                                 {V3(1.0f, 0.95f, 0.90f), 0.35f},
                                                  {V3(0.94f, 0.92f, 0.97f), 0.05f},
                                                  {V3(0.82f, 0.80f, 1.0f), 0.0f}};
 
