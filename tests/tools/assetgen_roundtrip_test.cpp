@@ -411,6 +411,46 @@ TEST(AssetgenRoundTrip, GullKeepsTexturesInItsCompanionAndSpansAboutOneHundredSe
   EXPECT_LT(span, 200);
 }
 
+// Gliding, seen head-on (the flock often flies across the line of sight at the camera's
+// height), a far gull must stay a bird: the wings a shallow V rising to the tips rather
+// than a flat dash or a drooping M, and the arm thick enough to cover a pixel or so where
+// the bird spans only twenty.
+TEST(AssetgenRoundTrip, GlidingGullSeenHeadOnIsAShallowVWithAThickArm) {
+  const assetgen::MdlModelDesc& desc = Built("gull1.mdl").desc;
+  const assetgen::MdlSubmodelDesc& sm = desc.bodyParts.at(0).submodels.at(0);
+  const Skinned glide = Skin(sm, Pose("gull1.mdl", "idle", 0));
+  ASSERT_FALSE(glide.points.empty());
+  std::vector<bool> wingBone(desc.bones.size());
+  for (std::size_t b = 0; b < desc.bones.size(); ++b)
+    wingBone[b] = desc.bones[b].name.rfind("wing_", 0) == 0;
+  float halfSpan = 0;
+  for (const Vec3& p : glide.points) halfSpan = std::max(halfSpan, std::fabs(p.y));
+  for (int side : {1, -1}) {
+    SCOPED_TRACE(side);
+    // Per slice across the span: the wing's lowest and highest point.
+    const int slices = 10;
+    std::vector<float> lo(slices, 1e9f), hi(slices, -1e9f);
+    for (std::size_t i = 0; i < glide.points.size(); ++i) {
+      const Vec3& p = glide.points[i];
+      if (!wingBone[sm.vertexBones[i]] || p.y * side <= 0) continue;
+      int k = std::min(slices - 1, static_cast<int>(p.y * side / halfSpan * slices));
+      lo[k] = std::min(lo[k], p.z);
+      hi[k] = std::max(hi[k], p.z);
+    }
+    auto mid = [&](int k) { return (lo[k] + hi[k]) / 2; };
+    const float rise = mid(8) - mid(1);
+    EXPECT_GT(rise, 0.08f * halfSpan) << "the tips do not rise: a flat dash";
+    EXPECT_LT(rise, 0.4f * halfSpan) << "a deep V reads as a flap, not a glide";
+    EXPECT_GT(mid(8), mid(5)) << "the hand droops";
+    for (int k = 1; k <= 4; ++k) {
+      SCOPED_TRACE(k);
+      // The slice's extent less the V's own rise across its width.
+      const float slope = (mid(k + 1) - mid(k - 1)) / 2;
+      EXPECT_GT(hi[k] - lo[k] - std::fabs(slope), 0.045f * halfSpan) << "the arm is a hairline";
+    }
+  }
+}
+
 struct XFacts {
   std::vector<MeshVertex> v;
   std::uint32_t faces = 0;

@@ -48,14 +48,17 @@ void Grow(Rig* rig, Mesh* mesh) {
 // Wing planform: leading edge x and chord at span y (>= 0).
 void Planform(float y, float* lead, float* chord, float* thick) {
   if (y < kWrist) {
-    *lead = 6.5f - (y - kRoot) * 0.02f;
-    *chord = 15 - (y - kRoot) * 0.07f;
+    *lead = 7.5f - (y - kRoot) * 0.02f;
+    *chord = 18 - (y - kRoot) * 0.07f;
   } else {
     float t = (y - kWrist) / (kTip - kWrist);
-    *lead = 6.0f - 13.0f * t * t - 2.0f * t;
-    *chord = 1.2f + 12.0f * (1 - std::pow(t, 1.7f));
+    *lead = 7.0f - 13.0f * t * t - 2.0f * t;
+    *chord = 2.0f + 14.5f * (1 - std::pow(t, 1.9f));
   }
-  *thick = Mix(2.8f, 0.5f, Saturate((y - kRoot) / (kTip - kRoot)));
+  // The arm stays thick out to the wrist and the hand thins only toward the tip: seen
+  // edge-on from afar the wing must still cover a pixel or two, not break into specks.
+  float s = Saturate((y - kRoot) / (kTip - kRoot));
+  *thick = Mix(4.6f, 0.9f, s * s);
 }
 
 Mesh WingMesh(const GullRig& r, int side) {
@@ -100,8 +103,8 @@ Mesh WingMesh(const GullRig& r, int side) {
 
 Mesh BodyMesh(const GullRig& r) {
   SdfModel m;
-  m.Ellipsoid(V3(-1, 0, 0.3f), V3(14, 5.0f, 5.2f), 0, r.body, kBody);
-  m.Ellipsoid(V3(4, 0, -0.6f), V3(8, 5.2f, 5.4f), 3, r.body, kBody);
+  m.Ellipsoid(V3(-1, 0, 0.3f), V3(14, 5.6f, 5.8f), 0, r.body, kBody);
+  m.Ellipsoid(V3(4, 0, -0.6f), V3(8, 5.8f, 6.0f), 3, r.body, kBody);
   m.Cone(V3(7, 0, 1.5f), 3.8f, V3(12.5f, 0, 3.0f), 3.6f, 2, r.head, kBody);
   m.Ellipsoid(V3(13.2f, 0, 3.3f), V3(4.6f, 3.9f, 4.0f), 1.5f, r.head, kBody);
   m.Cone(V3(16.4f, 0, 2.6f), 1.3f, V3(22.5f, 0, 1.9f), 0.38f, 0.6f, r.head, kBeak);
@@ -130,6 +133,9 @@ Canvas BodyTexture() {
       V3 white(0.99f, 0.99f, 0.98f), mantle(0.80f, 0.83f, 0.87f);
       float back = SmoothStep(3.8f, 5.0f, pz) * SmoothStep(11, 6, px) * SmoothStep(-14, -8, px);
       V3 col = Lerp(white, mantle, back);
+      // The draw lights it flat, so the shading is painted: the belly and the under side
+      // of the neck a cool grey, so even a far bird shows a round body, not a cut-out.
+      col = col * (1 - 0.14f * SmoothStep(0.5f, -4.5f, pz));
       float n = 1 + 0.03f * Fbm2(x / 8.0f, y / 8.0f, 8, 8, 2, 0.5f, 31);
       c.At(x, y) = {col.x * n, col.y * n, col.z * n, 1};
     }
@@ -145,6 +151,13 @@ Canvas WingTexture() {
       float w = under ? (v - 0.5f) * 2 : v * 2;  // chord fraction
       V3 grey = under ? V3(0.95f, 0.95f, 0.96f) : V3(0.78f, 0.81f, 0.86f);
       V3 col = grey;
+      // Painted shading, as the draw lights the bird flat: the upper side lit along the
+      // leading edge's curve and greyer behind it; under the wing a shadow toward the
+      // body and the front, so a far wing has a dark edge against a bright sky.
+      if (under)
+        col = col * (1 - 0.12f * SmoothStep(0.5f, 0.0f, w) - 0.08f * SmoothStep(0.45f, 0.0f, u));
+      else
+        col = col * (1.06f - 0.1f * SmoothStep(0.1f, 0.7f, w));
       // White trailing edge, black tips with white "mirror" spots.
       col = Lerp(col, V3(0.96f, 0.96f, 0.96f),
                  SmoothStep(0.78f, 0.9f, w) * (1 - SmoothStep(0.8f, 0.86f, u)));
@@ -179,7 +192,7 @@ MdlClipDesc IdleClip(const GullRig& r) {
     // A burst of four beats (about three a second), then the glide.
     float flap = SmoothStep(0.0f, 0.08f, t) * SmoothStep(0.5f, 0.4f, t);
     float phase = 2 * kPi * 4 * t / 0.46f;
-    float glideIn = 0.2f, glideOut = -0.28f;
+    float glideIn = 0.3f, glideOut = -0.2f;
     for (int s = 0; s < 2; ++s) {
       float k = s == 0 ? 1.f : -1.f;
       float inner = glideIn * (1 - flap) + flap * (0.1f + 0.75f * std::sin(phase));
