@@ -1281,14 +1281,15 @@ BuiltModel BuildBear(PackWriter* out, const Mesh* floe) {
   AddBody(&body, r, 0.3f, 0.75f);
   Mesh bodyMesh = Polygonise(body, B(40, -14, -1.5f), B(-26, 14, 37), 2000, 0.6f);
   // The fur round each shoulder joint, outside the chest's core, goes with the shoulder's
-  // half-turned bone (see BearRig).
+  // half-turned bone (see BearRig), far enough round that the top of a leg raised to wave
+  // runs on into the chest instead of folding against it in a jagged step.
   for (std::size_t i = 0; i < bodyMesh.pos.size(); ++i) {
     int& b = bodyMesh.bone[i];
     for (int s = 0; s < 2; ++s) {
       if (b != r.chest && b != r.fl[s][0]) continue;
       V3 d = bodyMesh.pos[i] - r.rig.bones[r.fl[s][0]].rest;
       float k = s == 0 ? 1.f : -1.f;
-      if (Length(d) < 7.5f && bodyMesh.pos[i].y * k > 2.5f && d.z > -5.0f) b = r.shoulder[s];
+      if (Length(d) < 9.0f && bodyMesh.pos[i].y * k > 2.0f && d.z > -6.0f) b = r.shoulder[s];
     }
     for (int s = 0; s < 2; ++s)
       if ((b == r.fl[s][0] || b == r.fl[s][1]) &&
