@@ -135,7 +135,7 @@ Canvas BodyTexture() {
       V3 col = Lerp(white, mantle, back);
       // The draw lights it flat, so the shading is painted: the belly and the under side
       // of the neck a cool grey, so even a far bird shows a round body, not a cut-out.
-      col = col * (1 - 0.14f * SmoothStep(0.5f, -4.5f, pz));
+      col = col * (1 - 0.2f * SmoothStep(1.0f, -5.0f, pz));
       float n = 1 + 0.03f * Fbm2(x / 8.0f, y / 8.0f, 8, 8, 2, 0.5f, 31);
       c.At(x, y) = {col.x * n, col.y * n, col.z * n, 1};
     }
@@ -155,9 +155,9 @@ Canvas WingTexture() {
       // leading edge's curve and greyer behind it; under the wing a shadow toward the
       // body and the front, so a far wing has a dark edge against a bright sky.
       if (under)
-        col = col * (1 - 0.12f * SmoothStep(0.5f, 0.0f, w) - 0.08f * SmoothStep(0.45f, 0.0f, u));
+        col = col * (1 - 0.16f * SmoothStep(0.55f, 0.0f, w) - 0.1f * SmoothStep(0.45f, 0.0f, u));
       else
-        col = col * (1.06f - 0.1f * SmoothStep(0.1f, 0.7f, w));
+        col = col * (1.08f - 0.16f * SmoothStep(0.1f, 0.75f, w));
       // White trailing edge, black tips with white "mirror" spots.
       col = Lerp(col, V3(0.96f, 0.96f, 0.96f),
                  SmoothStep(0.78f, 0.9f, w) * (1 - SmoothStep(0.8f, 0.86f, u)));
