@@ -1119,9 +1119,10 @@ assetgen::V3 Texel(const Image& img, float u, float v) {
 }  // namespace
 
 // The bergs belong to the sunset: walls turned to the low sun (toward -x and +z in the
-// file, which the loader turns half round) wear a warm golden-peach, walls turned away a
-// cool blue-violet, whatever the lights make of them (fails on one cold picture for all).
-TEST(AssetgenRoundTrip, BergWallsAreWarmTowardTheSunAndCoolAway) {
+// file, which the loader turns half round) are pale ice for the warm key light to colour
+// (a warm picture under that light read as tan rock), walls turned away a cool blue-violet
+// (fails on one picture for all).
+TEST(AssetgenRoundTrip, BergWallsArePaleTowardTheSunAndCoolAway) {
   const assetgen::V3 key = assetgen::KeyLight().toward;
   const assetgen::V3 sun(-key.x, key.y, -key.z);
   for (const char* berg : {"ice_1.x", "ice_2.x"}) {
@@ -1162,8 +1163,9 @@ TEST(AssetgenRoundTrip, BergWallsAreWarmTowardTheSunAndCoolAway) {
     ASSERT_GT(shadedCount, 50);
     lit = lit / float(litCount);
     shaded = shaded / float(shadedCount);
-    EXPECT_GT(lit.x, lit.z + 0.08f) << "sunlit walls not warm";
-    EXPECT_GT(lit.y, lit.z) << "sunlit walls pink rather than golden";
+    auto luma = [](assetgen::V3 c) { return 0.30f * c.x + 0.59f * c.y + 0.11f * c.z; };
+    EXPECT_GT(luma(lit), luma(shaded) + 0.08f) << "sunlit walls not paler than shaded ones";
+    EXPECT_LE(lit.x, lit.z) << "sunlit walls tinted warm: under the warm key they read as rock";
     EXPECT_GT(shaded.z, shaded.x + 0.08f) << "shaded walls not cool";
     EXPECT_GT(shaded.x, shaded.y - 0.04f) << "shaded walls cyan rather than violet";
   }

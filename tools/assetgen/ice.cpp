@@ -301,10 +301,10 @@ struct BergStyle {
 
 enum BergMat { kBergSnow, kBergIce };
 
-// The wall picture holds the same ice four times over, one copy above the other, tinted
-// from golden-peach to blue-violet; each face takes the copy for how it turns to the low
-// sun, so the berg has the sunset's warm and cool sides even where the lights alone leave
-// it a cold grey. One picture, so the berg is still drawn in two parts.
+// The wall picture holds the same ice four times over, one copy above the other, from
+// pale ice to blue-violet; each face takes the copy for how it turns to the low sun, so
+// the warm key light finds pale ice to colour and the walls turned away stay cool. One
+// picture, so the berg is still drawn in two parts.
 constexpr int kWallTints = 4;
 constexpr int kWallCopy = 128;  // texels per copy, each way
 
@@ -455,13 +455,14 @@ Canvas BergSide(float wet, std::uint32_t seed) {
 }
 
 // The four tints of the walls, from the faces turned to the sun to those turned away,
-// and how far each first pales the ice (sunlit ice glows rather than reading as tan rock).
+// and how far each first pales the ice. The sunlit ones stay pale and neutral: the key
+// light is warm already, and a warm picture under it read as tan rock, not ice.
 struct WallTintStep {
   V3 tint;
   float lift;
 };
-const WallTintStep kWallTintSteps[kWallTints] = {{V3(1.0f, 0.92f, 0.82f), 0.6f},
-                                                 {V3(1.0f, 0.95f, 0.90f), 0.35f},
+const WallTintStep kWallTintSteps[kWallTints] = {{V3(0.98f, 0.98f, 1.0f), 0.55f},
+                                                 {V3(0.97f, 0.98f, 1.0f), 0.35f},
                                                  {V3(0.94f, 0.92f, 0.97f), 0.05f},
                                                  {V3(0.82f, 0.80f, 1.0f), 0.0f}};
 
