@@ -5,6 +5,8 @@
 #include <cmath>
 #include <cstring>
 
+#include "platform/gl/gl_shader_program.h"
+
 namespace kv {
 
 namespace {
@@ -42,42 +44,6 @@ const char* kRampFragmentShader =
     "  vec3 level = floor(texture2D(frame, gl_TexCoord[0].st).rgb * 255.0 + 0.5);\n"
     "  gl_FragColor = vec4(floor(level * scale) / 255.0, 1.0);\n"
     "}\n";
-
-GLuint Compile(GLenum kind, const char* source) {
-  GLuint s = glCreateShader(kind);
-  glShaderSource(s, 1, &source, nullptr);
-  glCompileShader(s);
-  GLint ok = 0;
-  glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
-  if (!ok) {
-    glDeleteShader(s);
-    return 0;
-  }
-  return s;
-}
-
-GLuint Link(const char* fragmentSource) {
-  const GLuint vs = Compile(GL_VERTEX_SHADER, kVertexShader);
-  const GLuint fs = Compile(GL_FRAGMENT_SHADER, fragmentSource);
-  if (!vs || !fs) {
-    if (vs) glDeleteShader(vs);
-    if (fs) glDeleteShader(fs);
-    return 0;
-  }
-  const GLuint program = glCreateProgram();
-  glAttachShader(program, vs);
-  glAttachShader(program, fs);
-  glLinkProgram(program);
-  glDeleteShader(vs);
-  glDeleteShader(fs);
-  GLint ok = 0;
-  glGetProgramiv(program, GL_LINK_STATUS, &ok);
-  if (!ok) {
-    glDeleteProgram(program);
-    return 0;
-  }
-  return program;
-}
 
 }  // namespace
 
@@ -127,8 +93,8 @@ void GlBackBuffer::Destroy() {
 }
 
 bool GlBackBuffer::BuildProgram(std::string* error) {
-  program_ = Link(kFragmentShader);
-  rampProgram_ = Link(kRampFragmentShader);
+  program_ = LinkShaderProgram(kVertexShader, kFragmentShader);
+  rampProgram_ = LinkShaderProgram(kVertexShader, kRampFragmentShader);
   if (!program_ || !rampProgram_) {
     *error = "the presentation shader does not compile or link";
     return false;

@@ -3,6 +3,8 @@
 
 #include <cstring>
 
+#include "platform/gl/gl_shader_program.h"
+
 namespace kv {
 
 namespace {
@@ -34,19 +36,6 @@ const char* kFragmentShader =
     "  float a1 = t1.a * gl_Color.a, a2 = t2.a * gl_Color.a;\n"
     "  gl_FragColor = vec4(c2 * a2 + c1 * (a1 * (1.0 - a2)), 1.0 - (1.0 - a1) * (1.0 - a2));\n"
     "}\n";
-
-GLuint Compile(GLenum kind, const char* source) {
-  GLuint s = glCreateShader(kind);
-  glShaderSource(s, 1, &source, nullptr);
-  glCompileShader(s);
-  GLint ok = 0;
-  glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
-  if (!ok) {
-    glDeleteShader(s);
-    return 0;
-  }
-  return s;
-}
 
 // At the first stage the current colour is the vertex colour too.
 bool VertexColour(std::uint32_t arg) {
@@ -99,22 +88,7 @@ bool IsTwin(const DeviceState& a, const DrawCall& first, const DeviceState& b,
 
 bool GlLayerPairProgram::Create() {
   Destroy();
-  const GLuint vs = Compile(GL_VERTEX_SHADER, kVertexShader);
-  const GLuint fs = Compile(GL_FRAGMENT_SHADER, kFragmentShader);
-  if (vs && fs) {
-    program_ = glCreateProgram();
-    glAttachShader(program_, vs);
-    glAttachShader(program_, fs);
-    glLinkProgram(program_);
-    GLint ok = 0;
-    glGetProgramiv(program_, GL_LINK_STATUS, &ok);
-    if (!ok) {
-      glDeleteProgram(program_);
-      program_ = 0;
-    }
-  }
-  if (vs) glDeleteShader(vs);
-  if (fs) glDeleteShader(fs);
+  program_ = LinkShaderProgram(kVertexShader, kFragmentShader);
   if (program_) {
     glUseProgram(program_);
     glUniform1i(glGetUniformLocation(program_, "lower"), 0);
