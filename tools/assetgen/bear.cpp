@@ -1055,7 +1055,9 @@ Mesh ScarfMesh(const BearRig& r, const SdfModel& body) {
   const V3 side(0, 1, 0);
   const V3 down = Normalized(Cross(axis, side) * -1.0f);
   const V3 under = Dot(down, V3(0, 0, 1)) < 0 ? down : down * -1.0f;
-  const V3 centre0 = base + (top - base) * 0.42f;
+  // Low on the neck, where it meets the shoulders: higher, with the head lowered to drink
+  // the turns stood round the neck like a hoop behind the head.
+  const V3 centre0 = base + (top - base) * 0.32f;
   const float left = -1.0f;  // the knot's side (+Y is the bear's right)
   // The two turns.
   const int n = 32;
@@ -1069,6 +1071,11 @@ Mesh ScarfMesh(const BearRig& r, const SdfModel& body) {
       // two turns show as a wrapped band, not as one even ring. A few soft folds.
       float inner = -0.6f + 0.15f * std::sin(3 * ang);
       float outerShift = 0.75f + 0.95f * std::cos(ang) + 0.15f * std::sin(3 * ang + 1.7f);
+      // Over the nape the outer turn comes down onto the inner one, so the two read as
+      // one wide band lying on the fur; apart there, the head lowered to drink showed them
+      // from above as a double hoop standing behind the head.
+      float nape = SmoothStep(0.75f, -0.05f, std::sin(ang));
+      outerShift = Mix(outerShift, inner + 1.1f, nape);
       float shift = turn == 0 ? inner : outerShift;
       V3 c = centre0 + axis * shift;
       V3 surf = SnapToSurface(body, c, dir);
@@ -1086,12 +1093,11 @@ Mesh ScarfMesh(const BearRig& r, const SdfModel& body) {
       // camera the turns are no red lumps either side of the face; but it still lies on the
       // fur: sunk deeper, lying to drink (the nape then seen from above) it showed as a dark
       // tube passing into the neck.
-      float nape = SmoothStep(0.75f, -0.05f, std::sin(ang));
-      b.halfWidth *= 1.0f - 0.3f * nape;
-      b.halfThick *= 1.0f - 0.15f * nape;
+      b.halfWidth *= 1.0f - 0.15f * nape;
+      b.halfThick *= 1.0f - 0.3f * nape;
       // The outer turn lies on the inner one where they overlap.
       float overlap = SmoothStep(2.5f, 1.0f, std::fabs(outerShift - inner));
-      float lift = 0.35f + (turn == 1 ? 0.75f * overlap : 0.0f);
+      float lift = 0.35f + (turn == 1 ? Mix(0.75f, 0.45f, nape) * overlap : 0.0f);
       b.centre = surf + out * (b.halfThick * 0.7f + lift - 0.4f - 0.5f * nape);
       b.out = out;
       b.across = across;
@@ -1125,18 +1131,20 @@ Mesh ScarfMesh(const BearRig& r, const SdfModel& body) {
   };
   const float l = left;
   const End ends[] = {
-      // Down the chest, lifting off it toward the tip.
+      // Down the chest, lifting off it toward the tip; long enough that lying to drink it
+      // still shows beside the neck, down onto the ice.
       {{B(16.5f, 3.0f * l, 22.5f), B(15.5f, 3.3f * l, 19.5f), B(15.0f, 3.6f * l, 16.8f),
-        B(14.6f, 3.9f * l, 14.4f), B(14.3f, 4.1f * l, 12.4f)},
+        B(14.6f, 3.9f * l, 14.4f), B(14.3f, 4.1f * l, 12.4f), B(14.1f, 4.3f * l, 10.6f)},
        {B(1, 0.3f * l, 0), B(1, 0.32f * l, 0), B(1, 0.35f * l, 0), B(1, 0.35f * l, 0),
-        B(1, 0.35f * l, 0)},
+        B(1, 0.35f * l, 0), B(1, 0.35f * l, 0)},
        1.0f, 1.9f, 1.1f, 1.55f, 0.62f, 0.8f},
       // The second tail, from under the knot, shorter and a little farther out: the two
       // loose ends hang together from the knot rather than one lying over the shoulder
       // (raised or stretched, a leg pushed that one out as a spike off the shoulder).
       {{B(17.0f, 4.0f * l, 22.8f), B(16.2f, 4.7f * l, 20.2f), B(15.6f, 5.2f * l, 17.9f),
-        B(15.2f, 5.5f * l, 16.0f)},
-       {B(1, 0.45f * l, 0), B(1, 0.5f * l, 0), B(1, 0.55f * l, 0), B(1, 0.55f * l, 0)},
+        B(15.2f, 5.5f * l, 16.0f), B(14.9f, 5.7f * l, 14.0f)},
+       {B(1, 0.45f * l, 0), B(1, 0.5f * l, 0), B(1, 0.55f * l, 0), B(1, 0.55f * l, 0),
+        B(1, 0.55f * l, 0)},
        1.1f, 1.7f, 1.0f, 1.35f, 0.84f, 1.0f},
   };
   for (const End& e : ends) {
