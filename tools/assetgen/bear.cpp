@@ -1090,15 +1090,15 @@ Mesh ScarfMesh(const BearRig& r, const SdfModel& body) {
       b.halfThick *= 1.0f + 0.15f * std::sin(7 * ang + 3 * turn);
       // Over the nape and down the sides of the neck the cloth is pulled a little narrower
       // and thinner and sits down in the long fur, so with the head lowered toward the
-      // camera the turns are no red lumps either side of the face; but it still lies on the
-      // fur: sunk deeper, lying to drink (the nape then seen from above) it showed as a dark
-      // tube passing into the neck.
+      // camera the turns are no red lumps either side of the face and the band over the
+      // nape does not rise above the neck's outline as a hoop; the two turns there make one
+      // wide band, so half sunk it still shows as cloth, not as a thin tube into the neck.
       b.halfWidth *= 1.0f - 0.15f * nape;
       b.halfThick *= 1.0f - 0.3f * nape;
       // The outer turn lies on the inner one where they overlap.
       float overlap = SmoothStep(2.5f, 1.0f, std::fabs(outerShift - inner));
       float lift = 0.35f + (turn == 1 ? Mix(0.75f, 0.45f, nape) * overlap : 0.0f);
-      b.centre = surf + out * (b.halfThick * 0.7f + lift - 0.4f - 0.5f * nape);
+      b.centre = surf + out * (b.halfThick * 0.7f + lift - 0.4f - 0.9f * nape);
       b.out = out;
       b.across = across;
       b.u = 0.6f * (i + 0.5f) / n;
