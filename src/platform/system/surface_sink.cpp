@@ -16,7 +16,10 @@ void SurfaceSink::ShowFrame(const std::uint32_t* argb, std::uint32_t width, std:
   if (frame == nullptr) return;
   SDL_SetSurfaceBlendMode(frame, SDL_BLENDMODE_NONE);  // the frame's alpha is not coverage
   const PixelRect r = LetterboxRect(width, height, target->w, target->h);
-  SDL_FillRect(target, nullptr, SDL_MapRGB(target->format, 0, 0, 0));
+  // Black bars only where the frame leaves some: a whole-window fill under a frame that
+  // covers it was a second full pass over the window on the main thread every frame.
+  if (r.x > 0 || r.y > 0 || r.width < target->w || r.height < target->h)
+    SDL_FillRect(target, nullptr, SDL_MapRGB(target->format, 0, 0, 0));
   SDL_Rect dst{r.x, r.y, r.width, r.height};
   if (r.width == static_cast<int>(width) && r.height == static_cast<int>(height)) {
     SDL_BlitSurface(frame, nullptr, target, &dst);
