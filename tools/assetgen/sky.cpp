@@ -99,6 +99,9 @@ V3 SkyGradient(float az, float el) {
   float along = std::exp(-daz / 40) * std::exp(-std::max(e, 0.0f) / 6) * 0.45f;
   c = Lerp(c, V3(1.0f, 0.64f, 0.36f), Saturate(wide * 0.75f + along));
   c = Lerp(c, V3(1.0f, 0.74f, 0.40f), 0.8f * std::exp(-d / 3.2f));
+  // A bright corona hugging the limb, so the disc radiates instead of sitting flat on its
+  // halo; a little less bright than the limb itself, so the disc keeps its edge.
+  c = Lerp(c, V3(1.0f, 0.83f, 0.52f), 0.85f * std::exp(-std::max(d - 1.5f, 0.0f) / 1.4f));
   // The glow where sea and sky meet: the sky is brightest just above a sunset's horizon,
   // so a light peach and lilac band a few degrees high, gold under the sun (a darker haze
   // there, under the clouds' cream streaks, reads as a band of grey fog).
