@@ -18,8 +18,8 @@
 #include <cstring>
 
 #include "platform/gl/gl_device_impl.h"
-#include "platform/gl/row_matrix.h"
 #include "platform/gl/gl_view_cull.h"
+#include "platform/gl/row_matrix.h"
 #include "platform/gl/vertex_layout.h"
 
 namespace kv {

@@ -38,7 +38,7 @@ void ClipMatrix(const DeviceState& s, float out[16]) {
 namespace {
 
 // The planes a clip-space point lies beyond (bits 2k and 2k + 1: below -w, above w on axis
-// k); all of them when the point is not finite, which then keeps the draw.
+// k); none when the point is not finite, which then keeps the draw.
 unsigned PlanesBeyond(const float m[16], const float p[3]) {
   float c[4];
   for (int k = 0; k < 4; ++k) c[k] = p[0] * m[k] + p[1] * m[4 + k] + p[2] * m[8 + k] + m[12 + k];

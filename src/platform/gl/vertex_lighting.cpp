@@ -213,8 +213,28 @@ void VertexLighting::LightAmbientOnly(const std::uint8_t* vertex, Rgba* diffuse,
   *specular = r.specular;
 }
 
+// The normal's terms under directional lights: the diffuse sum, each light scaled by the
+// normal's turn toward it.
+void VertexLighting::DirectionalDiffuse(const std::uint8_t* vertex, float dif[3]) const {
+  float raw[3], n[3];
+  ReadFloats(vertex + layout_.normal, raw, 3);
+  for (int i = 0; i < 3; ++i)
+    n[i] = raw[0] * normalMatrix_[0][i] + raw[1] * normalMatrix_[1][i] +
+           raw[2] * normalMatrix_[2][i];
+  if (normalize_) Normalize(n);
+  dif[0] = dif[1] = dif[2] = 0;
+  for (const CameraLight& l : lights_) {
+    const float nDotL = Dot(n, l.toLight);
+    if (nDotL <= 0) continue;
+    dif[0] += l.diffuse.r * nDotL;
+    dif[1] += l.diffuse.g * nDotL;
+    dif[2] += l.diffuse.b * nDotL;
+  }
+}
+
 // LightInFull's terms for directional lights without highlights: no position, no
-// attenuation or cone (a scale of one), no specular sum; in the same order of operations.
+// attenuation or cone (a scale of one), no specular sum; in the same order of operations
+// (the ambient sum is the draw's, added over the lights in the same order).
 void VertexLighting::LightDirectional(const std::uint8_t* vertex, Rgba* diffuseOut,
                                       Rgba* specularOut) const {
   Rgba mat[4];
@@ -223,27 +243,11 @@ void VertexLighting::LightDirectional(const std::uint8_t* vertex, Rgba* diffuseO
   const Rgba& ca = mat[1];
   const Rgba& cs = mat[2];
   const Rgba& ce = mat[3];
-  float raw[3], n[3];
-  ReadFloats(vertex + layout_.normal, raw, 3);
-  for (int i = 0; i < 3; ++i)
-    n[i] = raw[0] * normalMatrix_[0][i] + raw[1] * normalMatrix_[1][i] +
-           raw[2] * normalMatrix_[2][i];
-  if (normalize_) Normalize(n);
-  float amb[3] = {globalAmbient_.r, globalAmbient_.g, globalAmbient_.b};
-  float dif[3] = {0, 0, 0};
-  for (const CameraLight& l : lights_) {
-    amb[0] += l.ambient.r;
-    amb[1] += l.ambient.g;
-    amb[2] += l.ambient.b;
-    const float nDotL = Dot(n, l.toLight);
-    if (nDotL <= 0) continue;
-    dif[0] += l.diffuse.r * nDotL;
-    dif[1] += l.diffuse.g * nDotL;
-    dif[2] += l.diffuse.b * nDotL;
-  }
-  diffuseOut->r = Clamp01(ce.r + ca.r * amb[0] + cd.r * dif[0]);
-  diffuseOut->g = Clamp01(ce.g + ca.g * amb[1] + cd.g * dif[1]);
-  diffuseOut->b = Clamp01(ce.b + ca.b * amb[2] + cd.b * dif[2]);
+  float dif[3];
+  DirectionalDiffuse(vertex, dif);
+  diffuseOut->r = Clamp01(ce.r + ca.r * directionalAmbient_.r + cd.r * dif[0]);
+  diffuseOut->g = Clamp01(ce.g + ca.g * directionalAmbient_.g + cd.g * dif[1]);
+  diffuseOut->b = Clamp01(ce.b + ca.b * directionalAmbient_.b + cd.b * dif[2]);
   diffuseOut->a = Clamp01(cd.a);
   const float none = 0;
   specularOut->r = Clamp01(cs.r * none);
@@ -253,25 +257,12 @@ void VertexLighting::LightDirectional(const std::uint8_t* vertex, Rgba* diffuseO
 }
 
 // LightDirectional with the material's colours: the ambient and emissive sums are the
-// draw's (the per-vertex ambient sum runs over the lights in the same order as
-// directionalAmbient_'s), so only the normal's terms are left.
+// draw's, so only the normal's terms are left.
 void VertexLighting::LightDirectionalMaterial(const std::uint8_t* vertex, Rgba* diffuseOut,
                                               Rgba* specularOut) const {
   const Rgba& cd = material_[0];
-  float raw[3], n[3];
-  ReadFloats(vertex + layout_.normal, raw, 3);
-  for (int i = 0; i < 3; ++i)
-    n[i] = raw[0] * normalMatrix_[0][i] + raw[1] * normalMatrix_[1][i] +
-           raw[2] * normalMatrix_[2][i];
-  if (normalize_) Normalize(n);
-  float dif[3] = {0, 0, 0};
-  for (const CameraLight& l : lights_) {
-    const float nDotL = Dot(n, l.toLight);
-    if (nDotL <= 0) continue;
-    dif[0] += l.diffuse.r * nDotL;
-    dif[1] += l.diffuse.g * nDotL;
-    dif[2] += l.diffuse.b * nDotL;
-  }
+  float dif[3];
+  DirectionalDiffuse(vertex, dif);
   diffuseOut->r = Clamp01(emissiveAndAmbient_[0] + cd.r * dif[0]);
   diffuseOut->g = Clamp01(emissiveAndAmbient_[1] + cd.g * dif[1]);
   diffuseOut->b = Clamp01(emissiveAndAmbient_[2] + cd.b * dif[2]);

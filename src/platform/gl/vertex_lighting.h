@@ -46,6 +46,7 @@ class VertexLighting {
   void LightAmbientOnly(const std::uint8_t* vertex, Rgba* diffuse, Rgba* specular) const;
   void LightDirectional(const std::uint8_t* vertex, Rgba* diffuse, Rgba* specular) const;
   void LightDirectionalMaterial(const std::uint8_t* vertex, Rgba* diffuse, Rgba* specular) const;
+  void DirectionalDiffuse(const std::uint8_t* vertex, float dif[3]) const;
 
   struct CameraLight {
     D3DLIGHTTYPE type;
