@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/ref/ref_pixel.h"
+#include "platform/ref/ref_presenter.h"
 #include "platform/ref/ref_raster.h"
 #include "platform/ref/ref_setup.h"
 #include "platform/ref/ref_supersample.h"
@@ -94,14 +95,18 @@ class RefDevice : public Device {
     link_->device = this;
     Allocate(params);
   }
-  ~RefDevice() override { link_->device = nullptr; }
+  ~RefDevice() override {
+    link_->device = nullptr;
+    presenter_.reset();  // the frame in flight is shown from fronts_
+  }
 
   Result TestCooperativeLevel() override { return S_OK; }
 
   bool ReadFrame(std::vector<std::uint32_t>* argb, std::uint32_t* width,
                  std::uint32_t* height) override {
     if (!argb || !width || !height || !hasFrame_) return false;
-    *argb = front_;
+    if (presenter_) presenter_->Wait();  // the sink has had it too
+    *argb = fronts_[frontIndex_ ^ 1];
     *width = static_cast<std::uint32_t>(width_);
     *height = static_cast<std::uint32_t>(height_);
     return true;
@@ -211,9 +216,12 @@ class RefDevice : public Device {
       }
     }
     const std::size_t offset = std::size_t(layer) * width_ * height_;
-    FrameWork work{colour_.data() + offset, depth_.empty() ? nullptr : depth_.data() + offset,
-                   width_,         height_,
-                   &triangles_,    &states_,
+    FrameWork work{colour_.data() + offset,
+                   depth_.empty() ? nullptr : depth_.data() + offset,
+                   width_,
+                   height_,
+                   &triangles_,
+                   &states_,
                    &clears_};
     if (profile_) {
       tileCosts_.assign(std::size_t(bins_.TileCount()) * kinds_.size(), TileCost{});
@@ -224,7 +232,7 @@ class RefDevice : public Device {
     }
     if (!bins_.Empty()) {
       const std::vector<int>& order = bins_.CostliestFirst();
-      if (toFront) front_.resize(colour_.size());
+      if (toFront) fronts_[frontIndex_].resize(colour_.size());
       pool_.ParallelFor(bins_.TileCount(), [&](int k) {
         bins_.RenderTile(order[k], work);
         // While the tile is in this core's cache, and without a pass of its own after.
@@ -349,8 +357,9 @@ class RefDevice : public Device {
 
   // Pixels begin..end-1 of `pixels` into the presented frame, through the gamma table.
   void ToFront(const std::uint32_t* pixels, std::size_t begin, std::size_t end) {
+    std::uint32_t* out = fronts_[frontIndex_].data();
     if (GammaIsIdentity()) {
-      for (std::size_t i = begin; i < end; ++i) front_[i] = pixels[i] | 0xFF000000u;
+      for (std::size_t i = begin; i < end; ++i) out[i] = pixels[i] | 0xFF000000u;
       return;
     }
     const std::uint8_t* r = GammaLut(0);
@@ -358,8 +367,8 @@ class RefDevice : public Device {
     const std::uint8_t* b = GammaLut(2);
     for (std::size_t i = begin; i < end; ++i) {
       const std::uint32_t c = pixels[i];
-      front_[i] = 0xFF000000u | (std::uint32_t(r[(c >> 16) & 255]) << 16) |
-                  (std::uint32_t(g[(c >> 8) & 255]) << 8) | b[c & 255];
+      out[i] = 0xFF000000u | (std::uint32_t(r[(c >> 16) & 255]) << 16) |
+               (std::uint32_t(g[(c >> 8) & 255]) << 8) | b[c & 255];
     }
   }
 
@@ -372,7 +381,7 @@ class RefDevice : public Device {
       // pass of its own, in bands of rows on every thread (on one it was a tenth of the
       // frame time at 1920 x 1080).
       const std::vector<std::uint32_t>& pixels = pattern_.count > 1 ? Resolve() : colour_;
-      front_.resize(pixels.size());
+      fronts_[frontIndex_].resize(pixels.size());
       const std::size_t band = std::size_t(kPresentBandRows) * std::max(width_, 1);
       pool_.ParallelFor(static_cast<int>((pixels.size() + band - 1) / band), [&](int k) {
         const std::size_t begin = band * k;
@@ -381,9 +390,12 @@ class RefDevice : public Device {
     }
     frontReady_ = false;
     hasFrame_ = true;
-    if (sink_ && width_ > 0 && height_ > 0)
-      sink_->ShowFrame(front_.data(), static_cast<std::uint32_t>(width_),
+    if (sink_ && width_ > 0 && height_ > 0) {
+      if (!presenter_) presenter_ = std::make_unique<Presenter>(sink_);
+      presenter_->Show(fronts_[frontIndex_].data(), static_cast<std::uint32_t>(width_),
                        static_cast<std::uint32_t>(height_));
+    }
+    frontIndex_ ^= 1;  // the next present renders into the other while this one is shown
     return S_OK;
   }
 
@@ -481,6 +493,7 @@ class RefDevice : public Device {
 
   void Allocate(const D3DPRESENT_PARAMETERS& params) {
     DiscardPending();
+    if (presenter_) presenter_->Wait();  // before the frames it reads are resized
     width_ = static_cast<int>(std::min<std::uint32_t>(params.backBufferWidth, 16384));
     height_ = static_cast<int>(std::min<std::uint32_t>(params.backBufferHeight, 16384));
     targetHasAlpha_ = FormatHasAlpha(params.backBufferFormat);
@@ -504,9 +517,13 @@ class RefDevice : public Device {
   std::vector<std::uint32_t> colour_;  // a layer of width_ x height_ for every sample
   std::vector<std::uint32_t> resolved_;
   std::vector<float> depth_;
-  std::vector<std::uint32_t> front_;
+  // The presented frames, gamma applied: a present fills fronts_[frontIndex_] while the
+  // presenter may still be showing the other, the last presented.
+  std::vector<std::uint32_t> fronts_[2];
+  int frontIndex_ = 0;
+  std::unique_ptr<Presenter> presenter_;  // made at the first frame shown
   bool hasFrame_ = false;
-  bool frontReady_ = false;  // the flush of this present filled front_
+  bool frontReady_ = false;  // the flush of this present filled fronts_[frontIndex_]
 
   std::vector<std::unique_ptr<PendingDraw>> draws_;  // the first drawCount_ are pending; reused
   std::size_t drawCount_ = 0;
@@ -520,8 +537,8 @@ class RefDevice : public Device {
   TileBins bins_;
 
   // A profiled frame (see ProfileNextFrame): profile_ is set until its Present.
-  FrameProfile* profile_ = nullptr;  // borrowed
-  std::vector<DrawKindCost> kinds_;  // kClearKind, then the labels in order of first draw
+  FrameProfile* profile_ = nullptr;          // borrowed
+  std::vector<DrawKindCost> kinds_;          // kClearKind, then the labels in order of first draw
   std::vector<std::uint8_t> triangleKinds_;  // parallel to triangles_
   std::vector<TileCost> tileCosts_;
   std::vector<double> jobMs_;

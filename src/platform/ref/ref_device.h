@@ -30,8 +30,9 @@
 //  - alpha test with every compare function; depth test with ZFUNC and depth write
 //    (a float depth buffer stands in for every depth format); alpha blending with
 //    every blend factor.
-//  - clear of target and depth; present through the gamma lookup to the sink;
-//    ReadFrame returns the last presented frame (gamma applied).
+//  - clear of target and depth; present through the gamma lookup to the sink, which is
+//    called on a thread of the device's own while the caller goes on to the next frame
+//    (ref_presenter.h); ReadFrame returns the last presented frame (gamma applied).
 //  - multisampling (2, 4 or 8 samples) by supersampling: the pending work is rendered once
 //    for every position of the rotated sample pattern, resolved by a box filter at the
 //    present (ref_supersample.h).

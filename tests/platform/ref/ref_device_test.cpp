@@ -3,8 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstring>
 #include <memory>
+#include <thread>
 #include <vector>
 
 namespace kv {
@@ -42,14 +44,60 @@ TEST(RefDevice, ClearAndPresentReachTheSinkAndReadFrame) {
   EXPECT_FALSE(dev->ReadFrame(&px, &w, &h));  // nothing presented yet
   dev->Clear(D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF336699u, 1.0f, 0);
   EXPECT_EQ(dev->Present(), S_OK);
+  ASSERT_TRUE(dev->ReadFrame(&px, &w, &h));  // also waits for the sink to have it
+  EXPECT_EQ(w, 8u);
+  EXPECT_EQ(h, 6u);
+  EXPECT_EQ(px[47], 0xFF336699u);
   ASSERT_EQ(sink.shown, 1);
   EXPECT_EQ(sink.width, 8u);
   EXPECT_EQ(sink.height, 6u);
   EXPECT_EQ(sink.frame[0], 0xFF336699u);
-  ASSERT_TRUE(dev->ReadFrame(&px, &w, &h));
-  EXPECT_EQ(w, 8u);
-  EXPECT_EQ(h, 6u);
-  EXPECT_EQ(px[47], 0xFF336699u);
+}
+
+// The sink is called on a thread of the device's own while the caller renders the next
+// frame into the other of two buffers. A slow sink must still get every frame whole and in
+// order: presents that come faster than it shows them, a reset to another size with a
+// frame in flight, and the device going away with one in flight.
+TEST(RefDevice, SlowSinkGetsEveryFrameWholeAndInOrder) {
+  struct SlowSink : FrameSink {
+    void ShowFrame(const std::uint32_t* argb, std::uint32_t w, std::uint32_t h) override {
+      std::this_thread::sleep_for(std::chrono::milliseconds(3));
+      const std::uint32_t first = argb[0];
+      bool uniform = true;
+      for (std::uint32_t i = 0; i < w * h; ++i) uniform = uniform && argb[i] == first;
+      frames.push_back({first, w, uniform});
+    }
+    struct Shown {
+      std::uint32_t colour, width;
+      bool uniform;
+    };
+    std::vector<Shown> frames;
+  };
+  SlowSink sink;
+  std::vector<std::uint32_t> colours;
+  {
+    auto dev = CreateRefDevice(SmallParams(200, 150), &sink);
+    for (std::uint32_t i = 0; i < 8; ++i) {
+      if (i == 5) {
+        ASSERT_EQ(dev->Reset(SmallParams(70, 40)), S_OK);
+      }
+      colours.push_back(0xFF000000u | (i * 0x1F2F3Fu & 0xFFFFFFu));
+      dev->Clear(D3DCLEAR_TARGET, colours.back(), 1.0f, 0);
+      ASSERT_EQ(dev->Present(), S_OK);
+      if (i == 3) {  // a read-back in between returns this frame
+        std::vector<std::uint32_t> px;
+        std::uint32_t w = 0, h = 0;
+        ASSERT_TRUE(dev->ReadFrame(&px, &w, &h));
+        EXPECT_EQ(px.back(), colours.back());
+      }
+    }
+  }
+  ASSERT_EQ(sink.frames.size(), colours.size());
+  for (std::size_t i = 0; i < colours.size(); ++i) {
+    EXPECT_EQ(sink.frames[i].colour, colours[i]) << "frame " << i;
+    EXPECT_TRUE(sink.frames[i].uniform) << "frame " << i;
+    EXPECT_EQ(sink.frames[i].width, i < 5 ? 200u : 70u) << "frame " << i;
+  }
 }
 
 TEST(RefDevice, HeadlessPresentAndGammaLookup) {
