@@ -232,6 +232,62 @@ BENCHMARK(BM_SceneFrame)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(
 namespace kv {
 namespace {
 
+// The fill floor of the OpenGL device: a frame of N full-screen textured quads, each
+// blended over the last as the scene's sky and cloud layers are, at 1024 x 768 and
+// 1920 x 1080 (the second argument is the width). Process
+// processor time (the software rasterizer's threads included) per frame, against N, shows
+// what one screen of shaded pixels costs before any of the scene's own work.
+void BM_FullScreenPasses(benchmark::State& state) {
+  if (!std::getenv("DISPLAY")) {
+    state.SkipWithError("no DISPLAY: run under xvfb-run");
+    return;
+  }
+  const float w = float(state.range(1)), h = w == 1920 ? 1080 : 768;
+  D3DPRESENT_PARAMETERS p;
+  p.backBufferWidth = std::uint32_t(w);
+  p.backBufferHeight = std::uint32_t(h);
+  p.backBufferFormat = D3DFMT_X8R8G8B8;
+  p.windowed = true;
+  p.enableAutoDepthStencil = true;
+  p.autoDepthStencilFormat = D3DFMT_D24X8;
+  p.presentationInterval = 0x80000000u;
+  std::unique_ptr<Device> device;
+  std::string why;
+  if (Failed(CreateOffscreenGlDevice(p, &device, &why))) {
+    state.SkipWithError(("no OpenGL device: " + why).c_str());
+    return;
+  }
+  Device& d = *device;
+  auto texture = Checker(d, 512, D3DFMT_A8R8G8B8);
+  const V144 quad[4] = {{0, h, 0.5f, 1, 0xFFFFFFFFu, 0, 2},
+                        {0, 0, 0.5f, 1, 0xFFFFFFFFu, 0, 0},
+                        {w, h, 0.5f, 1, 0xFFFFFFFFu, 3, 2},
+                        {w, 0, 0.5f, 1, 0xFFFFFFFFu, 3, 0}};
+  const int passes = int(state.range(0));
+  for (auto _ : state) {
+    d.Clear(D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000u, 1, 0);
+    d.BeginScene();
+    d.SetRenderState(D3DRS_LIGHTING, 0);
+    d.SetRenderState(D3DRS_ZENABLE, 0);
+    d.SetRenderState(D3DRS_ALPHABLENDENABLE, 1);
+    d.SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
+    d.SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
+    d.SetTexture(0, texture.get());
+    d.SetVertexShader(0x144);
+    for (int i = 0; i < passes; ++i) d.DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, quad, sizeof(V144));
+    d.EndScene();
+    d.Present();
+  }
+  state.counters["fps"] =
+      benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_FullScreenPasses)
+    ->ArgsProduct({{0, 1, 3, 6}, {1024, 1920}})
+    ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime()
+    ->MinTime(2.0);
+
 // Processor lighting of mesh vertices (0x112) under the scene's two
 // directional lights, as the OpenGL device does it for every lit draw.
 void BM_LightVertices(benchmark::State& state) {
