@@ -8,6 +8,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstring>
+#include <functional>
 #include <thread>
 #include <vector>
 
@@ -156,7 +157,8 @@ class RefDevice : public Device {
   // vertices of every draw when `withVertices`. Vertices go in chunks, then set-up in chunks
   // of primitives, in one parallel pass: the vertex chunks are handed out first, and a
   // draw's set-up waits for the chunks of its own vertices still running (so the threads
-  // are not woken twice). Each set-up chunk keeps its own output.
+  // are not woken twice). Each set-up chunk keeps its own output, which the caller bins in
+  // submission order as soon as it is there, while the threads set up the chunks after.
   void RenderLayer(int layer, bool withVertices, bool toFront) {
     jobs_.clear();
     for (std::size_t d = 0; withVertices && d < drawCount_; ++d) {
@@ -177,7 +179,10 @@ class RefDevice : public Device {
     if (chunkTriangles_.size() < jobs_.size() - firstSetup)
       chunkTriangles_.resize(jobs_.size() - firstSetup);
     jobMs_.assign(profile_ ? jobs_.size() : 0, 0.0);
-    pool_.ParallelFor(static_cast<int>(jobs_.size()), [&](int j) {
+    if (jobDone_.size() < jobs_.size()) jobDone_ = std::vector<std::atomic<bool>>(jobs_.size());
+    for (std::size_t j = 0; j < jobs_.size(); ++j)
+      jobDone_[j].store(false, std::memory_order_relaxed);
+    const std::function<void(int)> job = [&](int j) {
       PendingDraw& draw = *draws_[jobs_[j].draw];
       const std::uint32_t first = jobs_[j].begin;
       if (jobs_[j].vertices) {
@@ -187,6 +192,7 @@ class RefDevice : public Device {
                         draw.vertices.data());
         if (profile_) jobMs_[j] = ThreadCpuMs() - begin;
         draw.vertexJobsLeft.fetch_sub(1, std::memory_order_release);
+        jobDone_[j].store(true, std::memory_order_release);
         return;
       }
       while (draw.vertexJobsLeft.load(std::memory_order_acquire) != 0) std::this_thread::yield();
@@ -196,10 +202,9 @@ class RefDevice : public Device {
       SetupPrimitives(draw, first, std::min(draw.call.primitiveCount, first + kPrimitiveChunk),
                       out);
       if (profile_) jobMs_[j] = ThreadCpuMs() - begin;
-    });
-    if (profile_)
-      for (std::size_t j = 0; j < jobs_.size(); ++j)
-        kinds_[draws_[jobs_[j].draw]->kind].geometryMs += jobMs_[j];
+      jobDone_[j].store(true, std::memory_order_release);
+    };
+    pool_.Begin(static_cast<int>(jobs_.size()), job);
     // Binning in submission order: clears and triangles as they came.
     for (const Command& c : commands_) {
       if (c.clear) {
@@ -208,6 +213,9 @@ class RefDevice : public Device {
       }
       const PendingDraw& draw = *draws_[c.index];
       for (std::size_t j = draw.firstJob; j < jobs_.size() && jobs_[j].draw == c.index; ++j) {
+        // Waiting for a chunk, the caller sets up the next one not taken yet.
+        while (!jobDone_[j].load(std::memory_order_acquire))
+          if (!pool_.RunOne()) std::this_thread::yield();
         for (const RasterTriangle& t : chunkTriangles_[j - firstSetup]) {
           triangles_.push_back(&t);
           bins_.AddTriangle(t, static_cast<std::uint32_t>(triangles_.size() - 1));
@@ -215,6 +223,10 @@ class RefDevice : public Device {
         }
       }
     }
+    pool_.End();
+    if (profile_)
+      for (std::size_t j = 0; j < jobs_.size(); ++j)
+        kinds_[draws_[jobs_[j].draw]->kind].geometryMs += jobMs_[j];
     const std::size_t offset = std::size_t(layer) * width_ * height_;
     FrameWork work{colour_.data() + offset,
                    depth_.empty() ? nullptr : depth_.data() + offset,
@@ -530,6 +542,7 @@ class RefDevice : public Device {
   std::size_t pendingVertices_ = 0, pendingPrimitives_ = 0;
   std::vector<Command> commands_;
   std::vector<Job> jobs_;
+  std::vector<std::atomic<bool>> jobDone_;  // per job of jobs_, once its output is there
   std::vector<std::vector<RasterTriangle>> chunkTriangles_;  // set-up output per job
   std::vector<const RasterTriangle*> triangles_;  // into chunkTriangles_, in submission order
   std::vector<PixelState> states_;

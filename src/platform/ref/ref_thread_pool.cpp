@@ -54,6 +54,11 @@ void ThreadPool::ParallelFor(int n, const std::function<void(int)>& body) {
     for (int i = 0; i < n; ++i) body(i);
     return;
   }
+  Begin(n, body);
+  End();
+}
+
+void ThreadPool::Begin(int n, const std::function<void(int)>& body) {
   {
     std::lock_guard<std::mutex> lock(mutex_);
     body_ = &body;
@@ -61,7 +66,17 @@ void ThreadPool::ParallelFor(int n, const std::function<void(int)>& body) {
     next_.store(0);
     ++generation_;
   }
-  wake_.notify_all();
+  if (!workers_.empty() && n > 0) wake_.notify_all();
+}
+
+bool ThreadPool::RunOne() {
+  const int i = next_.fetch_add(1);
+  if (i >= count_) return false;
+  (*body_)(i);
+  return true;
+}
+
+void ThreadPool::End() {
   RunIndices();
   std::unique_lock<std::mutex> lock(mutex_);
   // Workers that woke late find no index left; wait for those still running one.

@@ -31,6 +31,14 @@ class ThreadPool {
 
   unsigned ThreadCount() const { return static_cast<unsigned>(workers_.size()) + 1; }
   void ParallelFor(int n, const std::function<void(int)>& body);
+  // ParallelFor in parts, for a caller with work of its own that depends on the indices:
+  // Begin hands the indices to the workers and returns at once (body must live until End),
+  // RunOne runs the next index not taken yet on the caller (false when none is left), and
+  // End runs those still left and returns when all are done. No ParallelFor or Begin in
+  // between.
+  void Begin(int n, const std::function<void(int)>& body);
+  bool RunOne();
+  void End();
 
  private:
   void WorkerLoop();
