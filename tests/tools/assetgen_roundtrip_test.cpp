@@ -846,9 +846,12 @@ TEST(AssetgenRoundTrip, WaterLooksTheSameMirrored) {
 
 // The far sea is the water frames minified to their average, and the sky below the glow
 // at the horizon is kFarSea: the two agree (else a band shows where they meet). That
-// average is a deep cold sea's slate blue (bluer than it is green, neither milky nor
-// muddy) warmed by the sunset's rose crests.
-TEST(AssetgenRoundTrip, FarSeaTakesTheWaterAverageAndTheSunsetsWarmth) {
+// average takes the evening sky's lilac blue (bluer than red, red a little over green:
+// not the green-grey of a cold slate), warmed by the rose crests, neither milky nor muddy,
+// and well darker than the sky just above the horizon, so the horizon reads.
+TEST(AssetgenRoundTrip, FarSeaTakesTheWaterAverageAndTheEveningSkysLilac) {
+  auto luma = [](double r, double g, double b) { return 0.30 * r + 0.59 * g + 0.11 * b; };
+  const assetgen::V3 low = assetgen::SkyAsLit(0, 3.0f / 180 * assetgen::kPi);
   for (int i : {0, 7, 15}) {
     SCOPED_TRACE(i);
     const Image img = WaterFrameImage(i);
@@ -863,10 +866,12 @@ TEST(AssetgenRoundTrip, FarSeaTakesTheWaterAverageAndTheSunsetsWarmth) {
     EXPECT_NEAR(r, assetgen::kFarSea.x, 0.03);
     EXPECT_NEAR(g, assetgen::kFarSea.y, 0.03);
     EXPECT_NEAR(b, assetgen::kFarSea.z, 0.03);
-    EXPECT_GT(b, g + 0.02);  // a cold sea, not a green one
-    EXPECT_GT(r, 0.6 * b);   // the sunset's warmth, not a steel blue
-    EXPECT_GT(r + g + b, 0.75) << "muddy";
+    EXPECT_GT(b, r + 0.05) << "not a blue sea";
+    EXPECT_GT(r, g) << "a green-grey slate, not the sky's lilac";
+    EXPECT_LT(r, 1.2 * g) << "purple";
+    EXPECT_GT(r + g + b, 0.8) << "muddy";
     EXPECT_LT(r + g + b, 1.3) << "milky";
+    EXPECT_LT(luma(r, g, b), luma(low.x, low.y, low.z) - 0.25) << "no horizon";
   }
 }
 

@@ -256,7 +256,7 @@ V3 FloeSideColour(int x, int y, int n, float depth) {
   col = Lerp(col, V3(0.22f, 0.44f, 0.50f), 0.75f * SmoothStep(18, 34, depth));
   // Below that the floe is only ever seen through the near water (blended at about 0.9),
   // so it takes the sea's own colour: anything lighter shows there as a ghost of a box.
-  return Lerp(col, V3(0.27f, 0.34f, 0.42f), SmoothStep(32, 42, depth));
+  return Lerp(col, kFarSea, SmoothStep(32, 42, depth));
 }
 
 // The floe's side, v from the top (0) to the flat bottom at y -60 (1).

@@ -47,7 +47,7 @@ float VToElevation(float v) { return ToAngle(kVKnots, v) / 180 * kPi; }
 }  // namespace
 
 // The far sea's colour at the horizon (measured on the screen: the water frames' average).
-const V3 kFarSea(0.29f, 0.35f, 0.42f);
+const V3 kFarSea(0.33f, 0.316f, 0.42f);
 
 // The ambient is all the light the animated models take (their shading is baked), so it
 // stays bright for them; the X-file meshes take it at half, under a key stronger than

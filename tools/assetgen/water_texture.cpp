@@ -1,10 +1,10 @@
-// The sea's frames: a random height field made of thousands of short waves (a dense
-// spectrum, so no single wave shows as a grating), whole wave numbers per tile and whole
+// The sea's frames: a random height field made of thousands of waves (a dense spectrum,
+// so no single wave shows as a grating), whole wave numbers per tile and whole
 // cycles per loop (so it tiles and loops). The scene samples the frames mirrored at every
 // tile edge, so nothing here depends on which way a wave runs or a facet leans: waves run
 // both ways along each axis alike, and the colour comes from height, steepness and
 // curvature only, so a mirrored tile looks like any other patch of the same sea.
-// Depends on gen_math.h (Rng) and sky.h (the evening sky's hues).
+// Depends on gen_math.h (Rng, colour helpers).
 #include "water_texture.h"
 
 #include <algorithm>
@@ -12,13 +12,20 @@
 #include <complex>
 #include <vector>
 
-#include "sky.h"
+#include "gen_math.h"
 
 namespace kv::assetgen {
 namespace {
 
 constexpr int kSize = 256;
 constexpr float kSeamBlend = 12;  // texels over which the field turns level at a tile edge
+// The band of wave numbers per tile, and how fast the height falls along it.
+constexpr double kLowK = 7, kHighK = 60, kFall = 2.05;
+// How much of the waves' height runs with crests along the view, against across it.
+constexpr double kSpreadFloor = 0.3, kSpreadPower = 2;
+// Texels over which the wave groups are evened out, and beyond which the colour's own
+// broad swell is taken out (both wider than the longest wave).
+constexpr int kEnergyRadius = 20, kBroadRadius = 24;
 using Complex = std::complex<double>;
 
 // In-place radix-2 transform of a power-of-two length, stride apart.
@@ -50,12 +57,15 @@ struct Mode {
   int cycles;   // whole periods per loop
 };
 
-// The sea's spectrum: wave numbers 18 to 112 per tile (nothing at the tile's own scale,
-// nothing finer than two texels), height falling with wave number so the slopes of the
-// short ripples still count. The crests lie mostly across the view, with a broad spread,
-// and every direction's mirror images (left-right and near-far) are as strong, so a
-// mirrored tile has the same sea. Deep-water dispersion: short waves cycle faster, but
-// none moves more than a seventh of its length between frames, so nothing flickers.
+// The sea's spectrum: wave numbers 7 to 60 per tile (nothing at the tile's own scale),
+// height falling a little faster than the wave number so every octave's slopes count
+// about alike. Nothing finer than four texels: where the near sea is seen at a grazing
+// angle, a tile row covers a few screen rows, and ripples of two or three texels beat
+// with the pixel rows into moire bands however the mip levels blend. The crests lie more
+// across the view than along it, with a broad spread, and every direction's mirror
+// images (left-right and near-far) are as strong, so a mirrored tile has the same sea.
+// Deep-water dispersion: short waves cycle faster, but none moves more than a tenth of
+// its length between frames, so nothing flickers.
 const std::vector<Mode>& Spectrum() {
   static const std::vector<Mode> modes = [] {
     std::vector<Mode> m;
@@ -67,11 +77,12 @@ const std::vector<Mode>& Spectrum() {
         // which modes the band keeps.
         const double u1 = std::max(1e-7, double(rng.Unit())), u2 = rng.Unit();
         const double phase = 2 * 3.14159265358979323846 * rng.Unit();
-        if (k < 18 || k > 112) continue;
-        const double band = SmoothStep(18, 30, float(k)) * SmoothStep(112, 90, float(k));
+        if (k < kLowK || k > kHighK) continue;
+        const double band = SmoothStep(kLowK, kLowK + 4, float(k)) *
+                            SmoothStep(kHighK, kHighK - 16, float(k));
         const double along = std::fabs(ky) / k;  // 1 for crests across the view
-        const double spread = 0.12 + 0.88 * std::pow(along, 6.0);
-        const double size = band * spread * std::pow(k, -1.55);
+        const double spread = kSpreadFloor + (1 - kSpreadFloor) * std::pow(along, kSpreadPower);
+        const double size = band * spread * std::pow(k, -kFall);
         // A Rayleigh-distributed amplitude: a Gaussian sea rather than equal gratings.
         const double a = size * std::sqrt(-2 * std::log(u1)) * (0.5 + 0.5 * u2);
         const int cycles = std::max(1, static_cast<int>(std::lround(0.24 * std::sqrt(k))));
@@ -177,10 +188,10 @@ std::vector<float> Height(int frame) {
   // Even out the wave groups: where the random field happens to run high or calm over a
   // patch an eighth of the tile wide, that patch would repeat across the sea as a
   // brighter or duller blotch. The field is divided by its local spread (its square,
-  // blurred twice over 25 texels, wrapping), so every patch is as rough as any other.
+  // blurred twice over 41 texels, wrapping), so every patch is as rough as any other.
   std::vector<float> square(h.size());
   for (std::size_t i = 0; i < h.size(); ++i) square[i] = h[i] * h[i];
-  const std::vector<float> energy = Blurred(square, kSize, 12);
+  const std::vector<float> energy = Blurred(square, kSize, kEnergyRadius);
   for (std::size_t i = 0; i < h.size(); ++i) h[i] /= std::sqrt(std::max(energy[i], 0.05f));
   return h;
 }
@@ -205,33 +216,33 @@ Canvas WaterFrame(int frame) {
   const float steepScale = static_cast<float>(1 / std::sqrt(s2 / (n * n)));
   const float bendScale = static_cast<float>(1 / std::sqrt(b2 / (n * n)));
 
-  // Deep cold water: indigo-slate troughs, a slate-teal body, flanks that take the lilac
-  // of the higher evening sky, crests that take the rose and peach of its low band, and on
-  // the sharpest crest tips a few gold glints of the low sun.
-  const V3 trough(0.02f, 0.10f, 0.19f), body(0.07f, 0.27f, 0.39f);
-  const V3 lilac = Lerp(SkyGradient(-1.2f, 0.30f), V3(0.30f, 0.42f, 0.60f), 0.5f);
-  const V3 rose = Lerp(SkyGradient(-0.6f, 0.07f), V3(0.92f, 0.62f, 0.58f), 0.4f);
-  const V3 gold(1.0f, 0.86f, 0.62f);
+  // An evening sea under a lilac sky: indigo-blue troughs, a lilac-blue body (the upper
+  // sky it mirrors), a lighter lilac sheen on the steeper flanks, rose and peach on the
+  // crests (the low band) and, on the highest, a little of the sun's gold.
+  const V3 trough(0.13f, 0.16f, 0.28f), body(0.32f, 0.32f, 0.44f);
+  const V3 lilac(0.47f, 0.46f, 0.58f);
+  const V3 rose(0.82f, 0.58f, 0.54f);
+  const V3 gold(0.98f, 0.80f, 0.58f);
   std::vector<V3> colour(n * n);
   for (int y = 0; y < n; ++y)
     for (int x = 0; x < n; ++x) {
       const float s = h[y * n + x];
       const float g = steep[y * n + x] * steepScale;
       const float b = bend[y * n + x] * bendScale;
-      V3 col = Lerp(trough, body, SmoothStep(-1.6f, 0.2f, s));
-      col = Lerp(col, lilac, 0.8f * SmoothStep(0.0f, 1.6f, g) * SmoothStep(-1.2f, 0.3f, s));
-      // Crests: narrow, sharpened by their curvature so the small waves read crisply.
-      const float crest = SmoothStep(0.8f, 1.7f, s + 0.5f * b);
-      col = Lerp(col, rose, 0.9f * crest);
-      const float glint = SmoothStep(2.2f, 3.0f, s + 0.6f * b);
-      col = Lerp(col, gold, 0.85f * glint);
+      V3 col = Lerp(trough, body, SmoothStep(-2.2f, 0.6f, s));
+      col = Lerp(col, lilac, 0.5f * SmoothStep(0.4f, 2.2f, g) * SmoothStep(-1.5f, 0.5f, s));
+      const float crest = SmoothStep(0.5f, 2.2f, s + 0.3f * b);
+      col = Lerp(col, rose, 0.6f * crest);
+      const float glint = SmoothStep(2.3f, 3.2f, s + 0.4f * b);
+      col = Lerp(col, gold, 0.6f * glint);
       colour[y * n + x] = col;
     }
   // What is left of the wave groups after the colouring (a patch with a few more crests
   // is a little warmer) would still show the tile's repeat far off, where the sea is seen
-  // through its smallest mip levels: the picture's own broad swell is taken out, so every
-  // patch an eighth of the tile wide has the frame's mean colour.
-  const std::vector<V3> broad = Blurred(colour, n, 8);
+  // through its smallest mip levels: the picture's own broad swell (anything wider than
+  // the longest wave) is taken out, so every patch a fifth of the tile wide has the
+  // frame's mean colour.
+  const std::vector<V3> broad = Blurred(colour, n, kBroadRadius);
   V3 mean(0, 0, 0);
   for (const V3& v : colour) mean = mean + v;
   mean = mean / float(n * n);
