@@ -585,6 +585,43 @@ TEST(AssetgenRoundTrip, LightsAndGlyphWidthsRead) {
   EXPECT_GT(widths[96], 0);  // the umlauts are there
 }
 
+// The notice is drawn as the font texture times a pure yellow (so no blue) over the sea,
+// with a purple copy a pixel down and right under it. Its glyphs must stay translucent and
+// pale (an opaque or orange-tinted glyph shouts in saturated gold), yet lift clearly off
+// the far sea; a faint dark halo, and no more, keeps them legible over its bright ripples.
+TEST(AssetgenRoundTrip, NoticeGlyphsArePaleTranslucentAndFaintlyHaloed) {
+  Image img;
+  D3DFORMAT format;
+  std::string error;
+  ASSERT_TRUE(LoadImageFile(testing::SharedPackDir() + "/textures/font.tga", &img, &format,
+                            &error))
+      << error;
+  auto ch = [](std::uint32_t p, int shift) { return ((p >> shift) & 255) / 255.0f; };
+  float most = 0;
+  for (std::uint32_t p : img.argb) most = std::max(most, ch(p, 24));
+  EXPECT_LT(most, 0.6f) << "glyphs too opaque";
+  EXPECT_GT(most, 0.3f) << "glyphs too faint to read";
+  int cores = 0, halo = 0;
+  for (std::uint32_t p : img.argb) {
+    const float a = ch(p, 24), r = ch(p, 16), g = ch(p, 8);
+    if (a >= most - 0.02f) {
+      ++cores;
+      EXPECT_GT(r, 0.7f) << "a dark glyph";
+      EXPECT_GT(g, 0.8f * r) << "an orange glyph";
+      // Over the far sea, as drawn: lighter by a clear step.
+      const assetgen::V3 sea = assetgen::kFarSea;
+      const float lit[3] = {a * r + (1 - a) * sea.x, a * g + (1 - a) * sea.y, (1 - a) * sea.z};
+      const float luma = 0.3f * lit[0] + 0.59f * lit[1] + 0.11f * lit[2];
+      EXPECT_GT(luma, 0.3f * sea.x + 0.59f * sea.y + 0.11f * sea.z + 0.12f);
+    } else if (a > 0.05f && r < 0.2f) {
+      ++halo;
+      EXPECT_LT(a, 0.25f) << "the halo reads as an outline";
+    }
+  }
+  EXPECT_GT(cores, 200);
+  EXPECT_GT(halo, cores) << "no halo round the glyphs";
+}
+
 // Mean absolute channel difference between two pictures or two columns.
 double Diff(const Image& a, const Image& b) {
   double sum = 0;

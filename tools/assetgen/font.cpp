@@ -8,17 +8,22 @@
 #include <cmath>
 #include <cstdio>
 #include <memory>
+#include <vector>
 
 namespace kv::assetgen {
 namespace {
 
 constexpr int kColumns = 16, kRows = 7;
 constexpr int kWidth = 512, kHeight = 256;
-// The text is drawn as texture x its colour over the scene. A warm tint turns the notice's
-// yellow to the sunset's gold, and glyphs that cover at most this much let the sky through,
-// so the notice sits in the picture instead of shouting over it.
-constexpr float kGlyphOpacity = 0.72f;
-const Rgba kGlyphTint = {1.0f, 0.86f, 0.64f, 0.0f};
+// The text is drawn as texture x a pure yellow vertex colour over the scene, so no texel
+// can add blue: a light glyph always reads as some gold over the blue sea, and the more
+// opaque, the more saturated. So the glyphs are a pale champagne (red and green nearly
+// even, blue full for the purple drop shadow's sake) that covers well under half, and a
+// faint dark halo round each one keeps the notice legible over the sea's bright ripples
+// without an outline.
+constexpr float kGlyphOpacity = 0.40f;
+const Rgba kGlyphTint = {1.0f, 0.88f, 1.0f, 0.0f};
+constexpr float kHaloOpacity = 0.22f, kHaloRadius = 2.5f;  // texels
 
 // Unicode code point of each glyph index (0 = none).
 unsigned GlyphCode(int k) {
@@ -78,7 +83,7 @@ void Blit(Canvas* c, const FT_Bitmap& bm, int left, int top, int clipLeft, int c
       float a = bm.buffer[y * bm.pitch + x] / 255.0f;
       if (coverageOnly) {
         Rgba& d = c->At(px, py);
-        d.a = std::max(d.a, a * kGlyphOpacity);
+        d.a = std::max(d.a, a);
       } else {
         c->Blend(px, py, colour, a);
       }
@@ -115,6 +120,33 @@ void BuildFont(PackWriter* out, const std::string& fontPath) {
     std::snprintf(buf, sizeof buf, "%.6f%s", w, (k % kColumns == kColumns - 1) ? "\n" : " ");
     widths += buf;
   }
+  // The glyph (coverage now in alpha) at its opacity over its halo: the coverage spread
+  // by kHaloRadius inside its own cell, so no halo reaches a neighbour's quad.
+  std::vector<float> cover(kWidth * kHeight);
+  for (int y = 0; y < kHeight; ++y)
+    for (int x = 0; x < kWidth; ++x) cover[y * kWidth + x] = c.At(x, y).a;
+  const int reach = static_cast<int>(std::ceil(kHaloRadius + 1));
+  for (int y = 0; y < kHeight; ++y)
+    for (int x = 0; x < kWidth; ++x) {
+      int col = static_cast<int>(x / cellW), row = static_cast<int>(y / cellH);
+      int x0 = static_cast<int>(std::lround(col * cellW));
+      int x1 = static_cast<int>(std::lround((col + 1) * cellW));
+      int y0 = static_cast<int>(std::ceil(row * cellH));
+      int y1 = static_cast<int>(std::floor((row + 1) * cellH));
+      float halo = 0;
+      for (int dy = -reach; dy <= reach; ++dy)
+        for (int dx = -reach; dx <= reach; ++dx) {
+          int sx = x + dx, sy = y + dy;
+          if (sx < x0 || sx >= x1 || sy < y0 || sy >= y1) continue;
+          float fall = SmoothStep(kHaloRadius + 1, 0.0f, std::sqrt(float(dx * dx + dy * dy)));
+          halo = std::max(halo, cover[sy * kWidth + sx] * fall);
+        }
+      float glyph = cover[y * kWidth + x] * kGlyphOpacity, dark = halo * kHaloOpacity;
+      float a = glyph + dark * (1 - glyph);
+      // Empty texels keep the tint, so filtering toward them never darkens a glyph's edge.
+      float k = a > 0 ? glyph / a : 1;
+      c.At(x, y) = {kGlyphTint.r * k, kGlyphTint.g * k, kGlyphTint.b * k, a};
+    }
   out->Tga("textures/font.tga", c);
   out->Text("font_size.dat", widths);
 }

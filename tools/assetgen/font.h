@@ -1,6 +1,6 @@
 // The bitmap font: 16 x 7 glyph cells in glyph order rendered with FreeType into a
-// 32-bit picture with alpha (white glyphs, coverage in alpha, the top 6 % of every
-// cell left empty), and the table of glyph widths as fractions of the cell width.
+// 32-bit picture with alpha (pale translucent glyphs in a faint dark halo, the top 6 % of
+// every cell left empty), and the table of glyph widths as fractions of the cell width.
 #pragma once
 
 #include <string>
