@@ -716,11 +716,12 @@ TEST(AssetgenRoundTrip, ShadeIsATightSoftBluePoolNotABlackBlob) {
 }
 
 // A flake is drawn at twice its colour and four times its alpha (at 155/255 of the vertex
-// alpha), on a quad only a few pixels wide: it must fill most of that quad (a small bright
-// core reads as a star), be near opaque and white in the middle, stay a light colour out to
-// its rim (a dark ring shows on the sky), keep a roundish outline (deep lobes read as a
-// star) and fade out before the quad's edge.
-TEST(AssetgenRoundTrip, SnowFlakeIsASoftWhiteClumpFillingItsQuad) {
+// alpha), on a quad a few pixels wide far off and thirty or more near the camera. It must
+// be a small crystal in the middle of the quad with a crisp edge and nothing round it (a
+// soft disc filling the quad read as a glowing dot far off and a blurred blob near), dense
+// and a soft white (not the screen's full white) at its heart, and a light colour wherever
+// it shows (a dark rim shows on the sky).
+TEST(AssetgenRoundTrip, SnowFlakeIsASmallCrispSoftWhiteCrystal) {
   Image img;
   D3DFORMAT format;
   std::string error;
@@ -734,20 +735,27 @@ TEST(AssetgenRoundTrip, SnowFlakeIsASoftWhiteClumpFillingItsQuad) {
     return std::min(1.0, ch(img.argb[y * w + x], 24) * 4 * 155 / 255);
   };
   const std::uint32_t middle = img.argb[(h / 2) * w + w / 2];
-  EXPECT_GT(drawnAlpha(w / 2, h / 2), 0.85) << "too faint";
-  for (int shift : {16, 8, 0}) EXPECT_GT(2 * ch(middle, shift), 0.9) << "not white";
-  double border = 0, lightest = 1;
+  EXPECT_GT(drawnAlpha(w / 2, h / 2), 0.7) << "too faint";
+  for (int shift : {16, 8, 0}) {
+    EXPECT_GT(2 * ch(middle, shift), 0.85) << "not white";
+    EXPECT_LT(2 * ch(middle, shift), 0.99) << "glaring white";
+  }
+  double outside = 0, lightest = 1;
+  int faint = 0, shown = 0;
   for (int y = 0; y < h; ++y)
     for (int x = 0; x < w; ++x) {
-      if (x == 0 || y == 0 || x == w - 1 || y == h - 1)
-        border = std::max(border, drawnAlpha(x, y));
-      std::uint32_t p = img.argb[y * w + x];
-      if (drawnAlpha(x, y) > 0.1)
-        for (int shift : {16, 8, 0}) lightest = std::min(lightest, 2 * ch(p, shift));
+      const double r = std::hypot((x + 0.5) / w - 0.5, (y + 0.5) / h - 0.5);
+      const double a = drawnAlpha(x, y);
+      if (r > 0.34) outside = std::max(outside, a);
+      if (a > 0.02) ++shown;
+      if (a > 0.02 && a < 0.4) ++faint;
+      if (a > 0.1)
+        for (int shift : {16, 8, 0}) lightest = std::min(lightest, 2 * ch(img.argb[y * w + x], shift));
     }
-  EXPECT_LT(border, 0.02) << "the quad's edge shows";
+  EXPECT_LT(outside, 0.02) << "a halo round the flake, or it fills its quad";
+  EXPECT_LT(faint, shown / 4) << "a soft fringe: the flake glows";
   EXPECT_GT(lightest, 0.75) << "a dark rim";
-  // The outline: where the drawn alpha falls below a half, along many directions.
+  // Its size: where the drawn alpha falls below a half, along many directions.
   double nearest = 1, farthest = 0;
   for (int k = 0; k < 48; ++k) {
     const double t = k * 2 * 3.14159265 / 48;
@@ -761,8 +769,8 @@ TEST(AssetgenRoundTrip, SnowFlakeIsASoftWhiteClumpFillingItsQuad) {
     nearest = std::min(nearest, edge);
     farthest = std::max(farthest, edge);
   }
-  EXPECT_GT(nearest, 0.25) << "the flake fills too little of its quad";
-  EXPECT_GT(nearest / farthest, 0.75) << "lobed like a star";
+  EXPECT_GT(nearest, 0.15) << "too small to show far off";
+  EXPECT_LT(farthest, 0.33) << "fills its quad";
 }
 
 Image WaterFrameImage(int i) {

@@ -42,30 +42,56 @@ Canvas Shade() {
   return c;
 }
 
-// A snowflake: a soft clump filling nearly all of its quad, since the quads cover only
-// a few pixels where the flakes fall and a small bright core there reads as a star. The
-// outline wobbles a little (a few uneven lobes, not a six-fold star) so a flake drawn
-// large looks like a clump of crystals. A dense white middle shows on the dark sea; a
-// cooler, greyer rim keeps an edge against the bright evening sky.
+// A snowflake: a small crystal in the middle of its quad. The quads are a few pixels wide
+// far off but thirty or more near the camera, so the flake takes about three fifths of the
+// quad's width, with a crisp edge (four by four samples a texel) and nothing round it: a
+// soft disc filling the quad read as a glowing dot far off and a blurred blob near.
+// A hexagonal plate with six stubby arms of uneven length (a perfect star reads as an
+// ornament), its ridges brighter than the translucent plate between them, the whole a
+// little brighter on its upper left than its lower right; far off it is a small soft dot.
 Canvas Snow() {
-  const int n = 32;
+  const int n = 64;
+  const float turn = 0.25f;
+  const float arms[6] = {0.29f, 0.27f, 0.3f, 0.275f, 0.29f, 0.26f};  // tip radius, per arm
+  // How much of a point is flake (0 or 1) and how close it lies to a ridge (0..1).
+  auto sample = [&](float px, float py, float* ridge) {
+    float r = std::sqrt(px * px + py * py);
+    float t = std::atan2(py, px) - turn;
+    int arm = static_cast<int>(std::lround(t / (kPi / 3))) % 6;
+    if (arm < 0) arm += 6;
+    float sector = std::remainder(t, kPi / 3);  // angle from the nearest arm
+    float across = r * std::sin(std::fabs(sector));  // distance from the arm's axis
+    float along = r * std::cos(sector);
+    // The plate: a hexagon whose corners point along the arms, corners a little rounded.
+    float hexEdge = 0.21f * std::cos(kPi / 6) / std::cos(std::fabs(sector) - kPi / 6);
+    bool plate = r < Mix(0.21f, hexEdge, 0.7f);
+    // An arm tapers from 0.06 to 0.04 wide toward a blunt tip.
+    float width = Mix(0.06f, 0.04f, Saturate(along / arms[arm]));
+    bool onArm = along > 0 && along < arms[arm] && across < width;
+    *ridge = Saturate(1 - across / 0.03f) * SmoothStep(0.02f, 0.08f, r);
+    return (plate || onArm) ? 1.0f : 0.0f;
+  };
   Canvas c(n, n);
   for (int y = 0; y < n; ++y)
     for (int x = 0; x < n; ++x) {
-      float dx = (x + 0.5f) / n - 0.5f, dy = (y + 0.5f) / n - 0.5f;
-      float r = std::sqrt(dx * dx + dy * dy);
-      float t = std::atan2(dy, dx);
-      float wobble = 1 + 0.045f * std::cos(3 * t + 0.6f) + 0.03f * std::cos(5 * t + 2.1f) +
-                     0.02f * std::cos(7 * t + 4.0f);
-      float q = r / (0.44f * wobble);  // 1 at the clump's edge
-      float body = SmoothStep(1.1f, 0.5f, q);
-      float core = SmoothStep(0.8f, 0.15f, q);
-      // The sprite draws alpha times four at 155/255 of the vertex alpha: 0.38 is
-      // nearly opaque, the edge fades to nothing inside the quad.
-      float a = (0.3f * body + 0.08f * core) * SmoothStep(0.5f, 0.46f, r);
-      // And colour times two: half grey is white; the rim is a cool light grey-blue.
-      float w = 0.43f + 0.05f * core;
-      c.At(x, y) = {w - 0.03f * (1 - core), w - 0.015f * (1 - core), w + 0.01f, a};
+      float cover = 0, ridge = 0;
+      for (int sy = 0; sy < 4; ++sy)
+        for (int sx = 0; sx < 4; ++sx) {
+          float rg;
+          float in = sample((x + (sx + 0.5f) / 4) / n - 0.5f, (y + (sy + 0.5f) / 4) / n - 0.5f, &rg);
+          cover += in / 16;
+          ridge += in * rg / 16;
+        }
+      ridge = cover > 0 ? ridge / cover : 0;
+      float px = (x + 0.5f) / n - 0.5f, py = (y + 0.5f) / n - 0.5f;
+      // The sprite draws alpha times four at 155/255 of the vertex alpha: the plate at
+      // about 0.76 drawn lets the sky through a little, the ridges nearly opaque.
+      float a = cover * (0.31f + 0.07f * ridge);
+      // And colour times two: 0.48 is a soft white, not the screen's full white; the
+      // lower right a little greyer and cooler.
+      float lit = Saturate(0.5f - 1.6f * (px + py));
+      float w = 0.43f + 0.04f * lit + 0.02f * ridge;
+      c.At(x, y) = {w, w + 0.004f, w + 0.015f * (1 - lit) + 0.012f, a};
     }
   return c;
 }
