@@ -455,6 +455,10 @@ struct XFacts {
   std::vector<MeshVertex> v;
   std::uint32_t faces = 0;
   std::vector<std::string> textures;
+  // Three per face, with the normals the scene's mesh cache gives them (smoothed across
+  // corners that share a position), and each face's material.
+  std::vector<MeshVertex> corners;
+  std::vector<std::uint32_t> attributes;
 };
 
 XFacts LoadX(const std::string& name) {
@@ -469,6 +473,9 @@ XFacts LoadX(const std::string& name) {
   if (!mesh) return f;
   f.v.assign(mesh->Vertices(), mesh->Vertices() + mesh->NumVertices());
   f.faces = mesh->NumFaces();
+  ComputeNormals(mesh.get());
+  for (std::uint32_t i : mesh->Indices()) f.corners.push_back(mesh->Vertices()[i]);
+  f.attributes = mesh->Attributes();
   for (const auto& m : materials) f.textures.push_back(m.textureFilename);
   return f;
 }
@@ -564,14 +571,20 @@ TEST(AssetgenRoundTrip, LightsAndGlyphWidthsRead) {
   LightsFile lights = ReadLightsFile(testing::SharedPackDir() + "/lights1.txt");
   ASSERT_FALSE(lights.error) << lights.error->Message();
   ASSERT_EQ(lights.lights.size(), 2u);
-  // The animated models take the ambient alone: it stays bright and warm for them.
+  // The animated models take the ambient alone: it stays bright for them and close to
+  // white, a touch warm (a cream ambient on the cream fur made the bear beige).
   for (int shift : {0, 8, 16}) EXPECT_GE((lights.ambient >> shift) & 255, 0xC8u);
-  EXPECT_GT((lights.ambient >> 16) & 255, (lights.ambient & 255) + 16);
-  // A warm key from the right, the sky's sun side (it travels left and down), and a cool
-  // fill from the left: ice gets a warm lit face and a blue shadow face.
+  EXPECT_GE((lights.ambient >> 16) & 255, lights.ambient & 255);
+  EXPECT_LE((lights.ambient >> 16) & 255, (lights.ambient & 255) + 0x18);
+  // A warm key from the right, the sky's sun side (it travels left and down), not from
+  // behind the camera (that lit every face turned to the camera alike), and a cool fill
+  // from the left and behind the camera: ice turns a warm lit face to the sun, and the
+  // faces the camera sees are in the fill's blue.
   const D3DLIGHT8 &key = lights.lights[0], &fill = lights.lights[1];
   EXPECT_LT(key.direction.x, -0.5f);
   EXPECT_LT(key.direction.y, 0.0f);
+  EXPECT_LE(key.direction.z, 0.0f);
+  EXPECT_GT(fill.direction.z, 0.3f);
   EXPECT_GT(key.diffuse.r, key.diffuse.b + 0.3f);
   // The meshes take the ambient at half: only a key stronger than white lifts a lit face
   // well clear of a shadowed one, so the forms read.
@@ -1168,56 +1181,119 @@ assetgen::V3 Texel(const Image& img, float u, float v) {
 
 }  // namespace
 
-// The bergs belong to the sunset: walls turned to the low sun (toward -x and +z in the
-// file, which the loader turns half round) are pale ice for the warm key light to colour
-// (a warm picture under that light read as tan rock), walls turned away a cool blue-violet
-// (fails on one picture for all).
-TEST(AssetgenRoundTrip, BergWallsArePaleTowardTheSunAndCoolAway) {
-  const assetgen::V3 key = assetgen::KeyLight().toward;
-  const assetgen::V3 sun(-key.x, key.y, -key.z);
+// The colour a face of an X-file mesh shows under the lights file: its material takes the
+// ambient and the lights at half, the light is capped at white, then times the texel.
+assetgen::V3 LitByLightsFile(const LightsFile& lights, assetgen::V3 normal, assetgen::V3 texel) {
+  auto channel = [&](int shift) { return ((lights.ambient >> shift) & 255) / 255.0f; };
+  assetgen::V3 light(channel(16), channel(8), channel(0));
+  for (const D3DLIGHT8& l : lights.lights) {
+    float d = std::max(0.0f, -Dot(normal, assetgen::V3(l.direction.x, l.direction.y,
+                                                       l.direction.z)));
+    light = light + assetgen::V3(l.diffuse.r, l.diffuse.g, l.diffuse.b) * d;
+  }
+  return assetgen::V3(std::min(1.0f, 0.5f * light.x) * texel.x,
+                      std::min(1.0f, 0.5f * light.y) * texel.y,
+                      std::min(1.0f, 0.5f * light.z) * texel.z);
+}
+
+// The bergs belong to the sunset, as the scene lights them: walls turned to the low sun's
+// side glow warm, walls turned to the camera and away from the key are clear blue ice, and
+// light enough to read as ice over the slate sea (the loader turns the file half round).
+TEST(AssetgenRoundTrip, BergWallsGlowWarmTowardTheSunAndBlueInTheShade) {
+  LightsFile lights = ReadLightsFile(testing::SharedPackDir() + "/lights1.txt");
+  ASSERT_FALSE(lights.error) << lights.error->Message();
+  ASSERT_EQ(lights.lights.size(), 2u);
+  const Vector3f& k = lights.lights[0].direction;
+  const assetgen::V3 toKey = assetgen::Normalized(assetgen::V3(-k.x, -k.y, -k.z));
+  auto luma = [](assetgen::V3 c) { return 0.30f * c.x + 0.59f * c.y + 0.11f * c.z; };
   for (const char* berg : {"ice_1.x", "ice_2.x"}) {
     SCOPED_TRACE(berg);
-    std::vector<XMaterial> materials;
-    std::unique_ptr<Mesh> mesh;
-    std::string error;
-    ASSERT_GE(LoadMeshFromX(testing::SharedPackDir() + "/xfiles/" + berg, D3DXMESH_SYSTEMMEM,
-                            nullptr, &materials, &mesh, &error),
-              0)
-        << error;
-    ASSERT_EQ(materials.size(), 2u);
-    Image walls = LoadPackImage("xfiles/" + TextureBaseName(materials[1].textureFilename));
-    const MeshVertex* v = mesh->Vertices();
+    XFacts f = LoadX(berg);
+    ASSERT_EQ(f.textures.size(), 2u);
+    Image walls = LoadPackImage("xfiles/" + TextureBaseName(f.textures[1]));
     assetgen::V3 lit(0, 0, 0), shaded(0, 0, 0);
     int litCount = 0, shadedCount = 0;
-    for (std::uint32_t f = 0; f < mesh->NumFaces(); ++f) {
-      if (mesh->Attributes()[f] != 1) continue;
-      const MeshVertex* c[3] = {&v[mesh->Indices()[3 * f]], &v[mesh->Indices()[3 * f + 1]],
-                                &v[mesh->Indices()[3 * f + 2]]};
-      assetgen::V3 n(0, 0, 0);
-      float u = 0, t = 0;
-      for (const MeshVertex* k : c) {
-        n = n + assetgen::V3(k->nx, k->ny, k->nz);
-        u += k->u / 3;
-        t += k->v / 3;
-      }
-      float toSun = Dot(assetgen::Normalized(n), sun);
-      if (toSun > 0.5f) {
-        lit = lit + Texel(walls, u, t);
-        ++litCount;
-      } else if (toSun < -0.3f) {
-        shaded = shaded + Texel(walls, u, t);
-        ++shadedCount;
+    for (std::size_t face = 0; face < f.attributes.size(); ++face) {
+      if (f.attributes[face] != 1) continue;
+      const MeshVertex* c = &f.corners[3 * face];
+      for (int j = 0; j < 3; ++j) {
+        // Into the scene's axes: half a turn about up.
+        const assetgen::V3 n(-c[j].nx, c[j].ny, -c[j].nz);
+        const assetgen::V3 shown = LitByLightsFile(lights, n, Texel(walls, c[j].u, c[j].v));
+        const float toSun = Dot(n, toKey);
+        if (toSun > 0.6f) {
+          lit = lit + shown;
+          ++litCount;
+        } else if (toSun < -0.1f && n.z < -0.5f) {
+          shaded = shaded + shown;
+          ++shadedCount;
+        }
       }
     }
     ASSERT_GT(litCount, 50);
     ASSERT_GT(shadedCount, 50);
     lit = lit / float(litCount);
     shaded = shaded / float(shadedCount);
-    auto luma = [](assetgen::V3 c) { return 0.30f * c.x + 0.59f * c.y + 0.11f * c.z; };
-    EXPECT_GT(luma(lit), luma(shaded) + 0.08f) << "sunlit walls not paler than shaded ones";
-    EXPECT_LE(lit.x, lit.z) << "sunlit walls tinted warm: under the warm key they read as rock";
-    EXPECT_GT(shaded.z, shaded.x + 0.08f) << "shaded walls not cool";
-    EXPECT_GT(shaded.x, shaded.y - 0.04f) << "shaded walls cyan rather than violet";
+    EXPECT_GT(lit.x, lit.z + 0.08f) << "sunlit walls not warm";
+    EXPECT_GT(luma(lit), luma(shaded) + 0.1f) << "sunlit walls no brighter than shaded ones";
+    EXPECT_GT(shaded.z, shaded.x + 0.12f) << "shaded walls not blue";
+    EXPECT_GT(luma(shaded), luma(assetgen::kFarSea) + 0.15f) << "shaded walls as dark as the sea";
+  }
+}
+
+// The bergs shade smooth where the ice turns gently and keep a crisp edge only where it
+// breaks sharply: faces that meet at a gentle angle share the corner's position (the scene
+// smooths normals across shared positions), faces that meet at a sharp one do not. Every
+// face kept apart (as a faceted berg was) showed its triangles like crumpled paper.
+TEST(AssetgenRoundTrip, BergsShadeSmoothWithCrispEdgesOnlyWhereTheIceBreaks) {
+  for (const char* berg : {"ice_1.x", "ice_2.x"}) {
+    SCOPED_TRACE(berg);
+    XFacts f = LoadX(berg);
+    ASSERT_FALSE(f.corners.empty());
+    EXPECT_LE(f.faces, 2000u);
+    EXPECT_LE(f.v.size(), 2048u);
+    // Edges found by position to a hundredth of a unit, each with the faces along it.
+    auto key = [](const MeshVertex& v) {
+      return std::array<long, 3>{std::lround(v.x * 100), std::lround(v.y * 100),
+                                 std::lround(v.z * 100)};
+    };
+    std::map<std::array<long, 6>, std::vector<std::size_t>> edges;
+    const std::size_t faces = f.corners.size() / 3;
+    std::vector<assetgen::V3> normal(faces);
+    for (std::size_t t = 0; t < faces; ++t) {
+      const MeshVertex* c = &f.corners[3 * t];
+      const assetgen::V3 a(c[0].x, c[0].y, c[0].z), b(c[1].x, c[1].y, c[1].z),
+          d(c[2].x, c[2].y, c[2].z);
+      normal[t] = assetgen::Normalized(Cross(b - a, d - a));
+      for (int j = 0; j < 3; ++j) {
+        auto p = key(c[j]), q = key(c[(j + 1) % 3]);
+        if (q < p) std::swap(p, q);
+        edges[{p[0], p[1], p[2], q[0], q[1], q[2]}].push_back(3 * t + j);
+      }
+    }
+    int gentle = 0, gentleSmooth = 0, sharp = 0, sharpCrisp = 0;
+    for (const auto& [edge, sides] : edges) {
+      if (sides.size() != 2) continue;
+      const std::size_t s0 = sides[0], s1 = sides[1];
+      const float turn = Dot(normal[s0 / 3], normal[s1 / 3]);
+      // The two faces' corners at the edge's first end lie on one position, or apart.
+      const MeshVertex& a = f.corners[s0];
+      const MeshVertex* other = &f.corners[(s1 / 3) * 3];
+      bool shared = false;
+      for (int j = 0; j < 3; ++j)
+        shared |= other[j].x == a.x && other[j].y == a.y && other[j].z == a.z;
+      if (turn > 0.9f) {
+        ++gentle;
+        gentleSmooth += shared;
+      } else if (turn < 0.2f) {
+        ++sharp;
+        sharpCrisp += !shared;
+      }
+    }
+    ASSERT_GT(gentle, 500);
+    EXPECT_GT(gentleSmooth, gentle * 19 / 20) << "of " << gentle << " gentle edges";
+    ASSERT_GT(sharp, 10);
+    EXPECT_GT(sharpCrisp, sharp * 4 / 5) << "of " << sharp << " sharp edges";
   }
 }
 
@@ -1256,8 +1332,8 @@ TEST(AssetgenRoundTrip, BergWallsMeetTheCutWithoutSlantingUnder) {
     XFacts f = LoadX(berg);
     const float cut = Bounds(f).lo.y;
     int footFaces = 0, under = 0;
-    for (std::size_t i = 0; i + 2 < f.v.size(); i += 3) {
-      const MeshVertex* c[3] = {&f.v[i], &f.v[i + 1], &f.v[i + 2]};
+    for (std::size_t i = 0; i + 2 < f.corners.size(); i += 3) {
+      const MeshVertex* c[3] = {&f.corners[i], &f.corners[i + 1], &f.corners[i + 2]};
       float lo = std::min({c[0]->y, c[1]->y, c[2]->y}), hi = std::max({c[0]->y, c[1]->y, c[2]->y});
       if (lo > cut + 0.5f || hi - lo < 1.5f) continue;  // not a wall face at the cut
       ++footFaces;

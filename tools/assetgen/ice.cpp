@@ -9,7 +9,10 @@
 // Depends on mesh.h, noise.h and the PackWriter.
 #include "ice.h"
 
+#include <algorithm>
+#include <array>
 #include <cmath>
+#include <map>
 #include <vector>
 
 #include "noise.h"
@@ -301,24 +304,42 @@ struct BergStyle {
 
 enum BergMat { kBergSnow, kBergIce };
 
-// The wall picture holds the same ice four times over, one copy above the other, from
-// pale ice to blue-violet; each face takes the copy for how it turns to the low sun, so
-// the warm key light finds pale ice to colour and the walls turned away stay cool. One
-// picture, so the berg is still drawn in two parts.
-constexpr int kWallTints = 4;
-constexpr int kWallCopy = 128;  // texels per copy, each way
+// Faces meeting at a corner at more than this angle (about 65 degrees) keep a crisp edge
+// between them: the rim of a table, a sheared cliff. Gentler turns are shaded smooth.
+constexpr float kCreaseCos = 0.42f;
 
-// The copy a face takes, from its smoothed normal (so the tints lie in patches over the
-// berg's broad turns, not single facets). The loader turns the file half round about its
-// up axis, and the field turns copies by at most half a radian more, so the sun lies
-// toward -x and +z in the file.
-int WallTint(const V3& smoothNormal) {
-  V3 sun = KeyLight().toward;
-  float toSun = Dot(Normalized(smoothNormal), V3(-sun.x, sun.y, -sun.z));
-  if (toSun > 0.35f) return 0;
-  if (toSun > 0.1f) return 1;
-  if (toSun > -0.15f) return 2;
-  return 3;
+// Per corner of a welded mesh, its incident faces split into groups that are shaded
+// together: a face joins the first group whose mean normal lies within the crease angle.
+struct CornerGroups {
+  std::vector<std::vector<int>> groupOfFace;  // per vertex, per incident face (in order)
+  std::vector<std::vector<int>> faces;        // per vertex, the incident faces
+  std::vector<std::vector<V3>> normals;       // per vertex, each group's mean normal
+};
+
+CornerGroups GroupCorners(const Mesh& m, const std::vector<V3>& faceNormal) {
+  CornerGroups g;
+  g.faces.assign(m.pos.size(), {});
+  g.groupOfFace.assign(m.pos.size(), {});
+  g.normals.assign(m.pos.size(), {});
+  for (std::size_t t = 0; t < m.tris.size(); ++t)
+    for (int id : {m.tris[t].a, m.tris[t].b, m.tris[t].c}) g.faces[id].push_back(int(t));
+  for (std::size_t i = 0; i < m.pos.size(); ++i) {
+    std::vector<V3> sums;
+    for (int t : g.faces[i]) {
+      const V3& n = faceNormal[t];
+      int found = -1;
+      for (std::size_t k = 0; k < sums.size() && found < 0; ++k)
+        if (Dot(Normalized(sums[k]), n) > kCreaseCos) found = int(k);
+      if (found < 0) {
+        found = int(sums.size());
+        sums.push_back(V3(0, 0, 0));
+      }
+      sums[found] += n;
+      g.groupOfFace[i].push_back(found);
+    }
+    for (const V3& s : sums) g.normals[i].push_back(Normalized(s));
+  }
+  return g;
 }
 
 Mesh Sculpt(const SdfModel& sdf, const BergStyle& st) {
@@ -360,45 +381,58 @@ Mesh Sculpt(const SdfModel& sdf, const BergStyle& st) {
     m.pos[i].z = under.z;
   }
   m.ComputeNormals();
-  Mesh f = m.Unwelded();
-  for (std::size_t t = 0; t < f.tris.size(); ++t) {
-    Tri& tri = f.tris[t];
-    V3 n = Normalized(Cross(f.pos[tri.b] - f.pos[tri.a], f.pos[tri.c] - f.pos[tri.a]));
-    V3 c = (f.pos[tri.a] + f.pos[tri.b] + f.pos[tri.c]) / 3.0f;
+  std::vector<V3> faceNormal;
+  for (const Tri& t : m.tris)
+    faceNormal.push_back(Normalized(Cross(m.pos[t.b] - m.pos[t.a], m.pos[t.c] - m.pos[t.a])));
+  const CornerGroups groups = GroupCorners(m, faceNormal);
+
+  // The loader shades smooth across every corner that shares a position. So the faces at
+  // a corner that shade together share one position, and each other group of faces there
+  // (across a crease) takes the corner moved by a hair along its own normal: the rims
+  // and cliff edges stay crisp, the rest is shaded smooth with no facets. The hair is far
+  // below the rasterizers' sub-pixel step at any distance a berg is seen from, so no crack
+  // opens along a crease (a hundredth of a unit let the sky through as dots there).
+  // Texture seams (the snow's edge, the walls' two projections) reuse the position, so
+  // the shading runs on across them.
+  Mesh f;
+  std::map<std::array<int, 4>, int> made;  // (vertex, group, material, projection)
+  const float height = st.yTop - st.yFoot;
+  for (std::size_t t = 0; t < m.tris.size(); ++t) {
+    const Tri& tri = m.tris[t];
+    const int ids[3] = {tri.a, tri.b, tri.c};
     // Snow where the smoothed surface looks up, so it lies in patches, not single facets.
-    const Tri& welded = m.tris[t];
-    V3 smooth = m.nrm[welded.a] + m.nrm[welded.b] + m.nrm[welded.c];
-    float up = smooth.y / 3;
-    tri.material = up > 0.6f && c.y > st.yFoot + 4 ? kBergSnow : kBergIce;
-    int tint = WallTint(smooth);
-    bool alongZ = std::fabs(n.x) > std::fabs(n.z);
+    V3 smooth = m.nrm[tri.a] + m.nrm[tri.b] + m.nrm[tri.c];
+    V3 c = (m.pos[tri.a] + m.pos[tri.b] + m.pos[tri.c]) / 3.0f;
+    int material = smooth.y / 3 > 0.6f && c.y > st.yFoot + 4 ? kBergSnow : kBergIce;
     // The walls' u runs as many units per texel as their v, so the grain is not drawn out
-    // across a wide face.
-    float height = st.yTop - st.yFoot;
-    for (int id : {tri.a, tri.b, tri.c}) {
-      const V3& p = f.pos[id];
-      if (tri.material == kBergSnow) {
-        f.u[id] = p.x / 160 + 0.5f;
-        f.v[id] = p.z / 160 + 0.5f;
-      } else {
-        f.u[id] = (alongZ ? p.z : p.x) / height;
-        // Within its copy, half a texel clear of the next one's edge.
-        float v = Saturate((st.yTop - p.y) / height);
-        f.v[id] = (tint + (0.5f + v * (kWallCopy - 1)) / kWallCopy) / kWallTints;
+    // across a wide face; each face takes the projection its broad turn faces.
+    int alongZ = material == kBergIce && std::fabs(smooth.x) > std::fabs(smooth.z);
+    int out[3];
+    for (int k = 0; k < 3; ++k) {
+      const int id = ids[k];
+      const std::vector<int>& incident = groups.faces[id];
+      int slot = int(std::find(incident.begin(), incident.end(), int(t)) - incident.begin());
+      int group = groups.groupOfFace[id][slot];
+      std::array<int, 4> key{id, group, material, alongZ};
+      auto found = made.find(key);
+      if (found != made.end()) {
+        out[k] = found->second;
+        continue;
       }
+      V3 p = m.pos[id];
+      if (group > 0) p += groups.normals[id][group] * (0.0001f * float(group));
+      float u, v;
+      if (material == kBergSnow) {
+        u = p.x / 160 + 0.5f;
+        v = p.z / 160 + 0.5f;
+      } else {
+        u = (alongZ ? p.z : p.x) / height;
+        v = Saturate((st.yTop - p.y) / height);
+      }
+      out[k] = f.AddVertex(p, groups.normals[id][group], u, v);
+      made.emplace(key, out[k]);
     }
-  }
-  // The loader smooths the normals of corners that share a position, so each ice face is
-  // moved off its neighbours by a hair along its own normal: the walls keep their facets
-  // and catch the light face by face, the snow stays smooth. The hair is far below the
-  // rasterizers' sub-pixel step at any distance a berg is seen from, so no crack opens
-  // between the faces (a hundredth of a unit let the sky through as dots along the edges).
-  for (std::size_t t = 0; t < f.tris.size(); ++t) {
-    const Tri& tri = f.tris[t];
-    if (tri.material != kBergIce) continue;
-    V3 n = Normalized(Cross(f.pos[tri.b] - f.pos[tri.a], f.pos[tri.c] - f.pos[tri.a]));
-    float hair = 0.0001f * (1 + static_cast<float>(t % 5));
-    for (int id : {tri.a, tri.b, tri.c}) f.pos[id] += n * hair;
+    f.AddTri(out[0], out[1], out[2], material);
   }
   return f;
 }
@@ -409,75 +443,51 @@ Canvas Distant(Canvas c) {
   for (int y = 0; y < c.Height(); ++y)
     for (int x = 0; x < c.Width(); ++x) {
       Rgba& p = c.At(x, y);
-      p.r = Mix(p.r, 0.86f, 0.25f);
-      p.g = Mix(p.g, 0.86f, 0.25f);
-      p.b = Mix(p.b, 0.92f, 0.25f);
+      p.r = Mix(p.r, 0.86f, 0.2f);
+      p.g = Mix(p.g, 0.90f, 0.2f);
+      p.b = Mix(p.b, 0.97f, 0.2f);
     }
   return c;
 }
 
-// A berg's wall ice: shallow flutes and mottling about as long as they are wide (the
-// floe's long grooves, on a wall a berg's height, ran down it as smeared streaks), and the
-// same veins.
+// A berg's wall ice: clean glassy ice, whiter where it is dense with air and clear blue
+// in broad soft flutes about as long as they are wide (the floe's long grooves, on a
+// wall a berg's height, ran down it as smeared streaks), and a few faint veins. Low
+// contrast: blotches and dark cracks read as camouflage once the walls shade smooth.
 V3 BergIce(int x, int y, int size, std::uint32_t seed) {
   float u = (x + 0.5f) / size, v = (y + 0.5f) / size;
-  float flutes = Fbm2(u * 12, v * 5, 12, 5, 3, 0.5f, seed);
-  float mottle = Fbm2(u * 16, v * 16, 16, 16, 3, 0.55f, seed + 2);
-  float vein = std::fabs(Fbm2(u * 6, v * 6, 6, 6, 4, 0.55f, seed + 1));
-  V3 ice(0.96f, 0.97f, 0.99f), deep(0.74f, 0.86f, 0.94f), veinCol(0.42f, 0.64f, 0.84f);
-  V3 col = Lerp(ice, deep, Saturate(0.3f + 0.6f * flutes + 0.35f * mottle));
-  return Lerp(col, veinCol, 0.35f * SmoothStep(0.04f, 0.0f, vein));
+  float flutes = Fbm2(u * 6, v * 3, 6, 3, 3, 0.5f, seed);
+  float mottle = Fbm2(u * 12, v * 12, 12, 12, 2, 0.5f, seed + 2);
+  float vein = std::fabs(Fbm2(u * 4, v * 4, 4, 4, 3, 0.5f, seed + 1));
+  V3 ice(0.95f, 0.97f, 1.0f), deep(0.66f, 0.83f, 0.98f), veinCol(0.52f, 0.74f, 0.96f);
+  V3 col = Lerp(ice, deep, Saturate(0.15f + 0.8f * flutes + 0.2f * mottle));
+  return Lerp(col, veinCol, 0.3f * SmoothStep(0.03f, 0.0f, vein));
 }
 
-// A berg's walls: grooved ice, bluer low down, the wet band over the last `wet` of v.
+// A berg's walls: the ice, bluer and clearer low down, the wet band and its foam over
+// the last `wet` of v.
 Canvas BergSide(float wet, std::uint32_t seed) {
-  const int n = kWallCopy;
+  const int n = 128;
   Canvas c(n, n);
   for (int y = 0; y < n; ++y)
     for (int x = 0; x < n; ++x) {
       float v = (y + 0.5f) / n;
-      V3 col = Lerp(BergIce(x, y, n, seed), V3(0.48f, 0.74f, 0.92f), 0.3f * v);
-      // Crevices: dark cyan-blue cracks running down the walls.
-      float crack = std::fabs(Fbm2(x / 8.0f, v * 5, 16, 5, 3, 0.5f, seed + 7));
-      col = Lerp(col, V3(0.22f, 0.50f, 0.76f), 0.55f * SmoothStep(0.05f, 0.0f, crack));
-      // The foot: the ice a little darker and bluer where the sea wets it, then a pale
-      // broken line of foam to the cut, so the berg meets the water with no dark gap
-      // between them (a dark band there read as a shadow the berg floated over).
-      V3 wetIce = Mul(col, V3(0.80f, 0.86f, 0.92f));
-      col = Lerp(col, wetIce, SmoothStep(1 - wet * 1.4f, 1 - wet * 0.9f, v));
+      V3 col = Lerp(BergIce(x, y, n, seed), V3(0.50f, 0.74f, 0.96f), 0.35f * v * v);
+      // A few fine crevices running down the walls, a deeper blue.
+      float crack = std::fabs(Fbm2(x / 8.0f, v * 4, 16, 4, 2, 0.5f, seed + 7));
+      col = Lerp(col, V3(0.40f, 0.64f, 0.90f), 0.4f * SmoothStep(0.025f, 0.0f, crack));
+      // The foot: the ice darker, bluer and glassier where the sea wets it, then a pale
+      // broken line of foam and slush to the cut, so the berg sits in the water: a wet
+      // band with foam under it, no dark gap (a dark band right at the cut read as a
+      // shadow the berg floated over).
+      V3 wetIce = Mul(col, V3(0.62f, 0.78f, 0.90f));
+      col = Lerp(col, wetIce, SmoothStep(1 - wet * 1.6f, 1 - wet * 0.95f, v));
       // From the cut up past the highest the waterline stands on the tallest copies.
-      float froth = 0.9f + 0.7f * Fbm2(x / 6.0f, v * 8, 21, 8, 2, 0.5f, seed + 9);
-      float foam = SmoothStep(1 - wet * 0.85f, 1 - wet * 0.5f, v) * Saturate(froth);
-      col = Lerp(col, V3(0.93f, 0.95f, 0.96f), 0.85f * foam);
+      float froth = 1.0f + 0.8f * Fbm2(x / 5.0f, v * 9, 26, 9, 2, 0.5f, seed + 9);
+      float foam = SmoothStep(1 - wet * 0.8f, 1 - wet * 0.45f, v) * Saturate(froth);
+      col = Lerp(col, V3(0.96f, 0.98f, 0.99f), 0.95f * foam);
       c.At(x, y) = {col.x, col.y, col.z, 1};
     }
-  return c;
-}
-
-// The four tints of the walls, from the faces turned to the sun to those turned away,
-// and how far each first pales the ice. The sunlit ones stay pale and neutral: the key
-// light is warm already, and a warm picture under it read as tan rock, not ice.
-struct WallTintStep {
-  V3 tint;
-  float lift;
-};
-const WallTintStep kWallTintSteps[kWallTints] = {{V3(0.98f, 0.98f, 1.0f), 0.55f},
-                                                 {V3(0.97f, 0.98f, 1.0f), 0.35f},
-                                                 {V3(0.94f, 0.92f, 0.97f), 0.05f},
-                                                 {V3(0.82f, 0.80f, 1.0f), 0.0f}};
-
-// The walls' picture: the side's copies stacked by tint (see WallTint).
-Canvas BergWalls(const Canvas& side) {
-  Canvas c(side.Width(), side.Height() * kWallTints);
-  for (int k = 0; k < kWallTints; ++k)
-    for (int y = 0; y < side.Height(); ++y)
-      for (int x = 0; x < side.Width(); ++x) {
-        const Rgba& p = side.At(x, y);
-        const WallTintStep& t = kWallTintSteps[k];
-        c.At(x, k * side.Height() + y) = {Saturate(Mix(p.r, 1.0f, t.lift) * t.tint.x),
-                                          Saturate(Mix(p.g, 1.0f, t.lift) * t.tint.y),
-                                          Saturate(Mix(p.b, 1.0f, t.lift) * t.tint.z), p.a};
-      }
   return c;
 }
 
@@ -509,7 +519,20 @@ Mesh TabularBerg() {
   int cleft2 = s.Box(V3(110, -20, -40), V3(30, 60, 7), 2, 0, 0, yaw(0.5f));
   int bay = s.Ellipsoid(V3(60, -46, 84), V3(34, 44, 22), 3, 0, 0);
   int notch = s.Box(V3(122, -2, -70), V3(30, 18, 24), 2, 0, 0, yaw(0.7f));
-  for (int i : {crevasse, cleft1, cleft2, bay, notch}) s.Primitives()[i].subtract = true;
+  // The long wall the camera sees (+z in the file) broken up: two bays eaten into it at
+  // the waterline, a saddle worn into the top between them, and rounded buttresses of ice
+  // left standing in front of it, so it is no straight cliff.
+  int bayW = s.Ellipsoid(V3(-38, -62, 70), V3(24, 40, 15), 5, 0, 0);
+  int bayE = s.Ellipsoid(V3(96, -58, 64), V3(20, 34, 13), 5, 0, 0);
+  int saddle = s.Ellipsoid(V3(-12, 6, 50), V3(34, 14, 34), 6, 0, 0);
+  int cave = s.Ellipsoid(V3(30, -60, 88), V3(13, 18, 10), 3, 0, 0);
+  for (int i : {crevasse, cleft1, cleft2, bay, notch, bayW, bayE, saddle, cave})
+    s.Primitives()[i].subtract = true;
+  s.Cone(V3(-82, -76, 70), 20, V3(-86, -14, 66), 13, 8, 0, 0);
+  s.Cone(V3(6, -76, 74), 16, V3(8, -28, 70), 11, 7, 0, 0);
+  s.Cone(V3(128, -76, 58), 17, V3(124, -8, 52), 12, 8, 0, 0);
+  // A hummock raised on the high end, so the top line steps instead of running level.
+  s.Ellipsoid(V3(50, 2, 20), V3(40, 11, 30), 8, 0, 0);
   // A leaning pinnacle left standing off the high end, so the table shows a different
   // outline from each side as it drifts round.
   s.Cone(V3(150, -70, -52), 30, V3(162, 20, -62), 5, 9, 0, 0);
@@ -523,7 +546,7 @@ Mesh TabularBerg() {
   s.Primitives()[bite].subtract = true;
   s.Box(V3(-130, -64, -185), V3(44, 22, 26), 2, 0, 0, yaw(-0.5f) * tilt(0.18f, 0.3f));
   s.ClipPlane(V3(0, kBergCut, 0), V3(0, -1, 0));
-  BergStyle st{V3(-220, kBergCut - 3, -230), V3(220, 30, 260), 1900, 3.5f, 2.0f,
+  BergStyle st{V3(-220, kBergCut - 3, -230), V3(220, 30, 260), 1950, 5.0f, 2.0f,
                0, kBergCut, 51};
   return Sculpt(s, st);
 }
@@ -583,13 +606,13 @@ void BuildIce(PackWriter* out, std::vector<BuiltMesh>* built) {
   out->XFile("xfiles/ice_1.x", "iceberg_tabular", tab, {{"ice1_top.tga"}, {"ice1_side.tga"}});
   built->push_back({"ice_1.x", tab, {"ice1_top.tga", "ice1_side.tga"}});
   out->Tga("xfiles/ice1_top.tga", Distant(SnowTop(53)));
-  out->Tga("xfiles/ice1_side.tga", BergWalls(Distant(BergSide(11.0f / 73, 54))));
+  out->Tga("xfiles/ice1_side.tga", Distant(BergSide(11.0f / 73, 54)));
 
   Mesh peak = PeakedBerg();
   out->XFile("xfiles/ice_2.x", "iceberg_peaked", peak, {{"ice2_top.tga"}, {"ice2_side.tga"}});
   built->push_back({"ice_2.x", peak, {"ice2_top.tga", "ice2_side.tga"}});
   out->Tga("xfiles/ice2_top.tga", Distant(SnowTop(63)));
-  out->Tga("xfiles/ice2_side.tga", BergWalls(Distant(BergSide(12.0f / 173, 64))));
+  out->Tga("xfiles/ice2_side.tga", Distant(BergSide(12.0f / 173, 64)));
 }
 
 }  // namespace kv::assetgen

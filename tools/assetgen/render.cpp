@@ -445,6 +445,20 @@ bool ModelShots(const std::string& out, std::vector<Shot>* shots, std::string* e
           s.Mesh(bergs[b][0], {0, -70, 0}, {2.0f, 1.9f, 2.0f}, 0.3f);
         }))
       return false;
+    // From the scene camera, at the nearest the field sets a berg and turned both ways as
+    // far as it turns them, so the walls it shows and the waterline can be judged.
+    for (float yaw : {-0.5f, 0.5f}) {
+      std::string near = std::string("berg_") + std::to_string(b + 1) +
+                         (yaw < 0 ? "_camera_left.png" : "_camera_right.png");
+      const Vec3 camera{0, -140, 1100};
+      if (!shot(near, std::string(bergs[b][0]) + " from the camera, turned " +
+                          (yaw < 0 ? "-0.5" : "0.5"),
+                View{camera, {0, -120, 2700}, 0.5f}, [&] {
+                  s.Mesh("skybox3.x", camera, {1, 1, 1}, 0, true);
+                  s.Mesh(bergs[b][0], {0, -70, 2700}, {2.0f, 1.9f, 2.0f}, yaw);
+                }))
+        return false;
+    }
   }
   return true;
 }

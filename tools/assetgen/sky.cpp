@@ -53,9 +53,9 @@ const V3 kFarSea(0.33f, 0.316f, 0.42f);
 // stays bright for them; the X-file meshes take it at half, under a key stronger than
 // white, so the ice's lit faces glow warm, its shadow faces turn to the fill's blue and
 // its forms read.
-V3 SceneAmbient() { return V3(0xEC, 0xDE, 0xD0) / 255.0f; }
-SceneLight KeyLight() { return {V3(1.40f, 0.90f, 0.70f), Normalized(V3(0.80f, 0.42f, -0.36f))}; }
-SceneLight FillLight() { return {V3(0.30f, 0.44f, 0.80f), Normalized(V3(-0.62f, 0.30f, -0.72f))}; }
+V3 SceneAmbient() { return V3(0xE8, 0xE3, 0xDE) / 255.0f; }
+SceneLight KeyLight() { return {V3(1.55f, 1.00f, 0.55f), Normalized(V3(0.90f, 0.36f, 0.12f))}; }
+SceneLight FillLight() { return {V3(0.45f, 0.64f, 1.10f), Normalized(V3(-0.55f, 0.55f, -0.62f))}; }
 
 V3 SunDirection() {
   return V3(std::sin(kSunAzimuth) * std::cos(kSunElevation), std::sin(kSunElevation),
