@@ -531,8 +531,8 @@ Mesh TabularBerg() {
   s.Cone(V3(-82, -76, 70), 20, V3(-86, -14, 66), 13, 8, 0, 0);
   s.Cone(V3(6, -76, 74), 16, V3(8, -28, 70), 11, 7, 0, 0);
   s.Cone(V3(128, -76, 58), 17, V3(124, -8, 52), 12, 8, 0, 0);
-  // A hummock raised on the high end, so the top line steps instead of running level.
-  s.Ellipsoid(V3(50, 2, 20), V3(40, 11, 30), 8, 0, 0);
+  // A low hummock on the high end, so the top line steps instead of running level.
+  s.Ellipsoid(V3(50, 0, 20), V3(34, 7, 26), 6, 0, 0);
   // A leaning pinnacle left standing off the high end, so the table shows a different
   // outline from each side as it drifts round.
   s.Cone(V3(150, -70, -52), 30, V3(162, 20, -62), 5, 9, 0, 0);
@@ -541,9 +541,19 @@ Mesh TabularBerg() {
   // Companions at other depths: a lower table on one side, in front, and a tipped slab
   // behind on the other. Copies of the file stand at different bearings from the camera,
   // so the pieces slide across each other and every copy shows another grouping.
-  s.Box(V3(120, -50, 205), V3(82, 26, 44), 2, 0, 0, yaw(0.32f) * tilt(0.03f, 0.05f));
+  const M3 front = yaw(0.32f) * tilt(0.03f, 0.05f);
+  const V3 frontAt(120, -50, 205);
+  auto onFront = [&](float x, float y, float z) { return frontAt + front * V3(x, y, z); };
+  s.Box(frontAt, V3(82, 26, 44), 2, 0, 0, front);
+  // Its wall to the camera worn into bays and a cave at the water, its top dipping in a
+  // saddle, with a buttress between the bays: no straight cliff from end to end.
   int bite = s.Box(V3(60, -30, 250), V3(24, 30, 14), 2, 0, 0, yaw(-0.4f));
-  s.Primitives()[bite].subtract = true;
+  int frontBayW = s.Ellipsoid(onFront(-46, -22, 46), V3(19, 34, 20), 4, 0, 0, front);
+  int frontBayE = s.Ellipsoid(onFront(36, -24, 47), V3(22, 30, 19), 4, 0, 0, front);
+  int frontSaddle = s.Ellipsoid(onFront(10, 30, 20), V3(30, 11, 40), 5, 0, 0, front);
+  for (int i : {bite, frontBayW, frontBayE, frontSaddle}) s.Primitives()[i].subtract = true;
+  s.Cone(onFront(-6, -26, 50), 16, onFront(-8, 16, 47), 11, 6, 0, 0);
+  s.Cone(onFront(78, -26, 46), 15, onFront(76, 12, 43), 10, 6, 0, 0);
   s.Box(V3(-130, -64, -185), V3(44, 22, 26), 2, 0, 0, yaw(-0.5f) * tilt(0.18f, 0.3f));
   s.ClipPlane(V3(0, kBergCut, 0), V3(0, -1, 0));
   BergStyle st{V3(-220, kBergCut - 3, -230), V3(220, 30, 260), 1950, 5.0f, 2.0f,
