@@ -97,6 +97,7 @@ class RefDevice : public Device {
     Allocate(params);
   }
   ~RefDevice() override {
+    FinishTiles();
     link_->device = nullptr;
     presenter_.reset();  // the frame in flight is shown from fronts_
   }
@@ -105,6 +106,7 @@ class RefDevice : public Device {
 
   bool ReadFrame(std::vector<std::uint32_t>* argb, std::uint32_t* width,
                  std::uint32_t* height) override {
+    FinishTiles();
     if (!argb || !width || !height || !hasFrame_) return false;
     if (presenter_) presenter_->Wait();  // the sink has had it too
     *argb = fronts_[frontIndex_ ^ 1];
@@ -136,6 +138,7 @@ class RefDevice : public Device {
   // present: this is the frame's last flush; where it can, the tile pass also fills the
   // presented frame (frontReady_).
   void Flush(bool present = false) {
+    FinishTiles();
     if (commands_.empty()) return;
     const Clock::time_point flushStart = Clock::now();
     // Set-up, binning and tiles once for every sample position (one at the pixel centre
@@ -243,25 +246,69 @@ class RefDevice : public Device {
       work.shaded = shadedPerPixel_.data();
     }
     if (!bins_.Empty()) {
-      const std::vector<int>& order = bins_.CostliestFirst();
-      if (toFront) fronts_[frontIndex_].resize(colour_.size());
-      pool_.ParallelFor(bins_.TileCount(), [&](int k) {
-        bins_.RenderTile(order[k], work);
-        // While the tile is in this core's cache, and without a pass of its own after.
-        if (toFront) {
-          const Scissor r = bins_.TileRect(order[k]);
-          for (int y = r.y0; y < r.y1; ++y) {
-            const std::size_t row = std::size_t(y) * width_;
-            ToFront(colour_.data(), row + r.x0, row + r.x1);
-          }
-        }
-      });
+      tileOrder_ = &bins_.CostliestFirst();
+      tileWork_ = work;
+      tileFront_ = nullptr;
+      if (toFront) {
+        fronts_[frontIndex_].resize(colour_.size());
+        tileFront_ = fronts_[frontIndex_].data();
+        TakeGamma();
+      }
       frontReady_ = toFront;
+      if (toFront && !profile_) {
+        // The present's tiles: they go on while the caller makes the next frame, and the
+        // thread that finishes the last shows the frame. The pixel states and clears move
+        // aside, as the next frame's draws and clears fill new ones meanwhile.
+        std::swap(states_, tileStates_);
+        std::swap(clears_, tileClears_);
+        tileWork_.states = &tileStates_;
+        tileWork_.clears = &tileClears_;
+        tilesLeft_.store(bins_.TileCount(), std::memory_order_relaxed);
+        tilesRunning_ = true;
+        pool_.Begin(bins_.TileCount(), tileBody_);
+        return;
+      }
+      pool_.ParallelFor(bins_.TileCount(), tileBody_);
     }
     if (profile_) AddTileCosts();
+    ResetBins();
+  }
+
+  // One tile of tileWork_, and its part of the presented frame.
+  void RenderTile(int k) {
+    const int tile = (*tileOrder_)[k];
+    bins_.RenderTile(tile, tileWork_);
+    // While the tile is in this core's cache, and without a pass of its own after.
+    if (tileFront_) {
+      const Scissor r = bins_.TileRect(tile);
+      for (int y = r.y0; y < r.y1; ++y) {
+        const std::size_t row = std::size_t(y) * width_;
+        ToFront(tileWork_.colour, tileFront_, row + r.x0, row + r.x1);
+      }
+    }
+    if (tilesRunning_ && tilesLeft_.fetch_sub(1, std::memory_order_acq_rel) == 1 && presenter_)
+      presenter_->Show(tileFront_, static_cast<std::uint32_t>(width_),
+                       static_cast<std::uint32_t>(height_));
+  }
+
+  // Until the tiles of the last present are done (and their frame handed to the presenter).
+  void FinishTiles() {
+    if (!tilesRunning_) return;
+    pool_.End();
+    tilesRunning_ = false;
+    ResetBins();
+  }
+
+  void ResetBins() {
     bins_.Reset();
     triangles_.clear();
     triangleKinds_.clear();
+  }
+
+  // The gamma table as it is now, for the presented frame.
+  void TakeGamma() {
+    frontGammaIdentity_ = GammaIsIdentity();
+    for (int c = 0; c < 3; ++c) std::memcpy(frontGamma_[c], GammaLut(c), 256);
   }
 
  protected:
@@ -367,16 +414,16 @@ class RefDevice : public Device {
     }
   }
 
-  // Pixels begin..end-1 of `pixels` into the presented frame, through the gamma table.
-  void ToFront(const std::uint32_t* pixels, std::size_t begin, std::size_t end) {
-    std::uint32_t* out = fronts_[frontIndex_].data();
-    if (GammaIsIdentity()) {
+  // Pixels begin..end-1 of `pixels` into those of `out`, through the gamma table taken.
+  void ToFront(const std::uint32_t* pixels, std::uint32_t* out, std::size_t begin,
+               std::size_t end) const {
+    if (frontGammaIdentity_) {
       for (std::size_t i = begin; i < end; ++i) out[i] = pixels[i] | 0xFF000000u;
       return;
     }
-    const std::uint8_t* r = GammaLut(0);
-    const std::uint8_t* g = GammaLut(1);
-    const std::uint8_t* b = GammaLut(2);
+    const std::uint8_t* r = frontGamma_[0];
+    const std::uint8_t* g = frontGamma_[1];
+    const std::uint8_t* b = frontGamma_[2];
     for (std::size_t i = begin; i < end; ++i) {
       const std::uint32_t c = pixels[i];
       out[i] = 0xFF000000u | (std::uint32_t(r[(c >> 16) & 255]) << 16) |
@@ -385,25 +432,35 @@ class RefDevice : public Device {
   }
 
   Result PresentFrame() override {
+    FinishTiles();
+    if (sink_ && width_ > 0 && height_ > 0 && !presenter_)
+      presenter_ = std::make_unique<Presenter>(sink_);
     frontReady_ = false;
     Flush(true);
     if (profile_) FinishProfile();
+    if (tilesRunning_) {  // the tiles finish it
+      frontReady_ = false;
+      hasFrame_ = true;
+      frontIndex_ ^= 1;
+      return S_OK;
+    }
     if (!frontReady_) {
       // Nothing was rendered since the last flush, or the samples need resolving first: a
       // pass of its own, in bands of rows on every thread (on one it was a tenth of the
       // frame time at 1920 x 1080).
       const std::vector<std::uint32_t>& pixels = pattern_.count > 1 ? Resolve() : colour_;
       fronts_[frontIndex_].resize(pixels.size());
+      std::uint32_t* out = fronts_[frontIndex_].data();
+      TakeGamma();
       const std::size_t band = std::size_t(kPresentBandRows) * std::max(width_, 1);
       pool_.ParallelFor(static_cast<int>((pixels.size() + band - 1) / band), [&](int k) {
         const std::size_t begin = band * k;
-        ToFront(pixels.data(), begin, std::min(pixels.size(), begin + band));
+        ToFront(pixels.data(), out, begin, std::min(pixels.size(), begin + band));
       });
     }
     frontReady_ = false;
     hasFrame_ = true;
-    if (sink_ && width_ > 0 && height_ > 0) {
-      if (!presenter_) presenter_ = std::make_unique<Presenter>(sink_);
+    if (presenter_) {
       presenter_->Show(fronts_[frontIndex_].data(), static_cast<std::uint32_t>(width_),
                        static_cast<std::uint32_t>(height_));
     }
@@ -492,10 +549,8 @@ class RefDevice : public Device {
     return resolved_;
   }
 
+  // The draws and clears made since the last flush (not the tiles of one still running).
   void DiscardPending() {
-    bins_.Reset();
-    triangles_.clear();
-    triangleKinds_.clear();
     states_.clear();
     clears_.clear();
     commands_.clear();
@@ -504,6 +559,7 @@ class RefDevice : public Device {
   }
 
   void Allocate(const D3DPRESENT_PARAMETERS& params) {
+    FinishTiles();
     DiscardPending();
     if (presenter_) presenter_->Wait();  // before the frames it reads are resized
     width_ = static_cast<int>(std::min<std::uint32_t>(params.backBufferWidth, 16384));
@@ -543,6 +599,17 @@ class RefDevice : public Device {
   std::vector<Command> commands_;
   std::vector<Job> jobs_;
   std::vector<std::atomic<bool>> jobDone_;  // per job of jobs_, once its output is there
+  // The tile pass (RenderTile); a present's runs on while the caller makes the next frame.
+  FrameWork tileWork_{};
+  const std::vector<int>* tileOrder_ = nullptr;  // into bins_
+  std::uint32_t* tileFront_ = nullptr;           // the presented frame it fills, if any
+  std::vector<PixelState> tileStates_;           // a running present's states and clears
+  std::vector<ClearCommand> tileClears_;
+  bool tilesRunning_ = false;
+  std::atomic<int> tilesLeft_{0};
+  const std::function<void(int)> tileBody_ = [this](int k) { RenderTile(k); };
+  bool frontGammaIdentity_ = true;
+  std::uint8_t frontGamma_[3][256] = {};
   std::vector<std::vector<RasterTriangle>> chunkTriangles_;  // set-up output per job
   std::vector<const RasterTriangle*> triangles_;  // into chunkTriangles_, in submission order
   std::vector<PixelState> states_;

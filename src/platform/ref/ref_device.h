@@ -52,10 +52,12 @@
 // (and when a texture the device created is released, or when pending work grows large)
 // the geometry of all pending draws is transformed, lit, clipped and set up in parallel
 // chunks, the triangles are binned to 64 x 64 tiles in submission order, and the tiles
-// are rasterized in parallel by a persistent pool of threads (one per core). Texels are
-// read at that point: a texture must not be rewritten between a draw that uses it and
-// the next Present (a blended draw also reads the map of the texture's clear blocks made
-// when it was drawn, see ref_pixel.h).
+// are rasterized in parallel by a persistent pool of threads (one per core). A present's
+// tiles go on after it returns, while the caller makes the next frame, until the next
+// present, flush, ReadFrame, reset or release of a texture the device made; the thread
+// that finishes the last tile hands the frame to the sink. Texels are read until then: a
+// texture must not be rewritten from a draw that uses it until that point (a blended draw
+// also reads the map of the texture's clear blocks made when it was drawn, see ref_pixel.h).
 //
 // Determinism: no fast-math or contraction, no C library transcendental functions in
 // the pipeline (our own log2, exp2, cos), 8-bit integer colour arithmetic; every chunk

@@ -177,8 +177,8 @@ void DrawRect(Device* dev, float x0, float y0, float x1, float y1, float z, std:
     float x, y, z, rhw;
     std::uint32_t colour;
   };
-  const V v[4] = {{x0, y0, z, 1, argb}, {x1, y0, z, 1, argb}, {x0, y1, z, 1, argb},
-                  {x1, y1, z, 1, argb}};
+  const V v[4] = {
+      {x0, y0, z, 1, argb}, {x1, y0, z, 1, argb}, {x0, y1, z, 1, argb}, {x1, y1, z, 1, argb}};
   dev->SetVertexShader(D3DFVF_XYZRHW | D3DFVF_DIFFUSE);
   dev->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, v, sizeof(V));
 }
@@ -222,7 +222,7 @@ TEST(RefDevice, ProfiledFrameCountsPixelsByLabel) {
   EXPECT_EQ(profile.kinds[2].kind, "unlabelled");
   EXPECT_EQ(profile.kinds[2].written, 1u);
   ASSERT_EQ(profile.shadedPerPixel.size(), 48u);
-  EXPECT_EQ(profile.shadedPerPixel[0], 3);       // front, the alpha-tested square, unlabelled
+  EXPECT_EQ(profile.shadedPerPixel[0], 3);          // front, the alpha-tested square, unlabelled
   EXPECT_EQ(profile.shadedPerPixel[3 * 8 + 3], 2);  // front and the square
   EXPECT_EQ(profile.shadedPerPixel[5 * 8 + 7], 1);  // front only
 
@@ -264,6 +264,69 @@ TEST(RefDevice, ReleasingATextureRendersThePendingDrawsFirst) {
   std::uint32_t w = 0, h = 0;
   ASSERT_TRUE(dev->ReadFrame(&px, &w, &h));
   EXPECT_EQ(px[5], 0xFF20A040u);
+}
+
+// A present's tiles go on after it returns, while the caller makes the next frame: what the
+// caller does meanwhile (releasing the texture they read, a new gamma ramp, the next frame's
+// clears and draws) must leave the presented frame as it was, and the next frame as drawn.
+TEST(RefDevice, WorkAfterAPresentLeavesItsFrameAsItWas) {
+  D3DPRESENT_PARAMETERS p = SmallParams(300, 200);
+  struct Frames {
+    std::vector<std::uint32_t> first, second;
+  };
+  auto render = [&](bool interleave) {
+    auto dev = CreateRefDevice(p, nullptr);
+    std::unique_ptr<Texture> t;
+    EXPECT_EQ(dev->CreateTexture(2, 2, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &t), S_OK);
+    D3DLOCKED_RECT r;
+    t->LockRect(0, &r);
+    const std::uint32_t texels[4] = {0xFF20A040u, 0xFFE01010u, 0xFF1010E0u, 0xFFF0F0F0u};
+    std::memcpy(r.bits, texels, sizeof texels);
+    t->UnlockRect(0);
+    dev->SetRenderState(D3DRS_LIGHTING, 0);
+    dev->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+    dev->SetTextureStageState(0, D3DTSS_MAGFILTER, D3DTEXF_LINEAR);
+    dev->SetTexture(0, t.get());
+    struct V {
+      float x, y, z, rhw;
+      std::uint32_t colour;
+      float u, v;
+    };
+    const V quad[4] = {{0, 0, 0.5f, 1, 0xFFFFFFFFu, 0, 0},
+                       {300, 0, 0.5f, 1, 0xFFFFFFFFu, 1, 0},
+                       {0, 200, 0.5f, 1, 0xFFFFFFFFu, 0, 1},
+                       {300, 200, 0.5f, 1, 0xFFFFFFFFu, 1, 1}};
+    dev->Clear(D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000u, 1.0f, 0);
+    dev->SetVertexShader(D3DFVF_XYZRHW | D3DFVF_DIFFUSE | D3DFVF_TEX1);
+    dev->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, quad, sizeof(V));
+    dev->SetTexture(0, nullptr);
+    EXPECT_EQ(dev->Present(), S_OK);
+    Frames f;
+    std::uint32_t w = 0, h = 0;
+    if (!interleave) {
+      EXPECT_TRUE(dev->ReadFrame(&f.first, &w, &h));
+    }
+    t.reset();
+    D3DGAMMARAMP ramp;
+    for (int i = 0; i < 256; ++i)
+      ramp.red[i] = ramp.green[i] = ramp.blue[i] = static_cast<std::uint16_t>((255 - i) << 8);
+    dev->SetGammaRamp(ramp);
+    dev->Clear(D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF405060u, 1.0f, 0);
+    DrawRect(dev.get(), 10, 20, 250, 180, 0.25f, 0xFF80FF00u);
+    if (interleave) {
+      EXPECT_TRUE(dev->ReadFrame(&f.first, &w, &h));
+    }
+    EXPECT_EQ(dev->Present(), S_OK);
+    EXPECT_TRUE(dev->ReadFrame(&f.second, &w, &h));
+    return f;
+  };
+  const Frames plain = render(false), interleaved = render(true);
+  ASSERT_EQ(plain.first.size(), 300u * 200u);
+  EXPECT_NE(plain.first[0], plain.first[299]);  // textured, not a flat colour
+  EXPECT_EQ(interleaved.first, plain.first);
+  EXPECT_EQ(interleaved.second, plain.second);
+  EXPECT_EQ(plain.second[0], 0xFFBFAF9Fu);                // the clear, through the new ramp
+  EXPECT_EQ(plain.second[100 * 300 + 100], 0xFF7F00FFu);  // the rectangle
 }
 
 }  // namespace
