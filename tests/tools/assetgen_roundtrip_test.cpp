@@ -902,6 +902,44 @@ TEST(AssetgenRoundTrip, WaterLooksTheSameMirrored) {
   }
 }
 
+// The near sea is seen at a grazing angle, where a texel of the frames covers a few screen
+// rows: ripples of two or three texels there beat with the rows into moire and banding
+// whatever the mip levels blend. So neighbouring texels stay well correlated along both
+// axes and little of the picture lies above a quarter of the texel rate (what a tent
+// filter takes out); and the sea is calm, not crumpled foil, yet not flat.
+TEST(AssetgenRoundTrip, WaterHasNoRippleFineEnoughToBeatWithThePixelRows) {
+  for (int i : {0, 10}) {
+    SCOPED_TRACE(i);
+    const Image img = WaterFrameImage(i);
+    const int n = static_cast<int>(img.width);
+    ASSERT_EQ(img.height, img.width);
+    std::vector<double> b(img.argb.size());
+    double mean = 0;
+    for (std::size_t k = 0; k < b.size(); ++k) mean += b[k] = Brightness(img.argb[k]);
+    mean /= b.size();
+    auto at = [&](int x, int y) { return b[((y + n) % n) * n + (x + n) % n]; };
+    double var = 0, stepX = 0, stepY = 0, high = 0;
+    for (int y = 0; y < n; ++y)
+      for (int x = 0; x < n; ++x) {
+        const double c = at(x, y);
+        var += (c - mean) * (c - mean);
+        stepX += (at(x + 1, y) - c) * (at(x + 1, y) - c);
+        stepY += (at(x, y + 1) - c) * (at(x, y + 1) - c);
+        double tent = 0;
+        for (int dy = -1; dy <= 1; ++dy)
+          for (int dx = -1; dx <= 1; ++dx)
+            tent += at(x + dx, y + dy) * (2 - std::abs(dx)) * (2 - std::abs(dy)) / 16;
+        high += (c - tent) * (c - tent);
+      }
+    EXPECT_LT(stepX / (2 * var), 0.2) << "fine ripples across the tile";
+    EXPECT_LT(stepY / (2 * var), 0.2) << "fine ripples along the tile";
+    EXPECT_LT(high / var, 0.05) << "too much above a quarter of the texel rate";
+    const double spread = std::sqrt(var / b.size());
+    EXPECT_GT(spread, 12) << "a flat sea";
+    EXPECT_LT(spread, 36) << "crumpled foil";
+  }
+}
+
 // The far sea is the water frames minified to their average, and the sky below the glow
 // at the horizon is kFarSea: the two agree (else a band shows where they meet). That
 // average takes the evening sky's lilac blue (bluer than red, red a little over green:

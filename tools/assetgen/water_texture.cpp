@@ -95,23 +95,24 @@ const std::vector<Mode>& Spectrum() {
 }
 
 // A wrapping box blur, `radius` texels each way, twice along each axis (close to a
-// Gaussian of that width).
+// Gaussian of that width), as running sums so its cost does not grow with the radius.
 template <typename T>
 std::vector<T> Blurred(std::vector<T> v, int n, int radius) {
-  std::vector<T> pass(v.size());
+  const float scale = 1.0f / float(2 * radius + 1);
+  std::vector<T> line(n);
+  // One pass along a line of n values `stride` apart, starting at `first`.
+  auto pass = [&](std::size_t first, std::size_t stride) {
+    for (int i = 0; i < n; ++i) line[i] = v[first + i * stride];
+    T acc = line[0] * 0.0f;
+    for (int d = -radius; d <= radius; ++d) acc = acc + line[((d % n) + n) % n];
+    for (int i = 0; i < n; ++i) {
+      v[first + i * stride] = acc * scale;
+      acc = acc + line[(i + radius + 1) % n] - line[((i - radius) % n + n) % n];
+    }
+  };
   for (int round = 0; round < 2; ++round) {
-    for (int y = 0; y < n; ++y)
-      for (int x = 0; x < n; ++x) {
-        T acc = v[0] * 0.0f;
-        for (int d = -radius; d <= radius; ++d) acc = acc + v[y * n + (x + d + n) % n];
-        pass[y * n + x] = acc / float(2 * radius + 1);
-      }
-    for (int y = 0; y < n; ++y)
-      for (int x = 0; x < n; ++x) {
-        T acc = v[0] * 0.0f;
-        for (int d = -radius; d <= radius; ++d) acc = acc + pass[((y + d + n) % n) * n + x];
-        v[y * n + x] = acc / float(2 * radius + 1);
-      }
+    for (int y = 0; y < n; ++y) pass(static_cast<std::size_t>(y) * n, 1);
+    for (int x = 0; x < n; ++x) pass(static_cast<std::size_t>(x), n);
   }
   return v;
 }
