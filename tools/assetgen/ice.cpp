@@ -243,6 +243,14 @@ V3 FloeSideColour(int x, int y, int n, float depth) {
   // reads as a rounded cap of snow on a slab rather than the cut edge of a sheet.
   float drape = 3.0f + 4.5f * Saturate(0.5f + 1.2f * Fbm2(x * 12.0f / n, 0.5f, 12, 1, 3, 0.5f, 48));
   col = Lerp(col, V3(0.96f, 0.97f, 1.0f), SmoothStep(drape + 1.2f, drape - 0.8f, depth));
+  // Under the cornice's tongues the snow is soaked: grey-blue slush with white clots, a
+  // band the sea meets when a bob sinks the floe to its lip (white snow cut straight by
+  // the water read as paper laid on it), and only a darker seam under the cornice when
+  // a bob lifts it clear.
+  float soaked = SmoothStep(drape - 1.5f, drape + 0.5f, depth) * SmoothStep(drape + 7, drape + 3, depth);
+  float lumps = Fbm2(x * 20.0f / n, y * 20.0f / n, 20, 20, 3, 0.55f, 50);
+  V3 slush = Lerp(V3(0.66f, 0.78f, 0.90f), V3(0.95f, 0.97f, 0.99f), SmoothStep(0.0f, 0.25f, lumps));
+  col = Lerp(col, slush, 0.85f * soaked);
   // Wetter and bluer toward the waterline and below it, with no line anywhere: the floe
   // bobs and the waves run, so whatever rises out of the water reads as wet ice, not as a
   // second slab, and what the water covers melts into the sea.
@@ -461,7 +469,7 @@ V3 BergIce(int x, int y, int size, std::uint32_t seed) {
   float vein = std::fabs(Fbm2(u * 4, v * 4, 4, 4, 3, 0.5f, seed + 1));
   V3 ice(0.95f, 0.97f, 1.0f), deep(0.66f, 0.83f, 0.98f), veinCol(0.52f, 0.74f, 0.96f);
   V3 col = Lerp(ice, deep, Saturate(0.15f + 0.8f * flutes + 0.2f * mottle));
-  return Lerp(col, veinCol, 0.3f * SmoothStep(0.03f, 0.0f, vein));
+  return Lerp(col, veinCol, 0.15f * SmoothStep(0.03f, 0.0f, vein));
 }
 
 // A berg's walls: the ice, bluer and clearer low down, the wet band and its foam over
@@ -475,7 +483,7 @@ Canvas BergSide(float wet, std::uint32_t seed) {
       V3 col = Lerp(BergIce(x, y, n, seed), V3(0.50f, 0.74f, 0.96f), 0.35f * v * v);
       // A few fine crevices running down the walls, a deeper blue.
       float crack = std::fabs(Fbm2(x / 8.0f, v * 4, 16, 4, 2, 0.5f, seed + 7));
-      col = Lerp(col, V3(0.40f, 0.64f, 0.90f), 0.4f * SmoothStep(0.025f, 0.0f, crack));
+      col = Lerp(col, V3(0.40f, 0.64f, 0.90f), 0.25f * SmoothStep(0.025f, 0.0f, crack));
       // The foot: the ice darker, bluer and glassier where the sea wets it, then a pale
       // broken line of foam and slush to the cut, so the berg sits in the water: a wet
       // band with foam under it, no dark gap (a dark band right at the cut read as a
