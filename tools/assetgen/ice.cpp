@@ -249,8 +249,8 @@ V3 FloeSideColour(int x, int y, int n, float depth) {
   // a bob lifts it clear.
   float soaked = SmoothStep(drape - 1.5f, drape + 0.5f, depth) * SmoothStep(drape + 7, drape + 3, depth);
   float lumps = Fbm2(x * 20.0f / n, y * 20.0f / n, 20, 20, 3, 0.55f, 50);
-  V3 slush = Lerp(V3(0.66f, 0.78f, 0.90f), V3(0.95f, 0.97f, 0.99f), SmoothStep(0.0f, 0.25f, lumps));
-  col = Lerp(col, slush, 0.85f * soaked);
+  V3 slush = Lerp(V3(0.72f, 0.83f, 0.93f), V3(0.95f, 0.97f, 0.99f), SmoothStep(0.0f, 0.25f, lumps));
+  col = Lerp(col, slush, 0.65f * soaked);
   // Wetter and bluer toward the waterline and below it, with no line anywhere: the floe
   // bobs and the waves run, so whatever rises out of the water reads as wet ice, not as a
   // second slab, and what the water covers melts into the sea.

@@ -54,7 +54,7 @@ const V3 kFarSea(0.33f, 0.316f, 0.42f);
 // white, so the ice's lit faces glow warm, its shadow faces turn to the fill's blue and
 // its forms read.
 V3 SceneAmbient() { return V3(0xE8, 0xE3, 0xDE) / 255.0f; }
-SceneLight KeyLight() { return {V3(1.55f, 1.00f, 0.55f), Normalized(V3(0.90f, 0.36f, 0.12f))}; }
+SceneLight KeyLight() { return {V3(1.60f, 0.88f, 0.48f), Normalized(V3(0.90f, 0.36f, 0.12f))}; }
 SceneLight FillLight() { return {V3(0.45f, 0.64f, 1.10f), Normalized(V3(-0.55f, 0.55f, -0.62f))}; }
 
 V3 SunDirection() {
