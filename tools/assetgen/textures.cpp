@@ -96,20 +96,27 @@ Canvas Snow() {
   return c;
 }
 
-// Soft fractal clouds: six octaves of periodic noise, each axis warped by its own field
+// Soft fractal clouds: seven octaves of periodic noise, each axis warped by its own field
 // (one shared warp smears every feature along the diagonal), thresholded into alpha so
-// about a quarter of the sky is covered and the low sun shows between them.
+// about a quarter of the sky is covered and the low sun shows between them. The sheets
+// spread a texel over two to four pixels of a 1920 x 1080 screen (seven at 512 texels,
+// which showed as blurred, smeared clouds), and the finest octave is four texels wide.
 Canvas Clouds() {
-  const int n = 512;
+  const int n = 1024;
   Canvas c(n, n);
   for (int y = 0; y < n; ++y)
     for (int x = 0; x < n; ++x) {
       float u = float(x) / n, v = float(y) / n;
       float wu = Fbm2(u * 3, v * 3, 3, 3, 3, 0.5f, 91);
       float wv = Fbm2(u * 3 + 5.2f, v * 3 + 1.3f, 3, 3, 3, 0.5f, 93);
-      float f = Fbm2(u * 4 + 0.3f * wu, v * 4 + 0.3f * wv, 4, 4, 6, 0.52f, 92);
-      float cover = SmoothStep(0.06f, 0.36f, f);
-      float thick = SmoothStep(0.2f, 0.75f, f);
+      float f = Fbm2(u * 4 + 0.3f * wu, v * 4 + 0.3f * wv, 4, 4, 7, 0.52f, 92);
+      // Fine tufts and gaps, strongest where the cloud thins out, give the edges a texture
+      // of their own instead of a smooth fade.
+      float fine = Fbm2(u * 48 + 0.8f * wu, v * 48, 48, 48, 3, 0.5f, 95);
+      float edgeZone = 1 - std::fabs(SmoothStep(0.0f, 0.5f, f) * 2 - 1);
+      f += 0.1f * fine * (0.4f + 0.6f * edgeZone);
+      float cover = SmoothStep(0.1f, 0.32f, f);
+      float thick = SmoothStep(0.2f, 0.7f, f);
       // Drawn at twice the colour and 0.8 of the vertex level overhead (less toward the
       // horizon): edges lit gold and rose by the low sun, lilac-grey cores.
       V3 edge(0.74f, 0.58f, 0.48f), core(0.52f, 0.46f, 0.54f);
