@@ -974,11 +974,13 @@ TEST(AssetgenRoundTrip, FarSeaTakesTheWaterAverageAndTheEveningSkysLilac) {
 // Where sea and sky meet, a sunset's sky is brightest: a warm glow just above the horizon,
 // lighter than the sea and never darker than the sky a little higher (a darker, greyer
 // band there reads as a smudge of fog under the clouds), and at most a little lighter than
-// it (else a white stripe). The glow meets the far sea in a soft line a few pixels high:
-// no hard step from one screen row to the next at 1920 x 1080 (24 rows a degree), all of
-// it in the lowest 0.4 degrees, and under it the sky is the far sea's colour, so the sea's
-// far edge (a little below the horizon) does not show.
-TEST(AssetgenRoundTrip, HorizonGlowMeetsTheFarSeaInASoftClearLine) {
+// it (else a white stripe). The far sea (10000 from a camera 60 above it) ends a third of
+// a degree below the horizon; the sky seen between (the clouds' sheets reach down into it,
+// and on the sea's dark colour they showed as a pale strip of flecks, a seam) is a haze:
+// the far sea's own colour at its edge, so the edge does not show, lightening without a
+// hard step from one screen row to the next at 1920 x 1080 (24 rows a degree) to most of
+// the way to the glow at the horizon.
+TEST(AssetgenRoundTrip, HorizonHazeRisesFromTheFarSeasEdgeIntoTheGlow) {
   auto luma = [](assetgen::V3 c) { return 0.30f * c.x + 0.59f * c.y + 0.11f * c.z; };
   auto sky = [](float azDeg, float elDeg) {
     return assetgen::SkyAsLit(azDeg / 180 * assetgen::kPi, elDeg / 180 * assetgen::kPi);
@@ -1003,12 +1005,18 @@ TEST(AssetgenRoundTrip, HorizonGlowMeetsTheFarSeaInASoftClearLine) {
       if (step > steepest) steepest = step, steepestAt = e;
     }
     EXPECT_LT(steepest, 0.15f) << "a hard edge at elevation " << steepestAt;
-    for (float e = -1.0f; e <= 0.0f; e += 0.1f) {
+    const float edge = -std::atan(60 * std::cos(az / 180 * assetgen::kPi) / 10000) / assetgen::kPi * 180;
+    for (float e = -1.0f; e <= edge; e += 0.05f) {
       const assetgen::V3 c = sky(az, e);
       EXPECT_NEAR(c.x, sea.x, 0.01f) << "at elevation " << e;
       EXPECT_NEAR(c.y, sea.y, 0.01f) << "at elevation " << e;
       EXPECT_NEAR(c.z, sea.z, 0.01f) << "at elevation " << e;
     }
+    for (float e = edge; e < 0; e += 1.0f / 96)
+      EXPECT_GE(luma(sky(az, e + 1.0f / 96)), luma(sky(az, e)) - 0.005f)
+          << "the haze darkens upward at elevation " << e;
+    const float glow = luma(sky(az, 0.4f)), atHorizon = luma(sky(az, 0));
+    EXPECT_GT(atHorizon, luma(sea) + 0.6f * (glow - luma(sea))) << "no haze at the horizon";
   }
 }
 

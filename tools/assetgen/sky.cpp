@@ -12,15 +12,17 @@ namespace kv::assetgen {
 namespace {
 
 // The texture's texels go where the view is: 60 % of u to the 80 degrees ahead (a wide
-// screen sees 72), and 64 % of v to the first 28 degrees above the horizon, so the sun's
-// disc and the aurora's rays stay crisp on a large screen. Both mappings are piecewise
+// screen sees 72: at 2048 texels about 1.7 screen pixels a texel at 1920 x 1080, where
+// 1024 spread one over three and a half and blurred the sun's disc), 65 % of v to the first
+// 28 degrees above the horizon and 3 % to the first degree below it, where the haze meets
+// the sea's far edge, so the sun's disc and the aurora's rays stay crisp on a large screen. Both mappings are piecewise
 // linear between knots that are also rows or columns of the dome, so the texture
 // coordinates the rasterizer interpolates across a face land where the painter put them.
 struct Knot {
   float t, angle;  // texture coordinate, degrees
 };
 const Knot kUKnots[] = {{0, -180}, {0.2f, -40}, {0.8f, 40}, {1, 180}};
-const Knot kVKnots[] = {{0, 90}, {0.1f, 40}, {0.22f, 28}, {0.86f, 0}, {1, -25}};
+const Knot kVKnots[] = {{0, 90}, {0.1f, 40}, {0.22f, 28}, {0.87f, 0}, {0.9f, -1}, {1, -25}};
 
 template <std::size_t N>
 float ToAngle(const Knot (&k)[N], float t) {
@@ -63,6 +65,20 @@ V3 SunDirection() {
 }
 
 namespace {
+
+// The far sea is a square reaching 10000 from the camera, which stands 60 above it (the
+// far plane is as far), so its edge lies a third of a degree below the horizon ahead and a
+// little higher toward the sides.
+constexpr float kEyeAboveSea = 60, kSeaReach = 10000;
+// How far the haze at the horizon goes from the far sea's colour toward the glow, and how
+// high (degrees) it melts into the glow.
+constexpr float kHorizonHaze = 0.85f, kHazeAbove = 0.35f;
+
+// Degrees (negative) at which a direction meets the far sea's edge.
+float SeaEdgeElevation(float az) {
+  float across = std::max(std::fabs(std::cos(az)), std::fabs(std::sin(az)));
+  return -std::atan(kEyeAboveSea * across / kSeaReach) / kPi * 180;
+}
 
 V3 Direction(float az, float el) {
   return V3(std::sin(az) * std::cos(el), std::sin(el), std::cos(az) * std::cos(el));
@@ -113,11 +129,19 @@ V3 SkyGradient(float az, float el) {
 V3 SkyColour(float az, float el) {
   V3 c = SkyGradient(az, el);
   float e = el / kPi * 180;
-  // The glow meets the far sea in a soft line a few pixels high, all above the horizon
-  // (the texture is finest there), and below it the sky is the far sea's own colour, so
-  // the sea's far edge does not show.
-  float foot = SmoothStep(0.32f, 0.02f, e);
-  c = Lerp(c, kFarSea, foot);
+  // Haze where sea and sky meet: the sea's far edge lies a third of a degree below the
+  // horizon, and the sky seen between the two (where the clouds' sheets also reach) is the
+  // far sea's colour at that edge, so the edge does not show, lightening up to a pale haze
+  // at the horizon that melts into the glow within half a degree above it. A sharp line
+  // between the dark sea and the bright glow read as the water simply stopping.
+  float edge = SeaEdgeElevation(az);
+  V3 haze = Lerp(kFarSea, SkyGradient(az, 0), kHorizonHaze);
+  if (e <= edge)
+    c = kFarSea;
+  else if (e < 0)
+    c = Lerp(kFarSea, haze, SmoothStep(0, 1, (e - edge) / -edge));
+  else
+    c = Lerp(haze, c, SmoothStep(0.0f, kHazeAbove, e));
   float d = FromSun(az, el);
   // The sun's disc: golden, hotter at the core and redder at the limb, a little
   // flattened by the low air; the brightest thing in the sky, but never white, so it
@@ -152,7 +176,7 @@ V3 SkyColour(float az, float el) {
 namespace {
 
 // The dome's rows (degrees), packed toward the horizon; the texture's knots are among them.
-const float kRows[] = {90, 64, 40, 28, 21, 15, 10, 6.5f, 4, 2, 0.7f, 0, -0.8f, -4, -10, -25};
+const float kRows[] = {90, 64, 40, 28, 21, 15, 10, 6.5f, 4, 2, 0.7f, 0, -1, -4, -10, -25};
 constexpr int kRowCount = sizeof kRows / sizeof kRows[0];
 // Columns even in texture u (60 % of them ahead); a multiple of five, so columns fall on
 // the texture's knots at u 0.2 and 0.8.
@@ -215,11 +239,12 @@ V3 DomeLight(const Dome& d, float u, float e) {
 // The picture, divided by the light the dome takes, so the screen shows the sky's colour
 // (up to what the light allows).
 Canvas SkyTexture(const Dome& d) {
-  Canvas c(1024, 512);
-  for (int y = 0; y < 512; ++y) {
-    float el = VToElevation((y + 0.5f) / 512);
-    for (int x = 0; x < 1024; ++x) {
-      float u = (x + 0.5f) / 1024;
+  const int w = 2048, h = 512;
+  Canvas c(w, h);
+  for (int y = 0; y < h; ++y) {
+    float el = VToElevation((y + 0.5f) / h);
+    for (int x = 0; x < w; ++x) {
+      float u = (x + 0.5f) / w;
       V3 col = SkyColour(UToAzimuth(u), el);
       V3 light = DomeLight(d, u, el / kPi * 180);
       // A little noise keeps the gradient from banding after the 8-bit store.
