@@ -16,6 +16,7 @@
 #include "platform/ref/ref_presenter.h"
 #include "platform/ref/ref_raster.h"
 #include "platform/ref/ref_setup.h"
+#include "platform/ref/ref_span.h"
 #include "platform/ref/ref_supersample.h"
 #include "platform/ref/ref_thread_pool.h"
 #include "platform/ref/ref_vertex.h"
@@ -94,6 +95,7 @@ class RefDevice : public Device {
         skipClearTexels_(options.skipClearTexels),
         link_(std::make_shared<FlushLink>()) {
     link_->device = this;
+    if (wideVectors_ && lanes8::Available()) gammaRow_ = &lanes8::GammaRow;
     Allocate(params);
   }
   ~RefDevice() override {
@@ -308,7 +310,11 @@ class RefDevice : public Device {
   // The gamma table as it is now, for the presented frame.
   void TakeGamma() {
     frontGammaIdentity_ = GammaIsIdentity();
-    for (int c = 0; c < 3; ++c) std::memcpy(frontGamma_[c], GammaLut(c), 256);
+    for (int i = 0; i < 256; ++i) {
+      frontGamma_.red[i] = 0xFF000000u | std::uint32_t(GammaLut(0)[i]) << 16;
+      frontGamma_.green[i] = std::uint32_t(GammaLut(1)[i]) << 8;
+      frontGamma_.blue[i] = GammaLut(2)[i];
+    }
   }
 
  protected:
@@ -421,14 +427,7 @@ class RefDevice : public Device {
       for (std::size_t i = begin; i < end; ++i) out[i] = pixels[i] | 0xFF000000u;
       return;
     }
-    const std::uint8_t* r = frontGamma_[0];
-    const std::uint8_t* g = frontGamma_[1];
-    const std::uint8_t* b = frontGamma_[2];
-    for (std::size_t i = begin; i < end; ++i) {
-      const std::uint32_t c = pixels[i];
-      out[i] = 0xFF000000u | (std::uint32_t(r[(c >> 16) & 255]) << 16) |
-               (std::uint32_t(g[(c >> 8) & 255]) << 8) | b[c & 255];
-    }
+    gammaRow_(pixels + begin, out + begin, end - begin, frontGamma_);
   }
 
   Result PresentFrame() override {
@@ -609,7 +608,8 @@ class RefDevice : public Device {
   std::atomic<int> tilesLeft_{0};
   const std::function<void(int)> tileBody_ = [this](int k) { RenderTile(k); };
   bool frontGammaIdentity_ = true;
-  std::uint8_t frontGamma_[3][256] = {};
+  GammaTables frontGamma_ = {};
+  decltype(&lanes4::GammaRow) gammaRow_ = &lanes4::GammaRow;
   std::vector<std::vector<RasterTriangle>> chunkTriangles_;  // set-up output per job
   std::vector<const RasterTriangle*> triangles_;  // into chunkTriangles_, in submission order
   std::vector<PixelState> states_;

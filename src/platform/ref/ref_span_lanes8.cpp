@@ -35,6 +35,9 @@ bool Available() {
   return false;
 }
 void PickSpanStages(PixelState*) {}
+void GammaRow(const std::uint32_t* in, std::uint32_t* out, std::size_t n, const GammaTables& t) {
+  lanes4::GammaRow(in, out, n, t);
+}
 }  // namespace lanes8
 }  // namespace ref
 }  // namespace kv

@@ -266,6 +266,54 @@ TEST(RefDevice, ReleasingATextureRendersThePendingDrawsFirst) {
   EXPECT_EQ(px[5], 0xFF20A040u);
 }
 
+// The presented frame goes through the gamma ramp by whole lane groups (gathered from
+// tables on eight lanes) and the rest of each tile row one by one: every pixel of a shaded
+// gradient must come out as the ramp's value of its channels, on four and on eight lanes.
+TEST(RefDevice, GammaOfThePresentedFrameIsTheRampOfEveryChannel) {
+  D3DGAMMARAMP ramp;
+  for (int i = 0; i < 256; ++i) {
+    ramp.red[i] = static_cast<std::uint16_t>((255 - i) << 8);
+    ramp.green[i] = static_cast<std::uint16_t>(((i * 7) & 255) << 8);
+    ramp.blue[i] = static_cast<std::uint16_t>((i / 3) << 8);
+  }
+  auto render = [&](bool gamma, bool wide) {
+    RefDeviceOptions o;
+    o.wideVectors = wide;
+    auto dev = CreateRefDevice(SmallParams(150, 37), nullptr, o);
+    if (gamma) dev->SetGammaRamp(ramp);
+    dev->SetRenderState(D3DRS_LIGHTING, 0);
+    dev->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+    struct V {
+      float x, y, z, rhw;
+      std::uint32_t colour;
+    };
+    const V v[4] = {{0, 0, 0.5f, 1, 0xFF00FF10u},
+                    {150, 0, 0.5f, 1, 0xFFFF0080u},
+                    {0, 37, 0.5f, 1, 0xFF2040FFu},
+                    {150, 37, 0.5f, 1, 0xFFFFFF00u}};
+    dev->SetVertexShader(D3DFVF_XYZRHW | D3DFVF_DIFFUSE);
+    dev->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, v, sizeof(V));
+    dev->Present();
+    std::vector<std::uint32_t> px;
+    std::uint32_t w = 0, h = 0;
+    EXPECT_TRUE(dev->ReadFrame(&px, &w, &h));
+    return px;
+  };
+  const std::vector<std::uint32_t> linear = render(false, true);
+  const std::vector<std::uint32_t> narrow = render(true, false), wide = render(true, true);
+  ASSERT_EQ(linear.size(), 150u * 37u);
+  int wrong = 0, distinct = 0;
+  for (std::size_t i = 0; i < linear.size(); ++i) {
+    const std::uint32_t c = linear[i];
+    const std::uint32_t want = 0xFF000000u | std::uint32_t(255 - ((c >> 16) & 255)) << 16 |
+                               std::uint32_t(((c >> 8) & 255) * 7 & 255) << 8 | (c & 255) / 3;
+    wrong += narrow[i] != want || wide[i] != want;
+    distinct += i > 0 && c != linear[i - 1];
+  }
+  EXPECT_EQ(wrong, 0);
+  EXPECT_GT(distinct, 1000);  // a gradient, not a few flat colours
+}
+
 // A present's tiles go on after it returns, while the caller makes the next frame: what the
 // caller does meanwhile (releasing the texture they read, a new gamma ramp, the next frame's
 // clears and draws) must leave the presented frame as it was, and the next frame as drawn.
