@@ -679,8 +679,13 @@ TEST(AssetgenRoundTrip, FloeSideIsWetIceWhereABobLiftsItAndSeaColouredBelow) {
         EXPECT_GT(c.z, c.x + 0.05f) << "not wet ice's blue";
       }
     }
-    if (y > 0 && depth > 18) {
-      EXPECT_LT(std::fabs(luma(c) - luma(rows[y - 1])), 0.03f) << "a hard edge";
+    // Rows taken three at a time (under a unit and a half of depth), so the foam's thin
+    // streaks count as texture and a band's edge still shows as a step.
+    if (y > 1 && y + 1 < h && depth > 18) {
+      auto around = [&](int r) {
+        return (luma(rows[r - 1]) + luma(rows[r]) + luma(rows[r + 1])) / 3;
+      };
+      EXPECT_LT(std::fabs(around(y) - around(y - 1)), 0.03f) << "a hard edge";
     }
     if (depth >= 42) {
       EXPECT_NEAR(c.x, sea.x, 0.03f);

@@ -247,7 +247,8 @@ V3 FloeSideColour(int x, int y, int n, float depth) {
   // band the sea meets when a bob sinks the floe to its lip (white snow cut straight by
   // the water read as paper laid on it), and only a darker seam under the cornice when
   // a bob lifts it clear.
-  float soaked = SmoothStep(drape - 1.5f, drape + 0.5f, depth) * SmoothStep(drape + 7, drape + 3, depth);
+  float soaked =
+      SmoothStep(drape - 1.5f, drape + 0.5f, depth) * SmoothStep(drape + 7, drape + 3, depth);
   float lumps = Fbm2(x * 20.0f / n, y * 20.0f / n, 20, 20, 3, 0.55f, 50);
   V3 slush = Lerp(V3(0.72f, 0.83f, 0.93f), V3(0.95f, 0.97f, 0.99f), SmoothStep(0.0f, 0.25f, lumps));
   col = Lerp(col, slush, 0.65f * soaked);
@@ -256,15 +257,18 @@ V3 FloeSideColour(int x, int y, int n, float depth) {
   // second slab, and what the water covers melts into the sea.
   V3 wet(col.x * 0.62f, col.y * 0.70f, col.z * 0.88f);
   col = Lerp(col, wet, SmoothStep(11, 24, depth));
-  // Clots of slush and foam thickest about the rest waterline and thinning above and
-  // below it, with no edge: wherever a bob sets the water, it meets broken white.
-  float clots = Fbm2(x * 16.0f / n, y * 24.0f / n, 16, 24, 3, 0.55f, 46);
-  float around = std::exp(-std::pow((depth - 20) / 6.5f, 2.0f));
-  col = Lerp(col, V3(0.88f, 0.93f, 0.96f), 0.7f * around * SmoothStep(0.0f, 0.3f, clots));
-  // Under the foam, down to the deepest a bob and the waves lift out of the water (about
+  // Under that, down to the deepest a bob and the waves lift out of the water (about
   // 33), wet ice darkening slowly and turning a little teal: whatever rises reads as ice,
   // with no edge of its own where the water cuts it.
-  col = Lerp(col, V3(0.22f, 0.44f, 0.50f), 0.75f * SmoothStep(18, 34, depth));
+  col = Lerp(col, V3(0.20f, 0.42f, 0.50f), 0.75f * SmoothStep(18, 34, depth));
+  // Clots of slush and foam clinging over all the depths a bob and the waves set the
+  // water at, thinning out with no edge above and below: wherever the sea cuts the side,
+  // it meets dark wet ice broken by white (a band of foam at the rest waterline only was
+  // a white stripe halfway up the side when a bob lifted it, and missing at the cut).
+  // Thin lacy streaks along the side, as foam left by the waves lies, not round blots.
+  float clots = Fbm2(x * 12.0f / n, y * 48.0f / n, 12, 48, 3, 0.55f, 46);
+  float band = SmoothStep(12, 19, depth) * SmoothStep(38, 31, depth);
+  col = Lerp(col, V3(0.86f, 0.92f, 0.96f), 0.55f * band * SmoothStep(0.12f, 0.32f, clots));
   // Below that the floe is only ever seen through the near water (blended at about 0.9),
   // so it takes the sea's own colour: anything lighter shows there as a ghost of a box.
   return Lerp(col, kFarSea, SmoothStep(32, 42, depth));
