@@ -531,14 +531,14 @@ Mesh TabularBerg() {
   int cleft2 = s.Box(V3(110, -20, -40), V3(30, 60, 7), 2, 0, 0, yaw(0.5f));
   int bay = s.Ellipsoid(V3(60, -46, 84), V3(34, 44, 22), 3, 0, 0);
   int notch = s.Box(V3(122, -2, -70), V3(30, 18, 24), 2, 0, 0, yaw(0.7f));
-  // The long wall the camera sees (+z in the file) broken up: two bays eaten into it at
-  // the waterline, a saddle worn into the top between them, and rounded buttresses of ice
-  // left standing in front of it, so it is no straight cliff.
-  int bayW = s.Ellipsoid(V3(-38, -62, 70), V3(24, 40, 15), 5, 0, 0);
-  int bayE = s.Ellipsoid(V3(96, -58, 64), V3(20, 34, 13), 5, 0, 0);
+  // The long wall the camera sees (+z in the file) broken up: two bays eaten into it from
+  // the water to the top (no roofs: a cave's ceiling looks down away from both lights and
+  // showed as a grey smudge), a saddle worn into the top between them, and rounded
+  // buttresses of ice left standing in front of it, so it is no straight cliff.
+  int bayW = s.Ellipsoid(V3(-38, -30, 70), V3(22, 80, 15), 5, 0, 0);
+  int bayE = s.Ellipsoid(V3(96, -30, 64), V3(18, 80, 13), 5, 0, 0);
   int saddle = s.Ellipsoid(V3(-12, 6, 50), V3(34, 14, 34), 6, 0, 0);
-  int cave = s.Ellipsoid(V3(30, -60, 88), V3(13, 18, 10), 3, 0, 0);
-  for (int i : {crevasse, cleft1, cleft2, bay, notch, bayW, bayE, saddle, cave})
+  for (int i : {crevasse, cleft1, cleft2, bay, notch, bayW, bayE, saddle})
     s.Primitives()[i].subtract = true;
   s.Cone(V3(-82, -76, 70), 20, V3(-86, -14, 66), 13, 8, 0, 0);
   s.Cone(V3(6, -76, 74), 16, V3(8, -28, 70), 11, 7, 0, 0);
@@ -557,11 +557,11 @@ Mesh TabularBerg() {
   const V3 frontAt(120, -50, 205);
   auto onFront = [&](float x, float y, float z) { return frontAt + front * V3(x, y, z); };
   s.Box(frontAt, V3(82, 26, 44), 2, 0, 0, front);
-  // Its wall to the camera worn into bays and a cave at the water, its top dipping in a
+  // Its wall to the camera worn into bays from the water to the top, its top dipping in a
   // saddle, with a buttress between the bays: no straight cliff from end to end.
   int bite = s.Box(V3(60, -30, 250), V3(24, 30, 14), 2, 0, 0, yaw(-0.4f));
-  int frontBayW = s.Ellipsoid(onFront(-46, -22, 46), V3(19, 34, 20), 4, 0, 0, front);
-  int frontBayE = s.Ellipsoid(onFront(36, -24, 47), V3(22, 30, 19), 4, 0, 0, front);
+  int frontBayW = s.Ellipsoid(onFront(-46, 0, 46), V3(18, 60, 20), 4, 0, 0, front);
+  int frontBayE = s.Ellipsoid(onFront(36, 0, 47), V3(20, 60, 19), 4, 0, 0, front);
   int frontSaddle = s.Ellipsoid(onFront(10, 30, 20), V3(30, 11, 40), 5, 0, 0, front);
   for (int i : {bite, frontBayW, frontBayE, frontSaddle}) s.Primitives()[i].subtract = true;
   s.Cone(onFront(-6, -26, 50), 16, onFront(-8, 16, 47), 11, 6, 0, 0);
