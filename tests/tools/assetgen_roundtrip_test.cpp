@@ -635,6 +635,58 @@ TEST(AssetgenRoundTrip, NoticeGlyphsArePaleTranslucentAndFaintlyHaloed) {
   EXPECT_GT(halo, cores) << "no halo round the glyphs";
 }
 
+// The plane's white paint is a livery, not a flat grey: mostly white, a cheat line in the
+// same red as its wingtips and fin top (the red parts' own picture), dark registration
+// letters and grey panel seams; and the white faces are mapped across the whole picture
+// (sides, wing top and underside, the cowling's front), so all of it shows.
+TEST(AssetgenRoundTrip, PlaneWearsAPaintedLivery) {
+  auto load = [](const std::string& name) {
+    Image img;
+    D3DFORMAT format;
+    std::string error;
+    EXPECT_TRUE(LoadImageFile(testing::SharedPackDir() + "/xfiles/" + name, &img, &format, &error))
+        << error;
+    return img;
+  };
+  const XFacts plane = LoadX("cessna.x");
+  ASSERT_EQ(plane.textures.size(), 4u);
+  ASSERT_EQ(plane.textures[0], "cessna_white.tga");
+  const Image livery = load("cessna_white.tga"), red = load(plane.textures[1]);
+  auto rgb = [](std::uint32_t p) {
+    return assetgen::V3(((p >> 16) & 255) / 255.0f, ((p >> 8) & 255) / 255.0f, (p & 255) / 255.0f);
+  };
+  assetgen::V3 tip(0, 0, 0);
+  for (std::uint32_t p : red.argb) tip += rgb(p);
+  tip = tip / float(red.argb.size());
+  int white = 0, stripe = 0, ink = 0, seams = 0;
+  for (std::uint32_t p : livery.argb) {
+    const assetgen::V3 c = rgb(p);
+    const float luma = 0.3f * c.x + 0.59f * c.y + 0.11f * c.z;
+    if (std::min({c.x, c.y, c.z}) > 0.9f) ++white;
+    if (std::fabs(c.x - tip.x) + std::fabs(c.y - tip.y) + std::fabs(c.z - tip.z) < 0.12f) ++stripe;
+    if (luma < 0.25f) ++ink;
+    if (luma > 0.5f && luma < 0.8f && std::fabs(c.x - c.z) < 0.08f) ++seams;
+  }
+  const float n = float(livery.argb.size());
+  EXPECT_GT(white / n, 0.7f) << "not a white plane";
+  EXPECT_GT(stripe / n, 0.01f) << "no cheat line in the wingtips' red";
+  EXPECT_GT(ink / n, 0.005f) << "no registration";
+  EXPECT_GT(seams / n, 0.005f) << "no panel seams";
+  float lo[2] = {1, 1}, hi[2] = {0, 0};
+  for (std::size_t f = 0; f < plane.attributes.size(); ++f) {
+    if (plane.attributes[f] != 0) continue;
+    for (int k = 0; k < 3; ++k) {
+      const MeshVertex& v = plane.corners[f * 3 + k];
+      lo[0] = std::min(lo[0], v.u), hi[0] = std::max(hi[0], v.u);
+      lo[1] = std::min(lo[1], v.v), hi[1] = std::max(hi[1], v.v);
+    }
+  }
+  for (int i : {0, 1}) {
+    EXPECT_LT(lo[i], 0.05f) << "axis " << i;
+    EXPECT_GT(hi[i], 0.95f) << "axis " << i;
+  }
+}
+
 // Mean absolute channel difference between two pictures or two columns.
 double Diff(const Image& a, const Image& b) {
   double sum = 0;

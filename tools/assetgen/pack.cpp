@@ -116,7 +116,7 @@ bool GeneratePack(const std::string& dir, const std::string& fontPath, Generated
   BuildFont(&writer, fontPath);
   BuildTextures(&writer, fontPath);
   // The props first: the bear plants its paws on the floe's snow.
-  r.meshes = BuildProps(&writer);
+  r.meshes = BuildProps(&writer, fontPath);
   const Mesh* floe = nullptr;
   for (const BuiltMesh& m : r.meshes)
     if (m.file == "iceberg1.x") floe = &m.mesh;

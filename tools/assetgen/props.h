@@ -18,7 +18,8 @@ struct BuiltMesh {
   std::vector<std::string> textures;  // per material
 };
 
-std::vector<BuiltMesh> BuildProps(PackWriter* out);
+// fontPath: the face of the plane's registration letters.
+std::vector<BuiltMesh> BuildProps(PackWriter* out, const std::string& fontPath);
 
 // The loader's half turn about the vertical axis (it maps file (x, y, z) to about
 // (-x, y, -z)); the builders design in the loaded orientation and write its inverse.

@@ -396,6 +396,23 @@ bool ModelShots(const std::string& out, std::vector<Shot>* shots, std::string* e
               s.Mesh("ces_prop.x", {0, -3, -55}, {8, 8, 8}, 3.14f);
             }))
     return false;
+  // The plane's paint up close: each side, from below as it passes over, and from above.
+  const struct {
+    const char* name;
+    const char* label;
+    View view;
+  } planeViews[] = {
+      {"plane_right.png", "plane's right side", View{{-420, 30, -20}, {0, 20, -20}, 0.75f}},
+      {"plane_left.png", "plane's left side", View{{420, 30, -20}, {0, 20, -20}, 0.75f}},
+      {"plane_below.png", "plane from below and ahead, as it passes over",
+       View{{0, -300, -330}, {0, 10, -10}, 0.75f}},
+      {"plane_above.png", "plane from above", View{{-80, 420, -160}, {0, 20, -20}, 0.75f}}};
+  for (const auto& pv : planeViews)
+    if (!shot(pv.name, pv.label, pv.view, [&] {
+          s.Mesh("cessna.x", {0, 0, 0}, {8, 8, 8}, 3.14f);
+          s.Mesh("ces_prop.x", {0, -3, -55}, {8, 8, 8}, 3.14f);
+        }))
+      return false;
   if (!shot("helicopter.png", "helicopter (resque.x + res_prop.x)",
             View{{-260, 80, -300}, {0, -20, 0}, 0.75f}, [&] {
               s.Mesh("resque.x", {0, 0, 0}, {7, 7, 7}, 3.14f);
