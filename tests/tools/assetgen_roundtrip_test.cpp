@@ -451,6 +451,63 @@ TEST(AssetgenRoundTrip, GlidingGullSeenHeadOnIsAShallowVWithAThickArm) {
   }
 }
 
+// Gliding, the flock is seen from every side, often edge-on at the camera's height. From
+// no side may the bird collapse into a sliver: its outline (body, head, tail and the
+// wings' thickness and rise) must stay a fair share of its span high on average across
+// its width, seen head-on, from behind, from the side and from a little above or below.
+TEST(AssetgenRoundTrip, GlidingGullKeepsItsVolumeFromEveryAngle) {
+  const assetgen::MdlSubmodelDesc& sm = Built("gull1.mdl").desc.bodyParts.at(0).submodels.at(0);
+  const Skinned glide = Skin(sm, Pose("gull1.mdl", "idle", 0));
+  ASSERT_FALSE(glide.tris.empty());
+  float span = 0;
+  for (const Vec3& p : glide.points) span = std::max(span, 2 * std::fabs(p.y));
+  const int n = 200;  // the grid's cells across the span, centred on the body
+  float thinnest = 1, thinnestAz = 0, thinnestEl = 0;
+  for (float el : {-20.0f, 0.0f, 20.0f})
+    for (float az = 0; az < 180; az += 15) {
+      const float a = az / 180 * 3.14159265f, e = el / 180 * 3.14159265f;
+      // The view's right and up axes (the bird: x ahead, y along the span, z up).
+      const Vec3 right{-std::sin(a), std::cos(a), 0};
+      const Vec3 up{-std::cos(a) * std::sin(e), -std::sin(a) * std::sin(e), std::cos(e)};
+      std::vector<char> covered(n * n, 0);
+      for (const auto& t : glide.tris) {
+        float px[3], py[3];
+        for (int k = 0; k < 3; ++k) {
+          px[k] = (Dot(t[k], right) / span + 0.5f) * n;
+          py[k] = (Dot(t[k], up) / span + 0.5f) * n;
+        }
+        const int x0 = std::max(0, int(std::floor(std::min({px[0], px[1], px[2]})))),
+                  x1 = std::min(n - 1, int(std::ceil(std::max({px[0], px[1], px[2]})))),
+                  y0 = std::max(0, int(std::floor(std::min({py[0], py[1], py[2]})))),
+                  y1 = std::min(n - 1, int(std::ceil(std::max({py[0], py[1], py[2]}))));
+        const float area = (px[1] - px[0]) * (py[2] - py[0]) - (px[2] - px[0]) * (py[1] - py[0]);
+        if (std::fabs(area) < 1e-6f) continue;
+        for (int y = y0; y <= y1; ++y)
+          for (int x = x0; x <= x1; ++x) {
+            const float cx = x + 0.5f, cy = y + 0.5f;
+            float w[3];
+            for (int k = 0; k < 3; ++k) {
+              const int i = (k + 1) % 3, j = (k + 2) % 3;
+              w[k] = ((px[j] - px[i]) * (cy - py[i]) - (cx - px[i]) * (py[j] - py[i])) / area;
+            }
+            if (w[0] >= 0 && w[1] >= 0 && w[2] >= 0) covered[y * n + x] = 1;
+          }
+      }
+      // The outline's mean height over the columns it covers, as a share of the span.
+      float cells = 0, columns = 0;
+      for (int x = 0; x < n; ++x) {
+        int column = 0;
+        for (int y = 0; y < n; ++y) column += covered[y * n + x];
+        cells += column;
+        columns += column > 0;
+      }
+      const float height = columns > 0 ? cells / columns / n : 0;
+      if (height < thinnest) thinnest = height, thinnestAz = az, thinnestEl = el;
+    }
+  EXPECT_GT(thinnest, 0.05f) << "a sliver seen from azimuth " << thinnestAz << ", elevation "
+                            << thinnestEl;
+}
+
 struct XFacts {
   std::vector<MeshVertex> v;
   std::uint32_t faces = 0;

@@ -56,9 +56,10 @@ void Planform(float y, float* lead, float* chord, float* thick) {
     *chord = 2.0f + 14.5f * (1 - std::pow(t, 1.9f));
   }
   // The arm stays thick out to the wrist and the hand thins only toward the tip: seen
-  // edge-on from afar the wing must still cover a pixel or two, not break into specks.
+  // edge-on from afar the wing must still cover a pixel or two, not break into specks
+  // (thicker than a real gull's, which head-on read as a hairline on a small round body).
   float s = Saturate((y - kRoot) / (kTip - kRoot));
-  *thick = Mix(4.6f, 0.9f, s * s);
+  *thick = Mix(7.6f, 2.0f, std::pow(s, 1.6f));
 }
 
 Mesh WingMesh(const GullRig& r, int side) {
@@ -103,13 +104,15 @@ Mesh WingMesh(const GullRig& r, int side) {
 
 Mesh BodyMesh(const GullRig& r) {
   SdfModel m;
-  m.Ellipsoid(V3(-1, 0, 0.3f), V3(14, 5.6f, 5.8f), 0, r.body, kBody);
-  m.Ellipsoid(V3(4, 0, -0.6f), V3(8, 5.8f, 6.0f), 3, r.body, kBody);
-  m.Cone(V3(7, 0, 1.5f), 3.8f, V3(12.5f, 0, 3.0f), 3.6f, 2, r.head, kBody);
-  m.Ellipsoid(V3(13.2f, 0, 3.3f), V3(4.6f, 3.9f, 4.0f), 1.5f, r.head, kBody);
+  // A full breast and a deep body, so head-on and from behind the bird has volume between
+  // its wings instead of a small round dot.
+  m.Ellipsoid(V3(-1, 0, 0.3f), V3(14, 6.4f, 6.6f), 0, r.body, kBody);
+  m.Ellipsoid(V3(4, 0, -0.8f), V3(8.5f, 6.8f, 7.0f), 3, r.body, kBody);
+  m.Cone(V3(7, 0, 1.5f), 4.2f, V3(12.5f, 0, 3.0f), 3.8f, 2, r.head, kBody);
+  m.Ellipsoid(V3(13.2f, 0, 3.3f), V3(4.8f, 4.2f, 4.3f), 1.5f, r.head, kBody);
   m.Cone(V3(16.4f, 0, 2.6f), 1.3f, V3(22.5f, 0, 1.9f), 0.38f, 0.6f, r.head, kBeak);
   m.Ellipsoid(V3(21.6f, 0, 1.35f), V3(0.9f, 0.45f, 0.75f), 0.4f, r.head, kBeak);
-  m.Ellipsoid(V3(-13.5f, 0, 0.9f), V3(9.5f, 4.6f, 1.2f), 2.5f, r.tail, kBody);
+  m.Ellipsoid(V3(-13.5f, 0, 0.9f), V3(9.5f, 5.0f, 1.7f), 2.5f, r.tail, kBody);
   SdfModel head = m;
   for (int s = 0; s < 2; ++s) {
     float k = s == 0 ? 1.f : -1.f;
@@ -117,7 +120,8 @@ Mesh BodyMesh(const GullRig& r) {
     V3 surf = SnapToSurface(head, V3(14.8f, 0, 4.0f), dir);
     m.Ellipsoid(surf - dir * 0.2f, V3(0.65f, 0.65f, 0.65f), 0.1f, r.head, kEye);
   }
-  Mesh mesh = Polygonise(m, V3(-25, -7, -7), V3(24, 7, 9), 1000, 0.45f);
+  // The wings take 1056 triangles; the body keeps the whole under the 2000 a submodel holds.
+  Mesh mesh = Polygonise(m, V3(-25, -8, -9), V3(24, 8, 10), 940, 0.45f);
   for (std::size_t i = 0; i < mesh.pos.size(); ++i) {
     mesh.u[i] = Saturate((mesh.pos[i].x + 24) / 48);
     mesh.v[i] = Saturate((8 - mesh.pos[i].z) / 16);
@@ -192,7 +196,7 @@ MdlClipDesc IdleClip(const GullRig& r) {
     // A burst of four beats (about three a second), then the glide.
     float flap = SmoothStep(0.0f, 0.08f, t) * SmoothStep(0.5f, 0.4f, t);
     float phase = 2 * kPi * 4 * t / 0.46f;
-    float glideIn = 0.3f, glideOut = -0.2f;
+    float glideIn = 0.42f, glideOut = -0.24f;
     for (int s = 0; s < 2; ++s) {
       float k = s == 0 ? 1.f : -1.f;
       float inner = glideIn * (1 - flap) + flap * (0.1f + 0.75f * std::sin(phase));

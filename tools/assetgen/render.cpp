@@ -384,6 +384,19 @@ bool ModelShots(const std::string& out, std::vector<Shot>* shots, std::string* e
         }))
       return false;
   }
+  // Edge-on at the wing's height, where a thin bird collapses into a sliver: head-on, from
+  // behind, from the side and from a little below the side.
+  const struct {
+    const char* name;
+    Vec3 eye;
+  } gullEdges[] = {{"gull_edge_front.png", {0, 4, -230}},
+                   {"gull_edge_behind.png", {0, 4, 230}},
+                   {"gull_edge_side.png", {230, 4, 0}},
+                   {"gull_edge_low.png", {160, -60, -160}}};
+  for (const auto& e : gullEdges)
+    if (!shot(e.name, std::string("gull edge-on (") + e.name + ")", View{e.eye, {0, 0, 0}, 0.8f},
+              [&] { s.Model("gull1.mdl", "idle", 0, gull, {0.3f, 0.3f, 0.3f}, 1.5708f, {}); }))
+      return false;
   if (!shot("gull_below.png", "gull from below, as the scene sees it",
             View{{42, -255, -128}, {0, 0, 0}, 0.8f}, [&] {
               s.Model("gull1.mdl", "idle", 40, gull, {0.3f, 0.3f, 0.3f}, 2.4f, {});
