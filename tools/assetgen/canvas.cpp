@@ -4,9 +4,13 @@
 
 #include <jpeglib.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cstddef>
 #include <cstdio>
 #include <memory>
+#include <thread>
+#include <vector>
 
 #include "platform/image/png_codec.h"
 
@@ -23,6 +27,18 @@ struct FileCloser {
 using File = std::unique_ptr<std::FILE, FileCloser>;
 
 }  // namespace
+
+void PaintRows(int rows, const std::function<void(int)>& paint) {
+  std::atomic<int> next{0};
+  const int workers = static_cast<int>(std::max(1u, std::min(8u, std::thread::hardware_concurrency())));
+  std::vector<std::thread> pool;
+  for (int w = 1; w < workers; ++w)
+    pool.emplace_back([&] {
+      for (int y; (y = next++) < rows;) paint(y);
+    });
+  for (int y; (y = next++) < rows;) paint(y);
+  for (std::thread& t : pool) t.join();
+}
 
 void Canvas::Blend(int x, int y, const Rgba& c, float t) {
   if (x < 0 || y < 0 || x >= w_ || y >= h_) return;

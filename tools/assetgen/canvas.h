@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -42,6 +43,11 @@ class Canvas {
   int w_, h_;
   std::vector<Rgba> px_;
 };
+
+// Calls paint(y) for every row 0..rows-1, rows spread over a few threads. Each row must
+// depend only on its own y (the painters are pure functions of the texel), so the picture
+// is the same whatever the scheduling.
+void PaintRows(int rows, const std::function<void(int)>& paint);
 
 // Each writer returns false and fills *error (naming the file) on failure.
 bool WriteTga(const std::string& path, const Canvas& c, std::string* error);

@@ -241,7 +241,7 @@ V3 DomeLight(const Dome& d, float u, float e) {
 Canvas SkyTexture(const Dome& d) {
   const int w = 2048, h = 512;
   Canvas c(w, h);
-  for (int y = 0; y < h; ++y) {
+  PaintRows(h, [&](int y) {
     float el = VToElevation((y + 0.5f) / h);
     for (int x = 0; x < w; ++x) {
       float u = (x + 0.5f) / w;
@@ -252,7 +252,7 @@ Canvas SkyTexture(const Dome& d) {
       c.At(x, y) = {Saturate(col.x / light.x + n), Saturate(col.y / light.y + n),
                     Saturate(col.z / light.z + n), 1};
     }
-  }
+  });
   return c;
 }
 

@@ -104,7 +104,7 @@ Canvas Snow() {
 Canvas Clouds() {
   const int n = 1024;
   Canvas c(n, n);
-  for (int y = 0; y < n; ++y)
+  PaintRows(n, [&](int y) {
     for (int x = 0; x < n; ++x) {
       float u = float(x) / n, v = float(y) / n;
       float wu = Fbm2(u * 3, v * 3, 3, 3, 3, 0.5f, 91);
@@ -123,6 +123,7 @@ Canvas Clouds() {
       V3 col = Lerp(edge, core, thick);
       c.At(x, y) = {col.x, col.y, col.z, 0.75f * cover};
     }
+  });
   return c;
 }
 
