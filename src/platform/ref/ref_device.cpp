@@ -140,7 +140,8 @@ class RefDevice : public Device {
   // present: this is the frame's last flush; where it can, the tile pass also fills the
   // presented frame (frontReady_).
   void Flush(bool present = false) {
-    FinishTiles();
+    // A present's geometry may run beside the last present's tiles (see RenderLayer).
+    if (!(present && !commands_.empty() && pattern_.count == 1 && !profile_)) FinishTiles();
     if (commands_.empty()) return;
     const Clock::time_point flushStart = Clock::now();
     // Set-up, binning and tiles once for every sample position (one at the pixel centre
@@ -181,8 +182,10 @@ class RefDevice : public Device {
       for (std::uint32_t b = 0; b < draw.call.primitiveCount; b += kPrimitiveChunk)
         jobs_.push_back(Job{d, b, false});
     }
-    if (chunkTriangles_.size() < jobs_.size() - firstSetup)
-      chunkTriangles_.resize(jobs_.size() - firstSetup);
+    // The tiles of the last present may still read the other set.
+    chunkSet_ ^= 1;
+    std::vector<std::vector<RasterTriangle>>& chunks = chunkSets_[chunkSet_];
+    if (chunks.size() < jobs_.size() - firstSetup) chunks.resize(jobs_.size() - firstSetup);
     jobMs_.assign(profile_ ? jobs_.size() : 0, 0.0);
     if (jobDone_.size() < jobs_.size()) jobDone_ = std::vector<std::atomic<bool>>(jobs_.size());
     for (std::size_t j = 0; j < jobs_.size(); ++j)
@@ -202,14 +205,24 @@ class RefDevice : public Device {
       }
       while (draw.vertexJobsLeft.load(std::memory_order_acquire) != 0) std::this_thread::yield();
       const double begin = profile_ ? ThreadCpuMs() : 0.0;
-      std::vector<RasterTriangle>* out = &chunkTriangles_[j - firstSetup];
+      std::vector<RasterTriangle>* out = &chunks[j - firstSetup];
       out->clear();
       SetupPrimitives(draw, first, std::min(draw.call.primitiveCount, first + kPrimitiveChunk),
                       out);
       if (profile_) jobMs_[j] = ThreadCpuMs() - begin;
       jobDone_[j].store(true, std::memory_order_release);
     };
-    pool_.Begin(static_cast<int>(jobs_.size()), job);
+    if (tilesRunning_) {
+      // The last present's tiles are still running: the threads go on to this geometry as
+      // they run out of them, and the binning waits for them.
+      pool_.Chain(static_cast<int>(jobs_.size()), job);
+      while (tilesLeft_.load(std::memory_order_acquire) != 0)
+        if (!pool_.RunOne()) std::this_thread::yield();
+      tilesRunning_ = false;
+      ResetBins();
+    } else {
+      pool_.Begin(static_cast<int>(jobs_.size()), job);
+    }
     // Binning in submission order: clears and triangles as they came.
     for (const Command& c : commands_) {
       if (c.clear) {
@@ -221,7 +234,7 @@ class RefDevice : public Device {
         // Waiting for a chunk, the caller sets up the next one not taken yet.
         while (!jobDone_[j].load(std::memory_order_acquire))
           if (!pool_.RunOne()) std::this_thread::yield();
-        for (const RasterTriangle& t : chunkTriangles_[j - firstSetup]) {
+        for (const RasterTriangle& t : chunks[j - firstSetup]) {
           triangles_.push_back(&t);
           bins_.AddTriangle(t, static_cast<std::uint32_t>(triangles_.size() - 1));
           if (profile_) triangleKinds_.push_back(draw.kind);
@@ -431,7 +444,6 @@ class RefDevice : public Device {
   }
 
   Result PresentFrame() override {
-    FinishTiles();
     if (sink_ && width_ > 0 && height_ > 0 && !presenter_)
       presenter_ = std::make_unique<Presenter>(sink_);
     frontReady_ = false;
@@ -610,8 +622,11 @@ class RefDevice : public Device {
   bool frontGammaIdentity_ = true;
   GammaTables frontGamma_ = {};
   decltype(&lanes4::GammaRow) gammaRow_ = &lanes4::GammaRow;
-  std::vector<std::vector<RasterTriangle>> chunkTriangles_;  // set-up output per job
-  std::vector<const RasterTriangle*> triangles_;  // into chunkTriangles_, in submission order
+  // Set-up output per job, in two sets: one flush's tiles read one while the next's set-up
+  // fills the other.
+  std::vector<std::vector<RasterTriangle>> chunkSets_[2];
+  int chunkSet_ = 0;
+  std::vector<const RasterTriangle*> triangles_;  // into chunkSets_, in submission order
   std::vector<PixelState> states_;
   std::vector<ClearCommand> clears_;
   TileBins bins_;

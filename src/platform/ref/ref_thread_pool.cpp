@@ -27,7 +27,11 @@ ThreadPool::~ThreadPool() {
 }
 
 void ThreadPool::RunIndices() {
-  for (int i = next_.fetch_add(1); i < count_; i = next_.fetch_add(1)) (*body_)(i);
+  for (int b = 0; b < batchCount_.load(std::memory_order_acquire); ++b) {
+    Batch& batch = batches_[b];
+    for (int i = batch.next.fetch_add(1); i < batch.count; i = batch.next.fetch_add(1))
+      (*batch.body)(i);
+  }
 }
 
 void ThreadPool::WorkerLoop() {
@@ -61,19 +65,37 @@ void ThreadPool::ParallelFor(int n, const std::function<void(int)>& body) {
 void ThreadPool::Begin(int n, const std::function<void(int)>& body) {
   {
     std::lock_guard<std::mutex> lock(mutex_);
-    body_ = &body;
-    count_ = n;
-    next_.store(0);
+    batches_[0].body = &body;
+    batches_[0].count = n;
+    batches_[0].next.store(0);
+    batchCount_.store(1, std::memory_order_release);
     ++generation_;
   }
   if (!workers_.empty() && n > 0) wake_.notify_all();
 }
 
+void ThreadPool::Chain(int n, const std::function<void(int)>& body) {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    batches_[1].body = &body;
+    batches_[1].count = n;
+    batches_[1].next.store(0);
+    batchCount_.store(2, std::memory_order_release);
+    ++generation_;  // wakes the threads already done with the first
+  }
+  if (!workers_.empty() && n > 0) wake_.notify_all();
+}
+
 bool ThreadPool::RunOne() {
-  const int i = next_.fetch_add(1);
-  if (i >= count_) return false;
-  (*body_)(i);
-  return true;
+  for (int b = 0; b < batchCount_.load(std::memory_order_acquire); ++b) {
+    Batch& batch = batches_[b];
+    const int i = batch.next.fetch_add(1);
+    if (i < batch.count) {
+      (*batch.body)(i);
+      return true;
+    }
+  }
+  return false;
 }
 
 void ThreadPool::End() {
@@ -81,7 +103,8 @@ void ThreadPool::End() {
   std::unique_lock<std::mutex> lock(mutex_);
   // Workers that woke late find no index left; wait for those still running one.
   done_.wait(lock, [&] { return busy_ == 0; });
-  body_ = nullptr;
+  batchCount_.store(0, std::memory_order_relaxed);
+  batches_[0].body = batches_[1].body = nullptr;
 }
 
 }  // namespace ref

@@ -37,6 +37,9 @@ class ThreadPool {
   // End runs those still left and returns when all are done. No ParallelFor or Begin in
   // between.
   void Begin(int n, const std::function<void(int)>& body);
+  // A second set of indices after those of Begin, taken by the threads as they run out of
+  // the first (once per Begin); End waits for both.
+  void Chain(int n, const std::function<void(int)>& body);
   bool RunOne();
   void End();
 
@@ -50,9 +53,13 @@ class ThreadPool {
   std::uint64_t generation_ = 0;
   bool stop_ = false;
   int busy_ = 0;
-  const std::function<void(int)>* body_ = nullptr;
-  int count_ = 0;
-  std::atomic<int> next_{0};
+  struct Batch {
+    const std::function<void(int)>* body = nullptr;
+    int count = 0;
+    std::atomic<int> next{0};
+  };
+  Batch batches_[2];
+  std::atomic<int> batchCount_{0};  // of batches_ handed out since Begin
 };
 
 }  // namespace ref

@@ -314,6 +314,54 @@ TEST(RefDevice, GammaOfThePresentedFrameIsTheRampOfEveryChannel) {
   EXPECT_GT(distinct, 1000);  // a gradient, not a few flat colours
 }
 
+// A present's geometry runs while the last present's tiles still do, unless something in
+// between waits for them (a read-back): the frames that reach the sink must be the same
+// either way, every one of them.
+TEST(RefDevice, FramesSetUpBesideTheLastOnesTilesAreTheSame) {
+  auto render = [](bool readBack) {
+    std::vector<std::vector<std::uint32_t>> shown;
+    struct Recorder : FrameSink {
+      std::vector<std::vector<std::uint32_t>>* frames;
+      void ShowFrame(const std::uint32_t* argb, std::uint32_t w, std::uint32_t h) override {
+        frames->emplace_back(argb, argb + w * h);
+      }
+    } recorder;
+    recorder.frames = &shown;
+    {
+      auto dev = CreateRefDevice(SmallParams(300, 200), &recorder);
+      dev->SetRenderState(D3DRS_LIGHTING, 0);
+      dev->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+      for (int f = 0; f < 6; ++f) {
+        dev->Clear(D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF102030u + 0x0F0000u * f, 1.0f, 0);
+        struct V {
+          float x, y, z, rhw;
+          std::uint32_t colour;
+        };
+        const float dx = 20.0f * f;
+        const V v[4] = {{dx, 0, 0.6f, 1, 0xFFFF0000u},
+                        {dx + 200, 10, 0.2f, 1, 0xFF00FF00u},
+                        {dx + 10, 190, 0.4f, 1, 0xFF0000FFu},
+                        {dx + 180, 200, 0.5f, 1, 0xFFFFFFFFu}};
+        dev->SetVertexShader(D3DFVF_XYZRHW | D3DFVF_DIFFUSE);
+        dev->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, v, sizeof(V));
+        DrawRect(dev.get(), 250 - dx, 40, 290 - dx / 2, 160, 0.3f, 0xFF808000u + f);
+        EXPECT_EQ(dev->Present(), S_OK);
+        if (readBack) {
+          std::vector<std::uint32_t> px;
+          std::uint32_t w = 0, h = 0;
+          EXPECT_TRUE(dev->ReadFrame(&px, &w, &h));
+        }
+      }
+    }
+    return shown;
+  };
+  const auto chained = render(false), waited = render(true);
+  ASSERT_EQ(chained.size(), 6u);
+  EXPECT_NE(chained[0], chained[1]);
+  for (std::size_t f = 0; f < chained.size(); ++f)
+    EXPECT_EQ(chained[f], waited[f]) << "frame " << f;
+}
+
 // A present's tiles go on after it returns, while the caller makes the next frame: what the
 // caller does meanwhile (releasing the texture they read, a new gamma ramp, the next frame's
 // clears and draws) must leave the presented frame as it was, and the next frame as drawn.

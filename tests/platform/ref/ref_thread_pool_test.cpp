@@ -40,6 +40,33 @@ TEST(RefThreadPool, BeginRunOneEndRunEveryIndexOnce) {
   }
 }
 
+// A second set chained after the first (the next frame's geometry after the last frame's
+// tiles): every index of both runs once, the caller can wait for the first set alone while
+// taking indices itself, and End waits for both.
+TEST(RefThreadPool, AChainedSetRunsAfterTheFirstAndEndWaitsForBoth) {
+  for (unsigned threads : {1u, 2u, 8u}) {
+    ThreadPool pool(threads);
+    for (int round = 0; round < 10; ++round) {
+      const int n1 = 5 + 13 * round, n2 = round % 3 == 0 ? 0 : 29 * round;
+      std::vector<std::atomic<int>> first(n1), second(n2);
+      std::atomic<int> firstDone{0};
+      const std::function<void(int)> a = [&](int i) {
+        first[i].fetch_add(1);
+        firstDone.fetch_add(1, std::memory_order_release);
+      };
+      const std::function<void(int)> b = [&](int i) { second[i].fetch_add(1); };
+      pool.Begin(n1, a);
+      pool.Chain(n2, b);
+      while (firstDone.load(std::memory_order_acquire) < n1)
+        if (!pool.RunOne()) std::this_thread::yield();
+      pool.End();
+      for (int i = 0; i < n1; ++i) ASSERT_EQ(first[i].load(), 1) << threads << " threads";
+      for (int i = 0; i < n2; ++i) ASSERT_EQ(second[i].load(), 1) << threads << " threads";
+      EXPECT_FALSE(pool.RunOne());
+    }
+  }
+}
+
 }  // namespace
 }  // namespace ref
 }  // namespace kv
