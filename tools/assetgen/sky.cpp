@@ -12,10 +12,11 @@ namespace kv::assetgen {
 namespace {
 
 // The texture's texels go where the view is: 60 % of u to the 80 degrees ahead (a wide
-// screen sees 72: at 2048 texels about 1.7 screen pixels a texel at 1920 x 1080, where
-// 1024 spread one over three and a half and blurred the sun's disc), 65 % of v to the first
-// 28 degrees above the horizon and 3 % to the first degree below it, where the haze meets
-// the sea's far edge, so the sun's disc and the aurora's rays stay crisp on a large screen. Both mappings are piecewise
+// screen sees 72), 65 % of v to the first 28 degrees above the horizon and 3 % to the
+// first degree below it, where the haze meets the sea's far edge, so the sun's disc and
+// the aurora's rays stay crisp on a large screen. (At 1920 x 1080 a texel spans three and
+// a half pixels across; twice as many showed no difference there, since the sun's limb
+// and the glow are painted soft, for 2 MB more to load.) Both mappings are piecewise
 // linear between knots that are also rows or columns of the dome, so the texture
 // coordinates the rasterizer interpolates across a face land where the painter put them.
 struct Knot {
@@ -239,7 +240,7 @@ V3 DomeLight(const Dome& d, float u, float e) {
 // The picture, divided by the light the dome takes, so the screen shows the sky's colour
 // (up to what the light allows).
 Canvas SkyTexture(const Dome& d) {
-  const int w = 2048, h = 512;
+  const int w = 1024, h = 512;
   Canvas c(w, h);
   PaintRows(h, [&](int y) {
     float el = VToElevation((y + 0.5f) / h);
