@@ -678,11 +678,12 @@ TEST(AssetgenRoundTrip, NoticeGlyphsArePaleTranslucentAndFaintlyHaloed) {
       ++cores;
       EXPECT_GT(r, 0.7f) << "a dark glyph";
       EXPECT_GT(g, 0.8f * r) << "an orange glyph";
-      // Over the far sea, as drawn: lighter by a clear step.
+      // Over the far sea, as drawn: lighter by a clear step (a tenth in luma still reads at
+      // 800 x 600).
       const assetgen::V3 sea = assetgen::kFarSea;
       const float lit[3] = {a * r + (1 - a) * sea.x, a * g + (1 - a) * sea.y, (1 - a) * sea.z};
       const float luma = 0.3f * lit[0] + 0.59f * lit[1] + 0.11f * lit[2];
-      EXPECT_GT(luma, 0.3f * sea.x + 0.59f * sea.y + 0.11f * sea.z + 0.12f);
+      EXPECT_GT(luma, 0.3f * sea.x + 0.59f * sea.y + 0.11f * sea.z + 0.1f);
     } else if (a > 0.05f && r < 0.2f) {
       ++halo;
       EXPECT_LT(a, 0.25f) << "the halo reads as an outline";

@@ -21,9 +21,9 @@ constexpr int kWidth = 512, kHeight = 256;
 // even, blue full for the purple drop shadow's sake) that covers well under half, and a
 // faint dark halo round each one keeps the notice legible over the sea's bright ripples
 // without an outline.
-constexpr float kGlyphOpacity = 0.40f;
+constexpr float kGlyphOpacity = 0.33f;
 const Rgba kGlyphTint = {1.0f, 0.88f, 1.0f, 0.0f};
-constexpr float kHaloOpacity = 0.22f, kHaloRadius = 2.5f;  // texels
+constexpr float kHaloOpacity = 0.2f, kHaloRadius = 2.5f;  // texels
 
 // Unicode code point of each glyph index (0 = none).
 unsigned GlyphCode(int k) {
