@@ -212,17 +212,15 @@ class RefDevice : public Device {
       if (profile_) jobMs_[j] = ThreadCpuMs() - begin;
       jobDone_[j].store(true, std::memory_order_release);
     };
-    if (tilesRunning_) {
-      // The last present's tiles are still running: the threads go on to this geometry as
-      // they run out of them, and the binning waits for them.
+    // The last present's tiles may still be running, from bins of their own: the threads go
+    // on to this geometry as they run out of them, and the binning goes on beside them.
+    const bool besideTiles = tilesRunning_;
+    if (besideTiles) {
       pool_.Chain(static_cast<int>(jobs_.size()), job);
-      while (tilesLeft_.load(std::memory_order_acquire) != 0)
-        if (!pool_.RunOne()) std::this_thread::yield();
-      tilesRunning_ = false;
-      ResetBins();
     } else {
       pool_.Begin(static_cast<int>(jobs_.size()), job);
     }
+    ResetBins();
     // Binning in submission order: clears and triangles as they came.
     for (const Command& c : commands_) {
       if (c.clear) {
@@ -241,7 +239,11 @@ class RefDevice : public Device {
         }
       }
     }
+    if (besideTiles)  // the target is theirs until they are done
+      while (tilesLeft_.load(std::memory_order_acquire) != 0)
+        if (!pool_.RunOne()) std::this_thread::yield();
     pool_.End();
+    tilesRunning_ = false;
     if (profile_)
       for (std::size_t j = 0; j < jobs_.size(); ++j)
         kinds_[draws_[jobs_[j].draw]->kind].geometryMs += jobMs_[j];
@@ -261,7 +263,6 @@ class RefDevice : public Device {
       work.shaded = shadedPerPixel_.data();
     }
     if (!bins_.Empty()) {
-      tileOrder_ = &bins_.CostliestFirst();
       tileWork_ = work;
       tileFront_ = nullptr;
       if (toFront) {
@@ -276,13 +277,20 @@ class RefDevice : public Device {
         // aside, as the next frame's draws and clears fill new ones meanwhile.
         std::swap(states_, tileStates_);
         std::swap(clears_, tileClears_);
+        std::swap(bins_, runningBins_);
+        std::swap(triangles_, tileTriangles_);
         tileWork_.states = &tileStates_;
         tileWork_.clears = &tileClears_;
-        tilesLeft_.store(bins_.TileCount(), std::memory_order_relaxed);
+        tileWork_.triangles = &tileTriangles_;
+        tileBins_ = &runningBins_;
+        tileOrder_ = &runningBins_.CostliestFirst();
+        tilesLeft_.store(runningBins_.TileCount(), std::memory_order_relaxed);
         tilesRunning_ = true;
-        pool_.Begin(bins_.TileCount(), tileBody_);
+        pool_.Begin(runningBins_.TileCount(), tileBody_);
         return;
       }
+      tileBins_ = &bins_;
+      tileOrder_ = &bins_.CostliestFirst();
       pool_.ParallelFor(bins_.TileCount(), tileBody_);
     }
     if (profile_) AddTileCosts();
@@ -292,10 +300,10 @@ class RefDevice : public Device {
   // One tile of tileWork_, and its part of the presented frame.
   void RenderTile(int k) {
     const int tile = (*tileOrder_)[k];
-    bins_.RenderTile(tile, tileWork_);
+    tileBins_->RenderTile(tile, tileWork_);
     // While the tile is in this core's cache, and without a pass of its own after.
     if (tileFront_) {
-      const Scissor r = bins_.TileRect(tile);
+      const Scissor r = tileBins_->TileRect(tile);
       for (int y = r.y0; y < r.y1; ++y) {
         const std::size_t row = std::size_t(y) * width_;
         ToFront(tileWork_.colour, tileFront_, row + r.x0, row + r.x1);
@@ -311,7 +319,6 @@ class RefDevice : public Device {
     if (!tilesRunning_) return;
     pool_.End();
     tilesRunning_ = false;
-    ResetBins();
   }
 
   void ResetBins() {
@@ -581,6 +588,7 @@ class RefDevice : public Device {
     colour_.assign(layerSize * pattern_.count, targetHasAlpha_ ? 0u : 0xFF000000u);
     depth_.assign(params.enableAutoDepthStencil ? colour_.size() : 0, 1.0f);
     bins_.Resize(width_, height_);
+    runningBins_.Resize(width_, height_);
     if (profile_) shadedPerPixel_.assign(layerSize, 0);
     hasFrame_ = false;
   }
@@ -612,9 +620,12 @@ class RefDevice : public Device {
   std::vector<std::atomic<bool>> jobDone_;  // per job of jobs_, once its output is there
   // The tile pass (RenderTile); a present's runs on while the caller makes the next frame.
   FrameWork tileWork_{};
-  const std::vector<int>* tileOrder_ = nullptr;  // into bins_
-  std::uint32_t* tileFront_ = nullptr;           // the presented frame it fills, if any
-  std::vector<PixelState> tileStates_;           // a running present's states and clears
+  const TileBins* tileBins_ = nullptr;           // bins_, or runningBins_ for a present's
+  const std::vector<int>* tileOrder_ = nullptr;  // into *tileBins_
+  TileBins runningBins_;                         // a running present's bins and triangles
+  std::vector<const RasterTriangle*> tileTriangles_;
+  std::uint32_t* tileFront_ = nullptr;  // the presented frame it fills, if any
+  std::vector<PixelState> tileStates_;  // a running present's states and clears
   std::vector<ClearCommand> tileClears_;
   bool tilesRunning_ = false;
   std::atomic<int> tilesLeft_{0};
