@@ -98,15 +98,16 @@ Canvas Snow() {
 
 // Soft fractal clouds: seven octaves of periodic noise, each axis warped by its own field
 // (one shared warp smears every feature along the diagonal), thresholded into alpha so
-// about a quarter of the sky is covered and the low sun shows between them. The sheets
-// spread a texel over two to four pixels of a 1920 x 1080 screen (seven at 512 texels,
-// which showed as blurred, smeared clouds), and the finest octave is four texels wide.
+// about a quarter of the sky is covered and the low sun shows between them. Across, the
+// sheets spread a texel over two to four pixels of a 1920 x 1080 screen (seven at 512,
+// which showed as blurred, smeared clouds); v runs into the distance, seen foreshortened
+// about twice as much, so half as many rows give the same sharpness.
 Canvas Clouds() {
-  const int n = 1024;
-  Canvas c(n, n);
-  PaintRows(n, [&](int y) {
+  const int n = 1024, rows = 512;
+  Canvas c(n, rows);
+  PaintRows(rows, [&](int y) {
     for (int x = 0; x < n; ++x) {
-      float u = float(x) / n, v = float(y) / n;
+      float u = float(x) / n, v = float(y) / rows;
       float wu = Fbm2(u * 3, v * 3, 3, 3, 3, 0.5f, 91);
       float wv = Fbm2(u * 3 + 5.2f, v * 3 + 1.3f, 3, 3, 3, 0.5f, 93);
       float f = Fbm2(u * 4 + 0.3f * wu, v * 4 + 0.3f * wv, 4, 4, 7, 0.52f, 92);
