@@ -845,11 +845,11 @@ TEST(AssetgenRoundTrip, ShadeIsATightSoftBluePoolNotABlackBlob) {
 
 // A flake is drawn at twice its colour and four times its alpha (at 155/255 of the vertex
 // alpha), on a quad a few pixels wide far off and thirty or more near the camera. It must
-// be a small crystal in the middle of the quad with a crisp edge and nothing round it (a
+// be a small clump in the middle of the quad with a crisp edge and nothing round it (a
 // soft disc filling the quad read as a glowing dot far off and a blurred blob near), dense
 // and a soft white (not the screen's full white) at its heart, and a light colour wherever
 // it shows (a dark rim shows on the sky).
-TEST(AssetgenRoundTrip, SnowFlakeIsASmallCrispSoftWhiteCrystal) {
+TEST(AssetgenRoundTrip, SnowFlakeIsASmallCrispSoftWhiteClump) {
   Image img;
   D3DFORMAT format;
   std::string error;

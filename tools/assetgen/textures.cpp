@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <functional>
 #include <thread>
@@ -42,55 +43,46 @@ Canvas Shade() {
   return c;
 }
 
-// A snowflake: a small crystal in the middle of its quad. The quads are a few pixels wide
-// far off but thirty or more near the camera, so the flake takes about three fifths of the
-// quad's width, with a crisp edge (four by four samples a texel) and nothing round it: a
-// soft disc filling the quad read as a glowing dot far off and a blurred blob near.
-// A hexagonal plate with six stubby arms of uneven length (a perfect star reads as an
-// ornament), its ridges brighter than the translucent plate between them, the whole a
-// little brighter on its upper left than its lower right; far off it is a small soft dot.
+// A snowflake: a small clump in the middle of its quad. The quads are a few pixels wide
+// far off but thirty or more near the camera, so the flake takes about half the quad's
+// width, with a crisp edge (four by four samples a texel) and nothing round it: a soft
+// disc filling the quad read as a glowing dot far off and a blurred blob near, and a
+// six-armed crystal as a star in the evening sky. Falling snow is a tumbling clump of
+// crystals: a rounded core with a few lobes of uneven size, so its outline is lumpy and
+// no two sides alike; a little brighter on its upper left than its lower right, with a
+// few brighter grains in it.
 Canvas Snow() {
   const int n = 64;
-  const float turn = 0.25f;
-  const float arms[6] = {0.29f, 0.27f, 0.3f, 0.275f, 0.29f, 0.26f};  // tip radius, per arm
-  // How much of a point is flake (0 or 1) and how close it lies to a ridge (0..1).
-  auto sample = [&](float px, float py, float* ridge) {
-    float r = std::sqrt(px * px + py * py);
-    float t = std::atan2(py, px) - turn;
-    int arm = static_cast<int>(std::lround(t / (kPi / 3))) % 6;
-    if (arm < 0) arm += 6;
-    float sector = std::remainder(t, kPi / 3);  // angle from the nearest arm
-    float across = r * std::sin(std::fabs(sector));  // distance from the arm's axis
-    float along = r * std::cos(sector);
-    // The plate: a hexagon whose corners point along the arms, corners a little rounded.
-    float hexEdge = 0.21f * std::cos(kPi / 6) / std::cos(std::fabs(sector) - kPi / 6);
-    bool plate = r < Mix(0.21f, hexEdge, 0.7f);
-    // An arm tapers from 0.06 to 0.04 wide toward a blunt tip.
-    float width = Mix(0.06f, 0.04f, Saturate(along / arms[arm]));
-    bool onArm = along > 0 && along < arms[arm] && across < width;
-    *ridge = Saturate(1 - across / 0.03f) * SmoothStep(0.02f, 0.08f, r);
-    return (plate || onArm) ? 1.0f : 0.0f;
+  struct Lobe {
+    float x, y, r;
+  };
+  const Lobe lobes[] = {{0.0f, 0.0f, 0.17f},     {0.10f, 0.04f, 0.10f},  {0.03f, 0.11f, 0.09f},
+                        {-0.09f, 0.06f, 0.105f}, {-0.08f, -0.07f, 0.1f}, {0.04f, -0.1f, 0.095f},
+                        {0.11f, -0.06f, 0.075f}};
+  auto inside = [&](float px, float py) {
+    for (const Lobe& l : lobes)
+      if ((px - l.x) * (px - l.x) + (py - l.y) * (py - l.y) < l.r * l.r) return 1.0f;
+    return 0.0f;
   };
   Canvas c(n, n);
   for (int y = 0; y < n; ++y)
     for (int x = 0; x < n; ++x) {
-      float cover = 0, ridge = 0;
+      float cover = 0;
       for (int sy = 0; sy < 4; ++sy)
-        for (int sx = 0; sx < 4; ++sx) {
-          float rg;
-          float in = sample((x + (sx + 0.5f) / 4) / n - 0.5f, (y + (sy + 0.5f) / 4) / n - 0.5f, &rg);
-          cover += in / 16;
-          ridge += in * rg / 16;
-        }
-      ridge = cover > 0 ? ridge / cover : 0;
+        for (int sx = 0; sx < 4; ++sx)
+          cover += inside((x + (sx + 0.5f) / 4) / n - 0.5f, (y + (sy + 0.5f) / 4) / n - 0.5f) / 16;
       float px = (x + 0.5f) / n - 0.5f, py = (y + 0.5f) / n - 0.5f;
-      // The sprite draws alpha times four at 155/255 of the vertex alpha: the plate at
-      // about 0.76 drawn lets the sky through a little, the ridges nearly opaque.
-      float a = cover * (0.31f + 0.07f * ridge);
-      // And colour times two: 0.48 is a soft white, not the screen's full white; the
+      // Grains: a fixed hash of the texel, so the same bytes every run.
+      const std::uint32_t hash = (static_cast<std::uint32_t>(x) * 73856093u) ^
+                                 (static_cast<std::uint32_t>(y) * 19349663u);
+      const float grain = ((hash >> 7) % 11 == 0) ? 1.0f : 0.0f;
+      // The sprite draws alpha times four at 155/255 of the vertex alpha: about 0.8 drawn
+      // lets the sky through a little, the grains nearly opaque.
+      float a = cover * (0.33f + 0.05f * grain);
+      // And colour times two: 0.46 is a soft white, not the screen's full white; the
       // lower right a little greyer and cooler.
       float lit = Saturate(0.5f - 1.6f * (px + py));
-      float w = 0.43f + 0.04f * lit + 0.02f * ridge;
+      float w = 0.43f + 0.04f * lit + 0.02f * grain;
       c.At(x, y) = {w, w + 0.004f, w + 0.015f * (1 - lit) + 0.012f, a};
     }
   return c;
