@@ -31,9 +31,10 @@ void Lift(Mesh* m) {
   for (V3& p : m->pos) p += kHeadLift;
 }
 
-// kPad is painted while sculpting only: the pads are drawn with the dark picture, from its
+// kPad and kClaw are painted while sculpting only (the claws take the dark picture with
+// coordinates of their own): the pads are drawn with the dark picture, from its
 // grey rows (see DarkTexture).
-enum Material { kFur, kDark, kMouth, kTongue, kScarf, kGlint, kPad };
+enum Material { kFur, kDark, kMouth, kTongue, kScarf, kGlint, kPad, kClaw };
 const char* const kTextureNames[] = {"bear_fur.tga",    "bear_dark.tga",  "bear_mouth.tga",
                                      "bear_tongue.tga", "bear_scarf.tga", "bear_glint.tga"};
 const int kMaterials = 6;
@@ -143,6 +144,38 @@ void AddBody(SdfModel* m, const BearRig& r, float skullShrink, float pawScale = 
 void PaintRegion(Mesh* m, const std::function<float(const V3&)>& g, int from, int to);
 Mesh TubeMesh(const std::vector<V3>& pts, float radius, int bone, int material, int sides = 6);
 
+// A claw: a curved cone from a root ring through a narrower ring to a point.
+Mesh ClawMesh(const V3 (&pts)[3], float radius, int bone, int material) {
+  const int sides = 6;
+  Mesh m;
+  V3 t0 = Normalized(pts[1] - pts[0]), t1 = Normalized(pts[2] - pts[0]);
+  for (int ring = 0; ring < 2; ++ring) {
+    V3 t = ring == 0 ? t0 : t1;
+    V3 a = Normalized(Cross(t, std::fabs(t.z) > 0.9f ? V3(1, 0, 0) : V3(0, 0, 1)));
+    V3 b = Cross(t, a);
+    float rr = radius * (ring == 0 ? 1.0f : 0.62f);
+    for (int k = 0; k < sides; ++k) {
+      float ang = 2 * kPi * k / sides;
+      V3 n = a * std::cos(ang) + b * std::sin(ang);
+      m.AddVertex(pts[ring] + n * rr, n, 0, 0, bone);
+    }
+  }
+  const int tip = m.AddVertex(pts[2], Normalized(pts[2] - pts[1]), 0, 0, bone);
+  auto tri = [&](int i0, int i1, int i2, const V3& out) {
+    V3 c = Cross(m.pos[i1] - m.pos[i0], m.pos[i2] - m.pos[i0]);
+    if (Dot(c, out) < 0) std::swap(i1, i2);
+    m.AddTri(i0, i1, i2, material);
+  };
+  for (int k = 0; k < sides; ++k) {
+    int a0 = k, a1 = (k + 1) % sides, b0 = sides + k, b1 = sides + (k + 1) % sides;
+    tri(a0, b0, a1, m.nrm[a0] + m.nrm[a1]);
+    tri(a1, b0, b1, m.nrm[a1] + m.nrm[b1]);
+    tri(b0, tip, b1, m.nrm[b0] + m.nrm[b1]);
+  }
+  for (int k = 1; k + 1 < sides; ++k) tri(0, k, k + 1, t0 * -1.0f);
+  return m;
+}
+
 Mesh PawsMesh(const BearRig& r) {
   Mesh out;
   for (int s = 0; s < 2; ++s) {
@@ -182,16 +215,26 @@ Mesh PawsMesh(const BearRig& r) {
         return std::max(g, p.z - (sole + 0.3f));
       };
       PaintRegion(&paw, pads, kFur, kPad);
-      // Short dark claws at the tip of each toe, curving down toward the snow: from the
-      // front they mark the toes, so the end of the leg reads as a paw and not a slipper.
+      // Claws: a short thick nub at the end of each toe, most of it sunk in the toe and
+      // curled down under its front, dark horn at the root going black at the tip. Long
+      // thin ones fanned out of a raised paw's outline like eyelashes; curled under, a
+      // paw held up shows them end on against the toes.
       for (int t = -2; t <= 2; ++t) {
         float a = t * 0.43f;
-        V3 tipDir = Normalized(B(std::cos(a), 0.8f * std::sin(a), 0));
-        V3 root = centre + B((len - 0.9f) * std::cos(a), 3.45f * std::sin(a), -0.55f) +
-                  tipDir * 0.95f;
-        std::vector<V3> claw = {root - tipDir * 0.3f, root + tipDir * 0.35f + V3(0, 0, -0.3f),
-                                root + tipDir * 0.6f + V3(0, 0, -0.6f)};
-        out.Append(TubeMesh(claw, 0.16f, chain[2], kDark, 4));
+        V3 toe = centre + B((len - 0.9f) * std::cos(a), 3.45f * std::sin(a), -0.2f);
+        V3 d = Normalized(B(std::cos(a), 0.6f * std::sin(a), 0));
+        const V3 down(0, 0, -1);
+        const V3 claw[3] = {toe + d * 0.65f + down * 0.3f, toe + d * 0.95f + down * 0.62f,
+                            toe + d * 1.0f + down * 0.98f};
+        Mesh nub = ClawMesh(claw, 0.28f, chain[2], kClaw);
+        // Along the dark picture: the pads' grey rows at the root, black at the tip.
+        for (std::size_t i = 0; i < nub.pos.size(); ++i) {
+          V3 span = claw[2] - claw[0];
+          float along = Saturate(Dot(nub.pos[i] - claw[0], span) / Dot(span, span));
+          nub.u[i] = 0.5f;
+          nub.v[i] = Mix(0.97f, 0.3f, SmoothStep(0.5f, 0.9f, along));
+        }
+        out.Append(nub);
       }
       out.Append(paw);
     }
@@ -1389,13 +1432,19 @@ BuiltModel BuildBear(PackWriter* out, const Mesh* floe) {
 
   // The paws: their own part, so they get triangles of their own; one choice, always shown.
   Mesh paws = PawsMesh(r);
+  const std::vector<float> clawU = paws.u, clawV = paws.v;
   AssignUv(&paws);
   PlainUv(&paws, kDark);
-  for (Tri& t : paws.tris)
+  for (Tri& t : paws.tris) {
+    if (t.material == kClaw) {
+      t.material = kDark;
+      for (int id : {t.a, t.b, t.c}) paws.u[id] = clawU[id], paws.v[id] = clawV[id];
+    }
     if (t.material == kPad) {
       t.material = kDark;
       for (int id : {t.a, t.b, t.c}) paws.u[id] = 0.5f, paws.v[id] = kPadRows;
     }
+  }
   BakeLight(&paws, lit);
   desc.bodyParts.push_back(
       {"paws", {MakeSubmodel("paws", paws, r.rig, skin, textures, legLight)}});

@@ -286,6 +286,41 @@ std::vector<std::pair<int, int>> ScheduledFace(const std::string& clip, float fr
   return {{1, muzzle}, {2, eyes}, {3, 1}};
 }
 
+// The forepaws close up at the key frames of every clip, from the scene camera's side:
+// the claws must read as claws at the toes' ends, never as spikes off the paw's outline.
+bool PawShots(const std::string& out, std::vector<Shot>* shots, std::string* error) {
+  struct Key {
+    const char* clip;
+    float frame;
+    const char* bone;
+    const char* label;
+  };
+  const std::vector<Key> keys = {
+      {"idle", 0, "front_paw_r", "paw: idle, standing"},
+      {"drink", 60, "front_paw_l", "paw: drinking, stretched"},
+      {"Weav", 30, "front_paw_r", "paw: Weav 30, raised"},
+      {"Weav", 60, "front_paw_r", "paw: Weav 60, raised"},
+      {"Weav", 60, "front_paw_l", "paw: Weav 60, held"}};
+  const Vec3 bear{0, -180, 1500}, camera{0, -140, 1100};
+  Studio s;
+  for (std::size_t i = 0; i < keys.size(); ++i) {
+    const Key& k = keys[i];
+    auto m = s.Posed("bear_intro.mdl", k.clip, k.frame, bear, {2, 2, 2}, 0,
+                     ScheduledFace(k.clip, k.frame, 121));
+    Vec3 paw = s.BonePoint(*m, k.bone, Vec3{0, 0, 0});
+    Vec3 toCamera = camera - paw;
+    Vec3 eye = paw + toCamera * (60.0f / Length(toCamera));
+    s.Begin(View{{eye.x, eye.y, eye.z}, {paw.x, paw.y, paw.z}, 0.42f}, 0xFF6F8294);
+    s.Mesh("iceberg1.x", bear, {1, 1, 1}, 3.14f);
+    s.Draw(*m);
+    char name[32];
+    std::snprintf(name, sizeof name, "paw_%zu.png", i);
+    if (!s.End(out + "/" + name, error)) return false;
+    shots->push_back({name, k.label});
+  }
+  return true;
+}
+
 // The bear's face at the key frames of every clip, seen from the scene camera's side, and
 // every clip at many frames in a sheet (the scarf must hold together in all of them).
 bool FaceShots(const std::string& out, std::vector<Shot>* shots, std::string* error) {
@@ -573,7 +608,8 @@ int RenderCommand(const std::string& packDir, const std::string& outDir) {
   bool ok = false;
   try {
     ok = SceneShots(out, &shots, &error) && CloseShots(out, &shots, &error) &&
-         FaceShots(out, &shots, &error) && ModelShots(out, &shots, &error);
+         FaceShots(out, &shots, &error) && PawShots(out, &shots, &error) &&
+         ModelShots(out, &shots, &error);
   } catch (const FatalError& e) {
     error = e.text();
   }
