@@ -7,6 +7,7 @@
 #include <array>
 #include <cmath>
 #include <map>
+#include <vector>
 
 #include "anim/mdl_layout.h"
 #include "anim/model_scratch.h"
@@ -841,6 +842,60 @@ TEST(AssetgenRoundTrip, ShadeIsATightSoftBluePoolNotABlackBlob) {
   EXPECT_GT((r2 + g2 + b2) / 3, 0.4);
   EXPECT_GT(inner / total, 0.6) << "the pool spreads far beyond the paws";
   EXPECT_LT(outerMax, 0.01) << "the quad's edge shows";
+}
+
+// The shade must read as a soft contact shadow, not a disc: densest at its middle and
+// thinning steadily outward (no flat plateau ending at a rim), with an outline that
+// wanders round the turn, yet near round, since the bear turns on it and the quad does not.
+TEST(AssetgenRoundTrip, ShadeFallsOffSoftlyWithAWanderingOutline) {
+  Image img;
+  D3DFORMAT format;
+  std::string error;
+  ASSERT_TRUE(LoadImageFile(testing::SharedPackDir() + "/textures/shade.tga", &img, &format,
+                            &error))
+      << error;
+  const int w = static_cast<int>(img.width), h = static_cast<int>(img.height);
+  auto alpha = [&](double fx, double fy) {
+    int x = std::clamp(static_cast<int>(fx * w), 0, w - 1);
+    int y = std::clamp(static_cast<int>(fy * h), 0, h - 1);
+    return ((img.argb[y * w + x] >> 24) & 255) / 255.0;
+  };
+  // Along each of 32 directions: the mean density in rings, and where it falls to half of
+  // the middle's.
+  const double middle = alpha(0.5, 0.5);
+  std::vector<double> halfRadius;
+  double ringMean[4] = {0, 0, 0, 0};
+  const double rings[4] = {0.03, 0.1, 0.17, 0.24};
+  for (int k = 0; k < 32; ++k) {
+    const double ang = 2 * 3.14159265 * k / 32, cx = std::cos(ang), cy = std::sin(ang);
+    for (int i = 0; i < 4; ++i) ringMean[i] += alpha(0.5 + rings[i] * cx, 0.5 + rings[i] * cy) / 32;
+    double r = 0;
+    while (r < 0.5 && alpha(0.5 + r * cx, 0.5 + r * cy) > 0.5 * middle) r += 0.002;
+    halfRadius.push_back(r);
+  }
+  for (int i = 0; i + 1 < 4; ++i)
+    EXPECT_GT(ringMean[i], ringMean[i + 1] + 0.04) << "no steady falloff past ring " << i;
+  EXPECT_GT(ringMean[3], 0.03) << "no soft penumbra out past the paws";
+  // An ellipse centred on the quad has 1 / r^2 = a + b cos 2t + c sin 2t exactly; the
+  // outline must stray from the best such fit (the directions are evenly spaced, so the
+  // fit is three means).
+  double a = 0, b = 0, c = 0;
+  for (int k = 0; k < 32; ++k) {
+    const double t = 2 * 3.14159265 * k / 32, y = 1 / (halfRadius[k] * halfRadius[k]);
+    a += y / 32;
+    b += 2 * y * std::cos(2 * t) / 32;
+    c += 2 * y * std::sin(2 * t) / 32;
+  }
+  double stray = 0;
+  for (int k = 0; k < 32; ++k) {
+    const double t = 2 * 3.14159265 * k / 32, y = 1 / (halfRadius[k] * halfRadius[k]);
+    stray = std::max(stray, std::fabs(y - (a + b * std::cos(2 * t) + c * std::sin(2 * t))) / a);
+  }
+  EXPECT_GT(stray, 0.08) << "a plain ellipse";
+  const double lo = *std::min_element(halfRadius.begin(), halfRadius.end());
+  const double hi = *std::max_element(halfRadius.begin(), halfRadius.end());
+  EXPECT_LT(hi / lo, 1.7) << "too lopsided for a bear that turns on it";
+  EXPECT_GT(lo, 0.1) << "does not reach the paws every way round";
 }
 
 // A flake is drawn at twice its colour and four times its alpha (at 155/255 of the vertex

@@ -19,26 +19,38 @@
 namespace kv::assetgen {
 namespace {
 
-// The bear's contact shadow: a soft pool of the ice's own cool blue shade (drawn at twice
-// the texel colour over the ice, so it tints rather than blackens), fairly round since the
-// bear turns on the floe and the quad does not. It is evenly dense over the whole of the
-// bear's footprint, out to the paws however the bear has turned (a pool densest under the
-// belly, which the body hides, left the paws on bare white snow, standing on nothing),
-// and fades within a short penumbra well inside the quad's edge, so no edge shows.
+// The bear's contact shadow, drawn at twice the texel colour over the snow so it tints
+// rather than blackens: a cool blue-grey, deepest in a core right under the body and the
+// paws' ring, fading over a long soft penumbra. The bear turns on the floe and the quad
+// does not, so it is near round and reaches the paws whichever way the bear faces; its
+// outline wanders with the angle and its density is a little mottled, so it reads as a
+// shadow on soft snow rather than a disc. It fades to nothing well inside the quad.
 Canvas Shade() {
-  Canvas c(128, 128);
-  for (int y = 0; y < 128; ++y)
-    for (int x = 0; x < 128; ++x) {
-      float px = (x + 0.5f) / 128 - 0.5f, py = (y + 0.5f) / 128 - 0.5f;
-      // The footprint: a rounded oval a little longer along the bear than across.
-      float foot = std::sqrt((px / 0.14f) * (px / 0.14f) + (py / 0.18f) * (py / 0.18f));
-      float core = SmoothStep(1.35f, 0.8f, foot);
-      float soft = std::exp(-2.0f * ((px / 0.2f) * (px / 0.2f) + (py / 0.24f) * (py / 0.24f)));
-      float edge = SmoothStep(0.46f, 0.3f, std::sqrt(px * px + py * py));
-      float a = (1 - (1 - 0.66f * core) * (1 - 0.25f * soft)) * edge;
-      // Deeper blue toward the core, where the ice's shade is darkest.
+  const int n = 128;
+  Canvas c(n, n);
+  for (int y = 0; y < n; ++y)
+    for (int x = 0; x < n; ++x) {
+      float px = (x + 0.5f) / n - 0.5f, py = (y + 0.5f) / n - 0.5f;
+      // A little longer along the bear (y) than across, as it mostly stands.
+      float r = std::sqrt(px * px + (py * 0.9f) * (py * 0.9f));
+      float ang = std::atan2(py, px);
+      // The outline's reach wanders by about a tenth round the turn.
+      float wander = Fbm2((ang / (2 * kPi) + 0.5f) * 5, 0.5f, 5, 5, 3, 0.5f, 71);
+      float rr = r / (1 + 0.22f * wander);
+      // Contact core under the body, the paws' ring nearly as dense, then a soft
+      // penumbra out past the paws.
+      float core = std::exp(-(rr / 0.1f) * (rr / 0.1f));
+      float body = SmoothStep(0.21f, 0.12f, rr);
+      float halo = std::exp(-(rr / 0.19f) * (rr / 0.19f));
+      float a = 1 - (1 - 0.32f * core) * (1 - 0.46f * body) * (1 - 0.3f * halo);
+      // Mottled a little, as snow takes a shadow unevenly.
+      float mottle = Fbm2(px * 16 + 3, py * 16 + 3, 16, 16, 2, 0.5f, 72);
+      a *= 1 + 0.1f * mottle;
+      a *= SmoothStep(0.47f, 0.34f, std::sqrt(px * px + py * py));
+      // Greyer blue at the core, bluer and paler toward the edge.
       float deep = core;
-      c.At(x, y) = {0.2f - 0.05f * deep, 0.27f - 0.05f * deep, 0.4f - 0.04f * deep, a};
+      c.At(x, y) = {0.24f - 0.05f * deep, 0.29f - 0.05f * deep, 0.39f - 0.04f * deep,
+                    Saturate(a)};
     }
   return c;
 }
