@@ -476,13 +476,16 @@ float FurLocks(float f, float up, float dirF, float dirUp, float scale, std::uin
   // grain, and on the face, seen end on, as streaks.
   float lock = Fbm2(across * 0.7f / scale + 300, along * 0.36f / scale + 300, 4096, 4096, 3,
                     0.5f, seed);
-  float strand = Fbm2(across * 3.6f / scale + 300, along * 1.1f / scale + 300, 4096, 4096, 2,
-                      0.5f, seed + 1);
+  // Strands long and fine, about eight times as long as wide and a few texels across,
+  // so they show as hair lying one way rather than as speckle (finer ones blurred into
+  // the mottle the fur looked like from the scene camera).
+  float strand = Fbm2(across * 1.9f / scale + 300, along * 0.22f / scale + 300, 4096, 4096, 3,
+                      0.55f, seed + 1);
   // Crests lit, partings shaded: a lock's cross-section rather than plain noise.
   float crest = SmoothStep(-0.3f, 0.6f, lock) - 0.6f * SmoothStep(-0.25f, -0.7f, lock);
   // The strands carry most of it, the locks only a soft undulation: strong locks read as
   // blotches from the scene camera.
-  return 0.4f * crest + 0.45f * strand;
+  return 0.25f * crest + 0.5f * strand;
 }
 
 Canvas FurTexture() {
@@ -1275,8 +1278,13 @@ float Brightness(const V3& p, const V3& n, const SdfModel& solid) {
   // The cool fill from the other side and the front, as the ice gets: the shaded flank
   // stays round and light fur instead of a flat dun.
   const float fill = Saturate(Dot(n, kToFill));
-  const float b =
-      (0.3f + 0.5f * key + 0.08f * sky + 0.14f * fill) * (1 - 0.85f * enclosed) + 0.2f * rim;
+  // A soft sheen where the fur turns toward both the sun and the camera, broad as on
+  // hair rather than a spot as on plastic, and gone where the fur is enclosed.
+  const float half = Saturate(Dot(n, Normalized(kToSun + kToCamera)));
+  const float sheen = half * half * half * half * Saturate(facing * 2);
+  const float b = (0.3f + 0.5f * key + 0.08f * sky + 0.14f * fill + 0.14f * sheen) *
+                      (1 - 0.85f * enclosed) +
+                  0.2f * rim;
   return Saturate(b);
 }
 
