@@ -42,14 +42,14 @@ Canvas Shade() {
       float core = std::exp(-(rr / 0.1f) * (rr / 0.1f));
       float body = SmoothStep(0.21f, 0.12f, rr);
       float halo = std::exp(-(rr / 0.19f) * (rr / 0.19f));
-      float a = 1 - (1 - 0.32f * core) * (1 - 0.46f * body) * (1 - 0.3f * halo);
+      float a = 1 - (1 - 0.25f * core) * (1 - 0.55f * body) * (1 - 0.3f * halo);
       // Mottled a little, as snow takes a shadow unevenly.
       float mottle = Fbm2(px * 16 + 3, py * 16 + 3, 16, 16, 2, 0.5f, 72);
-      a *= 1 + 0.1f * mottle;
+      a *= 1 + 0.1f * mottle * (1 - core);
       a *= SmoothStep(0.47f, 0.34f, std::sqrt(px * px + py * py));
       // Greyer blue at the core, bluer and paler toward the edge.
       float deep = core;
-      c.At(x, y) = {0.24f - 0.05f * deep, 0.29f - 0.05f * deep, 0.39f - 0.04f * deep,
+      c.At(x, y) = {0.22f - 0.05f * deep, 0.27f - 0.05f * deep, 0.37f - 0.04f * deep,
                     Saturate(a)};
     }
   return c;
