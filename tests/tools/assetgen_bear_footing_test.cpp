@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdio>
 #include <map>
+#include <vector>
 
 #include "anim/mdl_layout.h"
 #include "anim/model_scratch.h"
@@ -173,6 +174,43 @@ TEST(BearFooting, PlantedPawsStandOnTheSnowAndTheHeadStaysOutOfTheIce) {
       }
     }
   }
+}
+
+// The claws are short nubs tucked into the ends of the toes: seen from any side, none
+// reaches more than a little past the outline of the paw's fur (out from the paw's
+// middle, no further than the fur reaches that way). Long claws fanned out of a raised
+// paw's outline like eyelashes.
+TEST(BearFooting, ClawsAreTuckedIntoTheToes) {
+  const auto& d = Bear();
+  const auto& paws = d.bodyParts[Part(d, "paws")].submodels[0];
+  ASSERT_EQ(paws.meshes.size(), 2u);
+  std::map<int, std::vector<int>> fur;  // by bone
+  std::vector<int> claws;
+  // The paws' dark mesh holds the claws and the pads on the sole; the pads all take the
+  // dark picture's grey row (15 of its 16).
+  for (const auto& m : paws.meshes)
+    for (const auto& c : m.commands)
+      for (const auto& r : c.refs) {
+        if (m.skinRef == 0) fur[paws.vertexBones[r.vertex]].push_back(r.vertex);
+        else if (r.t != 15) claws.push_back(r.vertex);
+      }
+  ASSERT_GT(claws.size(), 40u);
+  auto dot = [](const assetgen::V3& a, const assetgen::V3& b) {
+    return a.x * b.x + a.y * b.y + a.z * b.z;
+  };
+  float worst = -1e9f;
+  for (int v : claws) {
+    const std::vector<int>& own = fur[paws.vertexBones[v]];
+    ASSERT_FALSE(own.empty());
+    assetgen::V3 c(0, 0, 0);
+    for (int f : own) c = c + paws.vertices[f] * (1.0f / own.size());
+    assetgen::V3 out = paws.vertices[v] - c;
+    out = out * (1.0f / std::sqrt(dot(out, out)));
+    float reach = -1e9f;
+    for (int f : own) reach = std::max(reach, dot(paws.vertices[f] - c, out));
+    worst = std::max(worst, dot(paws.vertices[v] - c, out) - reach);
+  }
+  EXPECT_LT(worst, 0.4f) << "a claw sticks out past the paw's outline";
 }
 
 }  // namespace
