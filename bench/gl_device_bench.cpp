@@ -63,14 +63,16 @@ void Grid(int n, float size, float y0, std::vector<V112>* v, std::vector<std::ui
     }
 }
 
-void BM_SceneFrame(benchmark::State& state) {
+// An offscreen OpenGL device of w x h that presents without waiting for a refresh, or
+// null with the benchmark marked skipped.
+std::unique_ptr<Device> OpenDevice(benchmark::State& state, std::uint32_t w, std::uint32_t h) {
   if (!std::getenv("DISPLAY")) {
     state.SkipWithError("no DISPLAY: run under xvfb-run");
-    return;
+    return nullptr;
   }
   D3DPRESENT_PARAMETERS p;
-  p.backBufferWidth = 1024;
-  p.backBufferHeight = 768;
+  p.backBufferWidth = w;
+  p.backBufferHeight = h;
   p.backBufferFormat = D3DFMT_X8R8G8B8;
   p.windowed = true;
   p.enableAutoDepthStencil = true;
@@ -80,8 +82,14 @@ void BM_SceneFrame(benchmark::State& state) {
   std::string why;
   if (Failed(CreateOffscreenGlDevice(p, &device, &why))) {
     state.SkipWithError(("no OpenGL device: " + why).c_str());
-    return;
+    return nullptr;
   }
+  return device;
+}
+
+void BM_SceneFrame(benchmark::State& state) {
+  std::unique_ptr<Device> device = OpenDevice(state, 1024, 768);
+  if (!device) return;
   Device& d = *device;
   auto sky = Checker(d, 256, D3DFMT_X8R8G8B8);
   auto clouds = Checker(d, 256, D3DFMT_A8R8G8B8);
@@ -238,25 +246,9 @@ namespace {
 // processor time (the software rasterizer's threads included) per frame, against N, shows
 // what one screen of shaded pixels costs before any of the scene's own work.
 void BM_FullScreenPasses(benchmark::State& state) {
-  if (!std::getenv("DISPLAY")) {
-    state.SkipWithError("no DISPLAY: run under xvfb-run");
-    return;
-  }
   const float w = float(state.range(1)), h = w == 1920 ? 1080 : 768;
-  D3DPRESENT_PARAMETERS p;
-  p.backBufferWidth = std::uint32_t(w);
-  p.backBufferHeight = std::uint32_t(h);
-  p.backBufferFormat = D3DFMT_X8R8G8B8;
-  p.windowed = true;
-  p.enableAutoDepthStencil = true;
-  p.autoDepthStencilFormat = D3DFMT_D24X8;
-  p.presentationInterval = 0x80000000u;
-  std::unique_ptr<Device> device;
-  std::string why;
-  if (Failed(CreateOffscreenGlDevice(p, &device, &why))) {
-    state.SkipWithError(("no OpenGL device: " + why).c_str());
-    return;
-  }
+  std::unique_ptr<Device> device = OpenDevice(state, std::uint32_t(w), std::uint32_t(h));
+  if (!device) return;
   Device& d = *device;
   auto texture = Checker(d, 512, D3DFMT_A8R8G8B8);
   const V144 quad[4] = {{0, h, 0.5f, 1, 0xFFFFFFFFu, 0, 2},

@@ -22,6 +22,15 @@
 namespace kv {
 namespace {
 
+Image LoadPackImage(const std::string& rel) {
+  Image img;
+  D3DFORMAT format;
+  std::string error;
+  EXPECT_TRUE(LoadImageFile(testing::SharedPackDir() + "/" + rel, &img, &format, &error)) << error;
+  return img;
+}
+
+
 using assetgen::ModelSummary;
 
 const assetgen::BuiltModel& Built(const std::string& name) {
@@ -550,13 +559,7 @@ TEST(AssetgenRoundTrip, XFilesReadBackWithTheirTexturesAndPlacement) {
     XFacts f = LoadX(built.file);
     EXPECT_EQ(f.faces, built.mesh.tris.size());
     EXPECT_EQ(f.textures, built.textures);
-    for (const std::string& t : f.textures) {
-      Image img;
-      D3DFORMAT format;
-      std::string error;
-      EXPECT_TRUE(LoadImageFile(testing::SharedPackDir() + "/xfiles/" + t, &img, &format, &error))
-          << error;
-    }
+    for (const std::string& t : f.textures) LoadPackImage("xfiles/" + t);
   }
   Box floe = Bounds(LoadX("iceberg1.x"));
   // Where the bear stands and in front of it the top is at the origin, 20 above the sea;
@@ -661,12 +664,8 @@ TEST(AssetgenRoundTrip, LightsAndGlyphWidthsRead) {
 // pale (an opaque or orange-tinted glyph shouts in saturated gold), yet lift clearly off
 // the far sea; a faint dark halo, and no more, keeps them legible over its bright ripples.
 TEST(AssetgenRoundTrip, NoticeGlyphsArePaleTranslucentAndFaintlyHaloed) {
-  Image img;
-  D3DFORMAT format;
-  std::string error;
-  ASSERT_TRUE(LoadImageFile(testing::SharedPackDir() + "/textures/font.tga", &img, &format,
-                            &error))
-      << error;
+  const Image img = LoadPackImage("textures/font.tga");
+  ASSERT_FALSE(img.argb.empty());
   auto ch = [](std::uint32_t p, int shift) { return ((p >> shift) & 255) / 255.0f; };
   float most = 0;
   for (std::uint32_t p : img.argb) most = std::max(most, ch(p, 24));
@@ -699,14 +698,7 @@ TEST(AssetgenRoundTrip, NoticeGlyphsArePaleTranslucentAndFaintlyHaloed) {
 // letters and grey panel seams; and the white faces are mapped across the whole picture
 // (sides, wing top and underside, the cowling's front), so all of it shows.
 TEST(AssetgenRoundTrip, PlaneWearsAPaintedLivery) {
-  auto load = [](const std::string& name) {
-    Image img;
-    D3DFORMAT format;
-    std::string error;
-    EXPECT_TRUE(LoadImageFile(testing::SharedPackDir() + "/xfiles/" + name, &img, &format, &error))
-        << error;
-    return img;
-  };
+  auto load = [](const std::string& name) { return LoadPackImage("xfiles/" + name); };
   const XFacts plane = LoadX("cessna.x");
   ASSERT_EQ(plane.textures.size(), 4u);
   ASSERT_EQ(plane.textures[0], "cessna_white.tga");
@@ -762,12 +754,8 @@ double Diff(const Image& a, const Image& b) {
 // row to row; what stays under water (below about 42) is the sea's own colour, since the
 // near water lets about a tenth of it through and anything lighter shows as a ghost box.
 TEST(AssetgenRoundTrip, FloeSideIsWetIceWhereABobLiftsItAndSeaColouredBelow) {
-  Image img;
-  D3DFORMAT format;
-  std::string error;
-  ASSERT_TRUE(LoadImageFile(testing::SharedPackDir() + "/xfiles/floe_side.tga", &img, &format,
-                            &error))
-      << error;
+  const Image img = LoadPackImage("xfiles/floe_side.tga");
+  ASSERT_FALSE(img.argb.empty());
   const int w = static_cast<int>(img.width), h = static_cast<int>(img.height);
   std::vector<assetgen::V3> rows(h, assetgen::V3(0, 0, 0));
   for (int y = 0; y < h; ++y) {
@@ -811,12 +799,8 @@ TEST(AssetgenRoundTrip, FloeSideIsWetIceWhereABobLiftsItAndSeaColouredBelow) {
 // tight pool right under the bear (else the bear seems to hover over a wide blob) and fade
 // out well inside the quad, so no edge of the square ever shows.
 TEST(AssetgenRoundTrip, ShadeIsATightSoftBluePoolNotABlackBlob) {
-  Image img;
-  D3DFORMAT format;
-  std::string error;
-  ASSERT_TRUE(LoadImageFile(testing::SharedPackDir() + "/textures/shade.tga", &img, &format,
-                            &error))
-      << error;
+  const Image img = LoadPackImage("textures/shade.tga");
+  ASSERT_FALSE(img.argb.empty());
   const int w = static_cast<int>(img.width), h = static_cast<int>(img.height);
   auto ch = [](std::uint32_t p, int shift) { return ((p >> shift) & 255) / 255.0; };
   double peak = 0, total = 0, inner = 0, outerMax = 0;
@@ -848,12 +832,8 @@ TEST(AssetgenRoundTrip, ShadeIsATightSoftBluePoolNotABlackBlob) {
 // thinning steadily outward (no flat plateau ending at a rim), with an outline that
 // wanders round the turn, yet near round, since the bear turns on it and the quad does not.
 TEST(AssetgenRoundTrip, ShadeFallsOffSoftlyWithAWanderingOutline) {
-  Image img;
-  D3DFORMAT format;
-  std::string error;
-  ASSERT_TRUE(LoadImageFile(testing::SharedPackDir() + "/textures/shade.tga", &img, &format,
-                            &error))
-      << error;
+  const Image img = LoadPackImage("textures/shade.tga");
+  ASSERT_FALSE(img.argb.empty());
   const int w = static_cast<int>(img.width), h = static_cast<int>(img.height);
   auto alpha = [&](double fx, double fy) {
     int x = std::clamp(static_cast<int>(fx * w), 0, w - 1);
@@ -905,12 +885,8 @@ TEST(AssetgenRoundTrip, ShadeFallsOffSoftlyWithAWanderingOutline) {
 // and a soft white (not the screen's full white) at its heart, and a light colour wherever
 // it shows (a dark rim shows on the sky).
 TEST(AssetgenRoundTrip, SnowFlakeIsASmallCrispSoftWhiteClump) {
-  Image img;
-  D3DFORMAT format;
-  std::string error;
-  ASSERT_TRUE(LoadImageFile(testing::SharedPackDir() + "/textures/snow.tga", &img, &format,
-                            &error))
-      << error;
+  const Image img = LoadPackImage("textures/snow.tga");
+  ASSERT_FALSE(img.argb.empty());
   const int w = static_cast<int>(img.width), h = static_cast<int>(img.height);
   ASSERT_EQ(w, h);
   auto ch = [](std::uint32_t p, int shift) { return ((p >> shift) & 255) / 255.0; };
@@ -957,14 +933,7 @@ TEST(AssetgenRoundTrip, SnowFlakeIsASmallCrispSoftWhiteClump) {
 }
 
 Image WaterFrameImage(int i) {
-  Image img;
-  D3DFORMAT format;
-  std::string error;
-  EXPECT_TRUE(
-      LoadImageFile(testing::SharedPackDir() + "/textures/water1_" + std::to_string(i) + ".tga",
-                    &img, &format, &error))
-      << error;
-  return img;
+  return LoadPackImage("textures/water1_" + std::to_string(i) + ".tga");
 }
 
 double Brightness(std::uint32_t p) {
@@ -1378,14 +1347,6 @@ TEST(AssetgenRoundTrip, SceneCameraSeesTheSkyAndTheBear) {
 }  // namespace
 
 namespace {
-
-Image LoadPackImage(const std::string& rel) {
-  Image img;
-  D3DFORMAT format;
-  std::string error;
-  EXPECT_TRUE(LoadImageFile(testing::SharedPackDir() + "/" + rel, &img, &format, &error)) << error;
-  return img;
-}
 
 assetgen::V3 Texel(const Image& img, float u, float v) {
   const int w = static_cast<int>(img.width), h = static_cast<int>(img.height);
