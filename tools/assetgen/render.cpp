@@ -286,6 +286,23 @@ std::vector<std::pair<int, int>> ScheduledFace(const std::string& clip, float fr
   return {{1, muzzle}, {2, eyes}, {3, 1}};
 }
 
+// A close view of one point of the posed bear on its floe, from `distance` toward the
+// scene camera, written as PREFIX_INDEX.png with its label.
+bool BearCloseUp(Studio& s, MdlModel& bearModel, Vec3 point, Vec3 bear, Vec3 camera,
+                 float distance, const std::string& out, const char* prefix, std::size_t index,
+                 const char* label, std::vector<Shot>* shots, std::string* error) {
+  const Vec3 toCamera = camera - point;
+  const Vec3 eye = point + toCamera * (distance / Length(toCamera));
+  s.Begin(View{{eye.x, eye.y, eye.z}, {point.x, point.y, point.z}, 0.42f}, 0xFF6F8294);
+  s.Mesh("iceberg1.x", bear, {1, 1, 1}, 3.14f);
+  s.Draw(bearModel);
+  char name[32];
+  std::snprintf(name, sizeof name, "%s_%zu.png", prefix, index);
+  if (!s.End(out + "/" + name, error)) return false;
+  shots->push_back({name, label});
+  return true;
+}
+
 // The forepaws close up at the key frames of every clip, from the scene camera's side:
 // the claws must read as claws at the toes' ends, never as spikes off the paw's outline.
 bool PawShots(const std::string& out, std::vector<Shot>* shots, std::string* error) {
@@ -307,16 +324,9 @@ bool PawShots(const std::string& out, std::vector<Shot>* shots, std::string* err
     const Key& k = keys[i];
     auto m = s.Posed("bear_intro.mdl", k.clip, k.frame, bear, {2, 2, 2}, 0,
                      ScheduledFace(k.clip, k.frame, 121));
-    Vec3 paw = s.BonePoint(*m, k.bone, Vec3{0, 0, 0});
-    Vec3 toCamera = camera - paw;
-    Vec3 eye = paw + toCamera * (60.0f / Length(toCamera));
-    s.Begin(View{{eye.x, eye.y, eye.z}, {paw.x, paw.y, paw.z}, 0.42f}, 0xFF6F8294);
-    s.Mesh("iceberg1.x", bear, {1, 1, 1}, 3.14f);
-    s.Draw(*m);
-    char name[32];
-    std::snprintf(name, sizeof name, "paw_%zu.png", i);
-    if (!s.End(out + "/" + name, error)) return false;
-    shots->push_back({name, k.label});
+    const Vec3 paw = s.BonePoint(*m, k.bone, Vec3{0, 0, 0});
+    if (!BearCloseUp(s, *m, paw, bear, camera, 60, out, "paw", i, k.label, shots, error))
+      return false;
   }
   return true;
 }
@@ -341,16 +351,9 @@ bool FaceShots(const std::string& out, std::vector<Shot>* shots, std::string* er
     const Key& k = keys[i];
     auto m = s.Posed("bear_intro.mdl", k.clip, k.frame, bear, {2, 2, 2}, 0,
                      ScheduledFace(k.clip, k.frame, k.frames));
-    Vec3 head = s.BonePoint(*m, "head", Vec3{-4.5f, 0, -1.0f});
-    Vec3 toCamera = camera - head;
-    Vec3 eye = head + toCamera * (70.0f / Length(toCamera));
-    s.Begin(View{{eye.x, eye.y, eye.z}, {head.x, head.y, head.z}, 0.42f}, 0xFF6F8294);
-    s.Mesh("iceberg1.x", bear, {1, 1, 1}, 3.14f);
-    s.Draw(*m);
-    char name[32];
-    std::snprintf(name, sizeof name, "face_%zu.png", i);
-    if (!s.End(out + "/" + name, error)) return false;
-    shots->push_back({name, k.label});
+    const Vec3 head = s.BonePoint(*m, "head", Vec3{-4.5f, 0, -1.0f});
+    if (!BearCloseUp(s, *m, head, bear, camera, 70, out, "face", i, k.label, shots, error))
+      return false;
   }
   // Clip sheets: 4 x 3 frames of each clip from the camera and from the side.
   const int tw = 400, th = 300;
