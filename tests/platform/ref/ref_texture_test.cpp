@@ -149,6 +149,17 @@ TEST(RefTexture, FormatsWithoutAlphaReadOpaque) {
   }
 }
 
+// A quad over the 64 x 48 target whose rhw falls to farRhw at the top, so the far rows
+// read the small levels; its texture coordinates run past 0 and 1 both ways.
+void DrawPerspectiveQuad(Device& d, float farRhw) {
+  const V144 v[4] = {{-8, 0, 0.5f, farRhw, 0xFFFFFFFFu, -1.3f, -1.1f},
+                     {72, 0, 0.5f, farRhw, 0xFFFFFFFFu, 2.7f, -1.1f},
+                     {-8, 48, 0.5f, 1.0f, 0xFFFFFFFFu, -0.2f, 1.6f},
+                     {72, 48, 0.5f, 1.0f, 0xFFFFFFFFu, 0.45f, 1.6f}};
+  d.SetVertexShader(kFvf144);
+  d.DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, v, sizeof(V144));
+}
+
 // A mip-mapped quad in perspective over a 32 x 32 texture of noise, filling the frame: many
 // texels per pixel at the top, magnified at the bottom, texture coordinates past 0 and 1.
 std::vector<std::uint32_t> PerspectiveNoise(std::uint32_t mip, std::uint32_t address, bool wide) {
@@ -178,12 +189,7 @@ std::vector<std::uint32_t> PerspectiveNoise(std::uint32_t mip, std::uint32_t add
   d->SetTextureStageState(0, D3DTSS_MIPFILTER, mip);
   d->SetTextureStageState(0, D3DTSS_ADDRESSU, address);
   d->SetTextureStageState(0, D3DTSS_ADDRESSV, address);
-  const V144 v[4] = {{-8, 0, 0.5f, 0.03f, 0xFFFFFFFFu, -1.3f, -1.1f},
-                     {72, 0, 0.5f, 0.03f, 0xFFFFFFFFu, 2.7f, -1.1f},
-                     {-8, 48, 0.5f, 1.0f, 0xFFFFFFFFu, -0.2f, 1.6f},
-                     {72, 48, 0.5f, 1.0f, 0xFFFFFFFFu, 0.45f, 1.6f}};
-  d->SetVertexShader(kFvf144);
-  d->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, v, sizeof(V144));
+  DrawPerspectiveQuad(*d, 0.03f);
   return Frame(*d);
 }
 
@@ -289,14 +295,7 @@ std::vector<std::uint32_t> ClearTexelScene(std::uint32_t address, std::uint32_t 
   d->SetRenderState(D3DRS_SRCBLEND, srcBlend);
   d->SetRenderState(D3DRS_DESTBLEND, destBlend);
   d->SetRenderState(D3DRS_ZWRITEENABLE, depthWrite ? 1 : 0);
-  // rhw falls toward the top: the far rows read the small levels, texture coordinates
-  // run past 0 and 1 both ways.
-  const V144 v[4] = {{-8, 0, 0.5f, 0.05f, 0xFFFFFFFFu, -1.3f, -1.1f},
-                     {72, 0, 0.5f, 0.05f, 0xFFFFFFFFu, 2.7f, -1.1f},
-                     {-8, 48, 0.5f, 1.0f, 0xFFFFFFFFu, -0.2f, 1.6f},
-                     {72, 48, 0.5f, 1.0f, 0xFFFFFFFFu, 0.45f, 1.6f}};
-  d->SetVertexShader(kFvf144);
-  d->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, v, sizeof(V144));
+  DrawPerspectiveQuad(*d, 0.05f);
   return Frame(*d);
 }
 
